@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quarrow and segments a bundled sample image.
+# The level images, segment-index files and their list go to demo-output/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=OFF
+mkdir -p "$root/demo-output"
+cd "$root/demo-output"
+"$root/build/quarrow" "$root/samples/coffee_180x120.ppm" coffee_%02d.ppm
+echo "Results written to $root/demo-output/"
