@@ -1,0 +1,232 @@
+#ifndef QUARROW_2MAPLIB_T2MAP_H
+#define QUARROW_2MAPLIB_T2MAP_H
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/Assert.h"
+#include "common/Index.h"
+
+/// Empty element data: the darts and vertices of the segmentation carry nothing.
+class CEmpty {};
+
+/// A list of element indexes (face or vertex groups, chains of edges).
+typedef std::vector<INDEX> INDEX_LIST;
+
+template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
+class T2RemovalKernel;
+template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
+class T2ContractionKernel;
+template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
+class T2KernelController;
+
+/// A two-dimensional combinatorial map: darts 0 .. DartCount()-1 with the edge
+/// involution Alpha and the vertex permutation Sigma; Phi(d) = Sigma(Alpha(d))
+/// walks the faces. Edges, vertices and faces are the cycles of Alpha, Sigma
+/// and Phi; the map numbers them, keeps one data record and one starting dart
+/// per element, and stores in every dart the indexes of its three cycles.
+///
+/// Invariants of a built map:
+/// - mAlpha, mSigma and mDarts have DartCount() entries; Alpha(Alpha(d)) == d
+///   and Alpha(d) != d for every dart; mSigma is a permutation;
+/// - every dart's mEdgeIdx, mVertexIdx and mFaceIdx name the cycles that
+///   contain it, and the elements of each kind are numbered 0 .. count-1;
+/// - every element's starting dart lies in its cycle;
+/// - mBackgroundFaceIndex is a valid face index.
+///
+/// A map may own an index change record that maps the element indexes of the
+/// map it was copied from to its own current indexes.
+template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
+class T2Map {
+ public:
+  typedef T2RemovalKernel<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA> REMOVAL_KERNEL;
+  typedef T2ContractionKernel<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA> CONTRACTION_KERNEL;
+  typedef T2KernelController<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA> KERNEL_CONTROLLER;
+
+  /// Element kinds; the values index every per-kind array.
+  enum ELEMENT_TYPE { dart = 0, edge = 1, vertex = 2, face = 3 };
+
+  /// Per-dart record: the dart's data and the indexes of its three cycles.
+  template <class T>
+  struct TDart {
+    [[no_unique_address]] T mData;
+    INDEX mEdgeIdx;
+    INDEX mVertexIdx;
+    INDEX mFaceIdx;
+  };
+
+  /// Per-element record of an edge, vertex or face: its data and a dart of its cycle.
+  template <class T>
+  struct TImplicitElement {
+    [[no_unique_address]] T mData;
+    INDEX mDart;
+  };
+
+  typedef TDart<DART_DATA> DART_RECORD;
+  typedef TImplicitElement<EDGE_DATA> EDGE_RECORD;
+  typedef TImplicitElement<VERTEX_DATA> VERTEX_RECORD;
+  typedef TImplicitElement<FACE_DATA> FACE_RECORD;
+
+  /// For each element of a source map, its index in a map derived from it, or
+  /// why it has none. Entries: >= 0 an index; removed; for darts and edges
+  /// contracted or contracting; for vertices and faces a value -2 - t is a link
+  /// to element t of the same kind (merged into t, which may be linked further).
+  /// Link chains never form cycles.
+  class CContractionIndexChangeInfo {
+   public:
+    static const INDEX removed = -1;
+    static const INDEX contracted = -2;
+    static const INDEX contracting = -3;
+
+    /// Identity over the elements of `map` for every kind with trackFor null
+    /// or trackFor[kind] true; the other kinds get empty vectors.
+    CContractionIndexChangeInfo(const T2Map& map, const bool* trackFor);
+    CContractionIndexChangeInfo(const CContractionIndexChangeInfo&) = delete;
+    CContractionIndexChangeInfo& operator=(const CContractionIndexChangeInfo&) = delete;
+
+    // --- access
+    std::vector<INDEX>& GetIdxChangeVector(ELEMENT_TYPE etype) { return *mIdxChangeVectors[etype]; }
+    const std::vector<INDEX>& GetIdxChangeVector(ELEMENT_TYPE etype) const {
+      return *mIdxChangeVectors[etype];
+    }
+
+    // --- marks
+    void Contracting(ELEMENT_TYPE etype, INDEX i) { (*mIdxChangeVectors[etype])[i] = contracting; }
+    void Contracted(ELEMENT_TYPE etype, INDEX i) { (*mIdxChangeVectors[etype])[i] = contracted; }
+    /// Links element i to element j (i merges into j); vertices and faces only.
+    void ContractedTo(ELEMENT_TYPE etype, INDEX i, INDEX j) {
+      Q_ASSERT(etype == vertex || etype == face);
+      (*mIdxChangeVectors[etype])[i] = -2 - j;
+    }
+    /// True when element i is linked to another one; vertices and faces only.
+    bool IsContracted(ELEMENT_TYPE etype, INDEX i) const {
+      Q_ASSERT(etype==vertex || etype==face);
+      return (*mIdxChangeVectors[etype])[i] < -1;
+    }
+
+    // --- operations
+    /// Composition: this maps A to B and next maps B to C; afterwards this maps A to C.
+    CContractionIndexChangeInfo& operator+=(const CContractionIndexChangeInfo& next);
+    /// inverse[new index] = source index over the surviving entries of one kind;
+    /// returns the largest entry plus one.
+    INDEX CreateInverseVector(ELEMENT_TYPE etype, std::vector<INDEX>& inverse) const;
+    /// Renumbers the surviving entries of every kind 0, 1, 2, ... in index order.
+    void CompactIndexes();
+    /// Replaces every vertex and face link by the final value of its chain.
+    void FlattenLinks();
+    /// Shortens every vertex and face link chain to one step.
+    void OptimizeLinks();
+    /// For every survivor that absorbed other elements: the survivor followed
+    /// by the absorbed elements in increasing index order.
+    void CreateContractionMap(ELEMENT_TYPE etype, std::map<INDEX, INDEX_LIST>& result) const;
+
+    std::vector<INDEX> mDartIdxChange;
+    std::vector<INDEX> mEdgeIdxChange;
+    std::vector<INDEX> mVertexIdxChange;
+    std::vector<INDEX> mFaceIdxChange;
+    std::vector<INDEX>* mIdxChangeVectors[4];
+  };
+
+  // --- construction, assignment, destruction
+
+  /// An empty map when source is null; otherwise a copy of source's content,
+  /// with a fresh identity index change record when createIndexChangeInfo is set.
+  explicit T2Map(const T2Map* source = nullptr, bool createIndexChangeInfo = false,
+                 const bool* trackFor = nullptr, bool keepLinkChains = false);
+  T2Map(const T2Map&) = delete;
+  /// Copies the content (never the record) and drops this map's own record.
+  T2Map& operator=(const T2Map& source);
+  ~T2Map() = default;
+
+  // --- permutations
+  INDEX Alpha(INDEX d) const { return mAlpha[d]; }
+  INDEX Sigma(INDEX d) const { return mSigma[d]; }
+  INDEX Phi(INDEX d) const { return mSigma[mAlpha[d]]; }
+
+  // --- access
+  INDEX DartCount() const { return static_cast<INDEX>(mDarts.size()); }
+  INDEX EdgeCount() const { return static_cast<INDEX>(mEdges.size()); }
+  INDEX VertexCount() const { return static_cast<INDEX>(mVertices.size()); }
+  INDEX FaceCount() const { return static_cast<INDEX>(mFaces.size()); }
+  INDEX GetEdgeForDart(INDEX d) const { return mDarts[d].mEdgeIdx; }
+  INDEX GetVertexForDart(INDEX d) const { return mDarts[d].mVertexIdx; }
+  INDEX GetFaceForDart(INDEX d) const { return mDarts[d].mFaceIdx; }
+  INDEX GetDartForEdge(INDEX e) const { return mEdges[e].mDart; }
+  INDEX GetDartForVertex(INDEX v) const { return mVertices[v].mDart; }
+  INDEX GetDartForFace(INDEX f) const { return mFaces[f].mDart; }
+  EDGE_DATA& GetEdgeData(INDEX e) { return mEdges[e].mData; }
+  const EDGE_DATA& GetEdgeData(INDEX e) const { return mEdges[e].mData; }
+  FACE_DATA& GetFaceData(INDEX f) { return mFaces[f].mData; }
+  const FACE_DATA& GetFaceData(INDEX f) const { return mFaces[f].mData; }
+  INDEX GetBackgroundFace() const { return mBackgroundFaceIndex; }
+  CContractionIndexChangeInfo* GetContractionIndexChangeInfo() const { return mContractionIndexChangeInfo.get(); }
+
+  // --- grid construction and cycle numbering
+
+  /// Builds the map of an m by n point grid (one face per cell plus the
+  /// background face) on an empty map; keeps the invariants.
+  void CreateGrid(long m, long n, bool invertSigma);
+
+  /// Walks the cycles of PERMUTATION in the order of their smallest dart,
+  /// calling CYCLE_CALLBACK(elements, cycle, startDart) once per cycle and
+  /// DART_CALLBACK(mDarts, dart, cycle) for every dart; returns the number of cycles.
+  template <class ELEMENT, void (*CYCLE_CALLBACK)(std::vector<ELEMENT>&, INDEX, INDEX),
+            void (*DART_CALLBACK)(std::vector<DART_RECORD>&, INDEX, INDEX),
+            INDEX (T2Map::*PERMUTATION)(INDEX) const>
+  INDEX ForEachCycleAndDart(std::vector<ELEMENT>& elements);
+
+  template <class ELEMENT>
+  static void DoNothingOnCylce(std::vector<ELEMENT>&, INDEX, INDEX) {}
+  template <class ELEMENT>
+  static void SetCycleStartingDart(std::vector<ELEMENT>& elements, INDEX cycle, INDEX startDart) {
+    elements[cycle].mDart = startDart;
+  }
+  static void DoNothingOnDart(std::vector<DART_RECORD>&, INDEX, INDEX) {}
+  static void SetDartEdgeIdx(std::vector<DART_RECORD>& darts, INDEX d, INDEX cycle) { darts[d].mEdgeIdx = cycle; }
+  static void SetDartVertexIdx(std::vector<DART_RECORD>& darts, INDEX d, INDEX cycle) { darts[d].mVertexIdx = cycle; }
+  static void SetDartFaceIdx(std::vector<DART_RECORD>& darts, INDEX d, INDEX cycle) { darts[d].mFaceIdx = cycle; }
+
+  // --- kernel application (the map keeps its invariants)
+
+  /// Removes the kernel's edges, prunes the dangling edges left behind and
+  /// contracts the chains of two-dart vertices; adds the composed change to
+  /// this map's own record, when it has one.
+  void ApplyKernel(const REMOVAL_KERNEL& kernel);
+  /// As above; indexChangeInfo, fresh for this map, receives the composed change.
+  void ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
+  /// One removal pass; indexChangeInfo (fresh) receives its compacted change.
+  void DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
+  /// One contraction pass; indexChangeInfo (fresh) receives its compacted change.
+  void DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
+
+  // --- compaction: fill this empty map from srcMap and a compacted record
+
+  void InitFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
+  void InitDartAndAlphaFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo,
+                                      std::vector<INDEX>& inverseDarts);
+  void InitSigmaFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo,
+                               const std::vector<INDEX>& inverseDarts);
+  void InitEdgesFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
+  void InitVerticesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
+  void InitFacesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
+
+  std::vector<DART_RECORD> mDarts;
+  std::vector<EDGE_RECORD> mEdges;
+  std::vector<VERTEX_RECORD> mVertices;
+  std::vector<FACE_RECORD> mFaces;
+  std::vector<INDEX> mSigma;
+  std::vector<INDEX> mAlpha;
+  INDEX mBackgroundFaceIndex;
+  bool mKeepLinkChains;
+  std::unique_ptr<CContractionIndexChangeInfo> mContractionIndexChangeInfo;
+
+ private:
+  /// Exchanges the content (not the record, not mKeepLinkChains) with other.
+  void SwapContent(T2Map& other);
+};
+
+#include "2mapLib/T2Map_ContractionIndexChangeInfo.txx"
+#include "2mapLib/T2Map.txx"
+
+#endif

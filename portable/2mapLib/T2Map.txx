@@ -1,0 +1,536 @@
+// Bodies of T2Map; included by T2Map.h.
+
+#include <utility>
+
+#include "2mapLib/T2Kernel.h"
+
+#define QUARROW_T2MAP_TEMPLATE template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
+#define QUARROW_T2MAP T2Map<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA>
+
+// ---------------------------------------------------------------------------
+// Construction and assignment
+
+// Empty map, or a copy of source with an optional fresh identity record.
+QUARROW_T2MAP_TEMPLATE
+QUARROW_T2MAP::T2Map(const T2Map* source, bool createIndexChangeInfo, const bool* trackFor, bool keepLinkChains)
+    : mBackgroundFaceIndex(-1), mKeepLinkChains(keepLinkChains) {
+  if (source == nullptr) return;
+  *this = *source;
+  if (createIndexChangeInfo) {
+    mContractionIndexChangeInfo.reset(new CContractionIndexChangeInfo(*this, trackFor));
+  }
+}
+
+// Content copy; the target's record is dropped, the source's never copied.
+QUARROW_T2MAP_TEMPLATE
+QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
+  if (this != &source) {
+    mDarts = source.mDarts;
+    mAlpha = source.mAlpha;
+    mSigma = source.mSigma;
+    mEdges = source.mEdges;
+    mVertices = source.mVertices;
+    mFaces = source.mFaces;
+    mBackgroundFaceIndex = source.mBackgroundFaceIndex;
+  }
+  mContractionIndexChangeInfo.reset();
+  return *this;
+}
+
+// Exchange of everything but the record and mKeepLinkChains.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::SwapContent(T2Map& other) {
+  mDarts.swap(other.mDarts);
+  mAlpha.swap(other.mAlpha);
+  mSigma.swap(other.mSigma);
+  mEdges.swap(other.mEdges);
+  mVertices.swap(other.mVertices);
+  mFaces.swap(other.mFaces);
+  std::swap(mBackgroundFaceIndex, other.mBackgroundFaceIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Cycle numbering and grid construction
+
+// Cycles of PERMUTATION in the order of their smallest dart.
+QUARROW_T2MAP_TEMPLATE
+template <class ELEMENT, void (*CYCLE_CALLBACK)(std::vector<ELEMENT>&, INDEX, INDEX),
+          void (*DART_CALLBACK)(std::vector<typename QUARROW_T2MAP::DART_RECORD>&, INDEX, INDEX),
+          INDEX (QUARROW_T2MAP::*PERMUTATION)(INDEX) const>
+INDEX QUARROW_T2MAP::ForEachCycleAndDart(std::vector<ELEMENT>& elements) {
+  const INDEX n = DartCount();
+  std::vector<bool> visited(n, false);
+  INDEX cycle = 0;
+  for (INDEX d = 0; d < n; ++d) {
+    if (visited[d]) continue;
+    CYCLE_CALLBACK(elements, cycle, d);
+    INDEX x = d;
+    do {
+      visited[x] = true;
+      DART_CALLBACK(mDarts, x, cycle);
+      x = (this->*PERMUTATION)(x);
+    } while (x != d);
+    ++cycle;
+  }
+  return cycle;
+}
+
+// Grid of m rows by n columns of points, corners contracted, background around.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
+  Q_ASSERT(m>=3 && n>=3);
+  // Dart numbers of the full grid, in 64 bits while they are computed.
+  const long long M = m, Nc = n;
+  const long long H = 2 * (Nc - 1) * M;
+  const long long N = H + 2 * (M - 1) * Nc;
+  Q_ASSERT_MSG(N - 8 <= 2147483647LL, "DartCount fits a signed 32-bit index");
+  mDarts.clear();
+  std::vector<INDEX> sigma(static_cast<std::size_t>(N));
+  std::vector<INDEX> alpha(static_cast<std::size_t>(N));
+
+  // Horizontal edges: dart h at (r, c) points east, h + 1 at (r, c + 1) west.
+  for (long long r = 0; r < M; ++r) {
+    for (long long c = 0; c + 1 < Nc; ++c) {
+      const long long h = 2 * ((Nc - 1) * r + c);
+      long long east, west;
+      if (r > 0) east = H + 2 * (M - 1) * c + 2 * r - 1;
+      else if (c > 0) east = 2 * c - 1;
+      else east = H;
+      if (r < M - 1) west = H + 2 * (M - 1) * (c + 1) + 2 * r;
+      else if (c + 1 < Nc - 1) west = h + 2;
+      else west = H + 2 * (M - 1) * (Nc - 1) + 2 * M - 3;
+      sigma[h] = static_cast<INDEX>(east);
+      sigma[h + 1] = static_cast<INDEX>(west);
+    }
+  }
+  // Vertical edges: dart v at (r, c) points south, v + 1 at (r + 1, c) north.
+  for (long long c = 0; c < Nc; ++c) {
+    for (long long r = 0; r + 1 < M; ++r) {
+      const long long v = H + 2 * ((M - 1) * c + r);
+      long long south, north;
+      if (c < Nc - 1) south = 2 * (Nc - 1) * r + 2 * c;
+      else if (r > 0) south = v - 1;
+      else south = 2 * Nc - 3;
+      if (c > 0) north = 2 * (Nc - 1) * (r + 1) + 2 * c - 1;
+      else if (r + 1 < M - 1) north = v + 2;
+      else north = 2 * (Nc - 1) * (M - 1);
+      sigma[v] = static_cast<INDEX>(south);
+      sigma[v + 1] = static_cast<INDEX>(north);
+    }
+  }
+  for (long long k = 0; k < N; k += 2) {
+    alpha[k] = static_cast<INDEX>(k + 1);
+    alpha[k + 1] = static_cast<INDEX>(k);
+  }
+
+  // Corner contractions: the vertical edge at each end of the two side columns.
+  std::vector<INDEX> inverse(static_cast<std::size_t>(N));
+  for (long long d = 0; d < N; ++d) inverse[sigma[d]] = static_cast<INDEX>(d);
+  std::vector<INDEX> renumber(static_cast<std::size_t>(N), 0);
+  const long long V = H + 2 * (M - 1) * (Nc - 1);
+  const long long southDarts[4] = {H, 2 * M * Nc - 4, V, V + 2 * M - 4};
+  for (long long s : southDarts) {
+    const INDEX t = alpha[s];
+    const INDEX p = inverse[s];
+    const INDEX q = inverse[t];
+    const INDEX afterS = sigma[s];
+    const INDEX afterT = sigma[t];
+    sigma[p] = afterT;
+    inverse[afterT] = p;
+    sigma[q] = afterS;
+    inverse[afterS] = q;
+    renumber[s] = -1;
+    renumber[t] = -1;
+  }
+
+  // Renumbering of the kept darts.
+  INDEX next = 0;
+  for (long long d = 0; d < N; ++d) {
+    if (renumber[d] != -1) renumber[d] = next++;
+  }
+  mSigma.assign(next, 0);
+  mAlpha.assign(next, 0);
+  for (long long d = 0; d < N; ++d) {
+    if (renumber[d] == -1) continue;
+    mSigma[renumber[d]] = renumber[sigma[d]];
+    mAlpha[renumber[d]] = renumber[alpha[d]];
+  }
+  if (invertSigma) {
+    std::vector<INDEX> inverted(next);
+    for (INDEX d = 0; d < next; ++d) inverted[mSigma[d]] = d;
+    mSigma.swap(inverted);
+  }
+
+  DART_RECORD zeroDart{};
+  mDarts.assign(next, zeroDart);
+
+  mEdges.assign(ForEachCycleAndDart<EDGE_RECORD, &T2Map::template DoNothingOnCylce<EDGE_RECORD>,
+                                    &T2Map::DoNothingOnDart, &T2Map::Alpha>(mEdges),
+                EDGE_RECORD{});
+  ForEachCycleAndDart<EDGE_RECORD, &T2Map::template SetCycleStartingDart<EDGE_RECORD>, &T2Map::SetDartEdgeIdx,
+                      &T2Map::Alpha>(mEdges);
+  mVertices.assign(ForEachCycleAndDart<VERTEX_RECORD, &T2Map::template DoNothingOnCylce<VERTEX_RECORD>,
+                                       &T2Map::DoNothingOnDart, &T2Map::Sigma>(mVertices),
+                   VERTEX_RECORD{});
+  ForEachCycleAndDart<VERTEX_RECORD, &T2Map::template SetCycleStartingDart<VERTEX_RECORD>,
+                      &T2Map::SetDartVertexIdx, &T2Map::Sigma>(mVertices);
+  mFaces.assign(ForEachCycleAndDart<FACE_RECORD, &T2Map::template DoNothingOnCylce<FACE_RECORD>,
+                                    &T2Map::DoNothingOnDart, &T2Map::Phi>(mFaces),
+                FACE_RECORD{});
+  ForEachCycleAndDart<FACE_RECORD, &T2Map::template SetCycleStartingDart<FACE_RECORD>, &T2Map::SetDartFaceIdx,
+                      &T2Map::Phi>(mFaces);
+
+  mBackgroundFaceIndex = invertSigma ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Kernel application
+
+// Three passes with the composed change added to the map's own record.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
+  CContractionIndexChangeInfo change(*this, nullptr);
+  ApplyKernel(kernel, change);
+  if (mContractionIndexChangeInfo) {
+    *mContractionIndexChangeInfo += change;
+    if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
+  }
+}
+
+// Removal, then dangling edges, then chains of two-dart vertices.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
+  DoApplyRemovalKernel(kernel, indexChangeInfo);
+  {
+    CContractionIndexChangeInfo change(*this, nullptr);
+    REMOVAL_KERNEL hanging(*this);
+    hanging.AddHangingEdges();
+    DoApplyRemovalKernel(hanging, change);
+    indexChangeInfo += change;
+  }
+  {
+    CContractionIndexChangeInfo change(*this, nullptr);
+    CONTRACTION_KERNEL chains(*this);
+    chains.AddSigma2Cycles();
+    DoApplyContractionKernel(chains, change);
+    indexChangeInfo += change;
+  }
+}
+
+// Removal pass: selected edges go, the face of each selected dart merges
+// into the face across its edge.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
+  Q_ASSERT(&kernel.mMap==this);
+  Q_ASSERT_MSG(kernel.mDartSelected.size() == static_cast<std::size_t>(DartCount()),
+               "kernel.mDartSelected.size()==DartCount()");
+  const std::vector<bool>& selected = kernel.mDartSelected;
+  std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
+  std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
+
+  const INDEX dartCount = DartCount();
+  for (INDEX i = 0; i < dartCount; ++i) {
+    if (!selected[i]) continue;
+    dartChange[i] = CContractionIndexChangeInfo::removed;
+    dartChange[Alpha(i)] = CContractionIndexChangeInfo::removed;
+    Q_ASSERT(!kernel.mDartSelected[Alpha(i)]);
+    const INDEX whatFace = GetFaceForDart(i);
+    const INDEX targetFace = GetFaceForDart(Alpha(i));
+    if (whatFace != targetFace) {
+      Q_ASSERT(!indexChangeInfo.IsContracted(face, whatFace));
+      indexChangeInfo.ContractedTo(face, whatFace, targetFace);
+    }
+  }
+  const INDEX edgeCount = EdgeCount();
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    const INDEX d = GetDartForEdge(e);
+    if (selected[d] || selected[Alpha(d)]) edgeChange[e] = CContractionIndexChangeInfo::removed;
+  }
+  const INDEX vertexCount = VertexCount();
+  for (INDEX v = 0; v < vertexCount; ++v) {
+    const INDEX d = GetDartForVertex(v);
+    if (dartChange[d] != CContractionIndexChangeInfo::removed) continue;
+    bool allRemoved = true;
+    for (INDEX x = Sigma(d); x != d; x = Sigma(x)) {
+      if (dartChange[x] != CContractionIndexChangeInfo::removed) {
+        allRemoved = false;
+        break;
+      }
+    }
+    if (allRemoved) vertexChange[v] = CContractionIndexChangeInfo::removed;
+  }
+  indexChangeInfo.CompactIndexes();
+  T2Map compacted;
+  compacted.InitFromCompacting(*this, indexChangeInfo);
+  SwapContent(compacted);
+}
+
+// Contraction pass: the vertex of each selected dart merges into the vertex
+// across its edge.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
+                                             CContractionIndexChangeInfo& indexChangeInfo) {
+  Q_ASSERT(&kernel.mMap==this);
+  Q_ASSERT_MSG(kernel.mDartSelected.size() == static_cast<std::size_t>(DartCount()),
+               "kernel.mDartSelected.size()==DartCount()");
+  const std::vector<bool>& selected = kernel.mDartSelected;
+  const INDEX dartCount = DartCount();
+  for (INDEX i = 0; i < dartCount; ++i) {
+    if (!selected[i]) continue;
+    indexChangeInfo.Contracting(dart, i);
+    indexChangeInfo.Contracted(dart, Alpha(i));
+  }
+  const INDEX edgeCount = EdgeCount();
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    const INDEX d = GetDartForEdge(e);
+    if (selected[d] || selected[Alpha(d)]) indexChangeInfo.Contracted(edge, e);
+  }
+  const INDEX vertexCount = VertexCount();
+  for (INDEX v = 0; v < vertexCount; ++v) {
+    const INDEX start = GetDartForVertex(v);
+    INDEX x = start;
+    do {
+      if (selected[x]) {
+        indexChangeInfo.ContractedTo(vertex, v, GetVertexForDart(Alpha(x)));
+        break;
+      }
+      x = Sigma(x);
+    } while (x != start);
+  }
+  indexChangeInfo.CompactIndexes();
+  T2Map compacted;
+  compacted.InitFromCompacting(*this, indexChangeInfo);
+  SwapContent(compacted);
+}
+
+// ---------------------------------------------------------------------------
+// Compaction
+
+// The compacted map of srcMap: survivors renumbered, permutations rewired.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
+               "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),
+               "srcMap.EdgeCount()==indexChangeInfo.GetIdxChangeVector(edge).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.VertexCount()) == indexChangeInfo.GetIdxChangeVector(vertex).size(),
+               "srcMap.VertexCount()==indexChangeInfo.GetIdxChangeVector(vertex).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.FaceCount()) == indexChangeInfo.GetIdxChangeVector(face).size(),
+               "srcMap.FaceCount()==indexChangeInfo.GetIdxChangeVector(face).size()");
+  std::vector<INDEX> inverseDarts;
+  InitDartAndAlphaFromCompacting(srcMap, indexChangeInfo, inverseDarts);
+  InitSigmaFromCompacting(srcMap, indexChangeInfo, inverseDarts);
+  InitEdgesFromCompacting(srcMap, indexChangeInfo);
+  InitVerticesFormCompacting(srcMap, indexChangeInfo);
+  InitFacesFormCompacting(srcMap, indexChangeInfo);
+}
+
+// Surviving darts with their new edge, vertex and face, and Alpha.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitDartAndAlphaFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo,
+                                                    std::vector<INDEX>& inverseDarts) {
+  const INDEX n = indexChangeInfo.CreateInverseVector(dart, inverseDarts);
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
+  const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
+  const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
+  std::vector<INDEX> vertexTerminal, faceTerminal;
+  t2map_detail::LinkTerminals(vertexChange, vertexTerminal, "i!=j");
+  t2map_detail::LinkTerminals(faceChange, faceTerminal, "j != srcDart.mFaceIdx");
+  DART_RECORD zeroDart{};
+  mDarts.assign(n, zeroDart);
+  mAlpha.assign(n, 0);
+  for (INDEX j = 0; j < n; ++j) {
+    const INDEX o = inverseDarts[j];
+    const DART_RECORD& srcDart = srcMap.mDarts[o];
+    mDarts[j].mEdgeIdx = edgeChange[srcDart.mEdgeIdx];
+    mDarts[j].mVertexIdx = vertexChange[vertexTerminal[srcDart.mVertexIdx]];
+    mDarts[j].mFaceIdx = faceChange[faceTerminal[srcDart.mFaceIdx]];
+    mAlpha[j] = dartChange[srcMap.Alpha(o)];
+  }
+}
+
+// Sigma: cycles joined at contracted edges, gone darts passed over.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitSigmaFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo,
+                                             const std::vector<INDEX>& inverseDarts) {
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  const INDEX srcDartCount = srcMap.DartCount();
+  bool anyContracting = false;
+  for (INDEX i = 0; i < srcDartCount && !anyContracting; ++i) {
+    anyContracting = dartChange[i] == CContractionIndexChangeInfo::contracting;
+  }
+  std::vector<INDEX> S;
+  const std::vector<INDEX>* successor = &srcMap.mSigma;
+  if (anyContracting) {
+    S = srcMap.mSigma;
+    std::vector<INDEX> P(srcDartCount);
+    for (INDEX d = 0; d < srcDartCount; ++d) P[S[d]] = d;
+    for (INDEX i = 0; i < srcDartCount; ++i) {
+      if (dartChange[i] != CContractionIndexChangeInfo::contracting) continue;
+      const INDEX a = srcMap.Alpha(i);
+      const INDEX si = S[i], pi = P[i], sa = S[a], pa = P[a];
+      S[pi] = sa;
+      P[sa] = pi;
+      S[pa] = si;
+      P[si] = pa;
+    }
+    successor = &S;
+  }
+  const std::vector<INDEX>& next = *successor;
+  const INDEX n = static_cast<INDEX>(inverseDarts.size());
+  mSigma.assign(n, 0);
+  for (INDEX j = 0; j < n; ++j) {
+    INDEX x = next[inverseDarts[j]];
+    while (dartChange[x] < 0) x = next[x];
+    mSigma[j] = dartChange[x];
+  }
+}
+
+// Surviving edges keep their data; their starting dart is renumbered.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitEdgesFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  std::vector<INDEX> inverse;
+  const INDEX n = indexChangeInfo.CreateInverseVector(edge, inverse);
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  mEdges.resize(n);
+  for (INDEX j = 0; j < n; ++j) {
+    const EDGE_RECORD& old = srcMap.mEdges[inverse[j]];
+    mEdges[j].mData = old.mData;
+    mEdges[j].mDart = dartChange[old.mDart];
+  }
+}
+
+// Surviving vertices: merged data from the controller, a surviving starting dart.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitVerticesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  std::vector<INDEX> inverse;
+  const INDEX n = indexChangeInfo.CreateInverseVector(vertex, inverse);
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  const INDEX srcDartCount = srcMap.DartCount();
+
+  // Hand-over entries: for the partner of every selected dart of a contracted
+  // edge, the dart before the selected one around its (merging) vertex.
+  std::vector<INDEX> handOver;
+  bool anyContracting = false;
+  for (INDEX j = 0; j < srcDartCount && !anyContracting; ++j) {
+    anyContracting = dartChange[j] == CContractionIndexChangeInfo::contracting;
+  }
+  if (anyContracting) {
+    std::vector<INDEX> P(srcDartCount);
+    for (INDEX d = 0; d < srcDartCount; ++d) P[srcMap.mSigma[d]] = d;
+    handOver.assign(srcDartCount, -1);
+    for (INDEX j = 0; j < srcDartCount; ++j) {
+      if (dartChange[j] != CContractionIndexChangeInfo::contracting) continue;
+      const INDEX p = P[j];
+      handOver[srcMap.Alpha(j)] = p;
+      if (handOver[p] == -1) handOver[p] = p;
+    }
+  }
+
+  std::map<INDEX, INDEX_LIST> groups;
+  indexChangeInfo.CreateContractionMap(vertex, groups);
+
+  mVertices.resize(n);
+  const std::size_t stepLimit = 2 * static_cast<std::size_t>(srcDartCount) + 2;
+  for (INDEX j = 0; j < n; ++j) {
+    const INDEX o = inverse[j];
+    auto group = groups.find(o);
+    if (group != groups.end()) {
+      KERNEL_CONTROLLER::SetSurvivingVertexData(mVertices[j].mData, group->second, srcMap);
+    }
+    INDEX sigmaDart = srcMap.mVertices[o].mDart;
+    std::size_t steps = 0;
+    for (;;) {
+      Q_ASSERT_MSG(++steps <= stepLimit, "sigmaDart!=-1");
+      const INDEX e = dartChange[sigmaDart];
+      if (e >= 0) {
+        mVertices[j].mDart = e;
+        break;
+      }
+      if (e == CContractionIndexChangeInfo::removed) {
+        sigmaDart = srcMap.Sigma(sigmaDart);
+        continue;
+      }
+      Q_ASSERT(indexChangeInfo.GetIdxChangeVector(dart)[sigmaDart]==indexChangeInfo.contracted);
+      for (;;) {
+        Q_ASSERT_MSG(!handOver.empty() && handOver[sigmaDart] != -1, "sigmaDart!=-1");
+        if (handOver[sigmaDart] == sigmaDart) break;
+        sigmaDart = handOver[sigmaDart];
+        Q_ASSERT_MSG(++steps <= stepLimit, "sigmaDart!=-1");
+      }
+    }
+  }
+}
+
+// Surviving faces: merged data from the controller, a surviving starting
+// dart, and the background face's new index.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitFacesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  std::vector<INDEX> inverse;
+  const INDEX d = indexChangeInfo.CreateInverseVector(face, inverse);
+  const std::vector<INDEX>& faceIdxChangeVector = indexChangeInfo.GetIdxChangeVector(face);
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  const std::size_t origFaceCount = static_cast<std::size_t>(srcMap.FaceCount());
+  Q_ASSERT(faceIdxChangeVector.size() == origFaceCount);
+
+  // Rings of merged faces: the survivor, then the merged faces in decreasing index.
+  const INDEX faceCount = srcMap.FaceCount();
+  std::vector<INDEX> terminal;
+  t2map_detail::LinkTerminals(faceIdxChangeVector, terminal, "i!=j");
+  std::vector<INDEX> successor(faceCount);
+  for (INDEX i = 0; i < faceCount; ++i) successor[i] = i;
+  for (INDEX i = 0; i < faceCount; ++i) {
+    if (faceIdxChangeVector[i] >= 0) continue;
+    std::swap(successor[terminal[i]], successor[i]);
+  }
+
+  std::map<INDEX, INDEX_LIST> groups;
+  indexChangeInfo.CreateContractionMap(face, groups);
+
+  mFaces.resize(d);
+  for (INDEX j = 0; j < d; ++j) {
+    const INDEX o = inverse[j];
+    mFaces[j].mData = srcMap.mFaces[o].mData;
+    auto group = groups.find(o);
+    if (group != groups.end()) {
+      KERNEL_CONTROLLER::SetSurvivingFaceData(mFaces[j].mData, group->second, srcMap);
+    }
+    const INDEX startDart = srcMap.mFaces[o].mDart;
+    if (dartChange[startDart] >= 0) {
+      mFaces[j].mDart = dartChange[startDart];
+      continue;
+    }
+    INDEX faceI = o;
+    const INDEX faceStart = o;
+    for (;;) {
+      const INDEX first = srcMap.mFaces[faceI].mDart;
+      INDEX x = first;
+      INDEX found = -1;
+      do {
+        if (dartChange[x] >= 0) {
+          found = dartChange[x];
+          break;
+        }
+        x = srcMap.Phi(x);
+      } while (x != first);
+      if (found >= 0) {
+        mFaces[j].mDart = found;
+        break;
+      }
+      faceI = successor[faceI];
+      Q_ASSERT(faceI!=faceStart);
+    }
+  }
+
+  INDEX backgroundIdx = srcMap.mBackgroundFaceIndex;
+  while (faceIdxChangeVector[backgroundIdx] < 0) {
+    backgroundIdx = successor[backgroundIdx];
+    Q_ASSERT(backgroundIdx!=srcMap.mBackgroundFaceIndex);
+  }
+  mBackgroundFaceIndex = faceIdxChangeVector[backgroundIdx];
+}
+
+#undef QUARROW_T2MAP
+#undef QUARROW_T2MAP_TEMPLATE

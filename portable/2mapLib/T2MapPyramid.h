@@ -1,0 +1,56 @@
+#ifndef QUARROW_2MAPLIB_T2MAPPYRAMID_H
+#define QUARROW_2MAPLIB_T2MAPPYRAMID_H
+
+#include <list>
+#include <vector>
+
+#include "2mapLib/T2Map.h"
+#include "common/Index.h"
+
+/// The levels of an irregular pyramid: level 0 is the base map, every further
+/// level a copy of the level below reduced by one kernel application. The
+/// pyramid owns its maps; every map above level 0 holds the index change
+/// record from the level below, for the element kinds the pyramid tracks.
+/// After Reset the list of levels is never empty.
+template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
+class T2MapPyramid {
+ public:
+  typedef T2Map<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA> MAP_TYPE;
+  typedef typename MAP_TYPE::ELEMENT_TYPE ELEMENT_TYPE;
+
+  /// No levels; callers Reset the pyramid before using it.
+  T2MapPyramid() : mTrackIndexChangeFor{false, false, false, false}, mKeepLinkChains(false) {}
+  T2MapPyramid(const T2MapPyramid&) = delete;
+  T2MapPyramid& operator=(const T2MapPyramid&) = delete;
+  ~T2MapPyramid() { FreeMaps(); }
+
+  /// Frees every level and leaves one empty map as level 0. Note the order of
+  /// the flags: the reverse of ELEMENT_TYPE.
+  void Reset(bool trackFaces, bool trackVertices, bool trackEdges, bool trackDarts, bool keepLinkChains);
+
+  // --- access
+  INDEX LevelCount() const { return static_cast<INDEX>(mMaps.size()); }
+  const MAP_TYPE& GetMapAtLevel(long level) const;
+  MAP_TYPE& GetTopMap() { return *mMaps.back(); }
+  const MAP_TYPE& GetTopMap() const { return *mMaps.back(); }
+
+  /// Appends a map as the new top level; the pyramid takes ownership.
+  void AddLevel(MAP_TYPE* map) { mMaps.push_back(map); }
+
+  /// For every element of kind etype at fromLevel, what it is at toLevel: its
+  /// index there (for a merged vertex or face, the index of the element that
+  /// holds it), removed, or for darts and edges contracted or contracting.
+  void GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLevel, long toLevel,
+                                  std::vector<INDEX>& result) const;
+
+  std::list<MAP_TYPE*> mMaps;
+  bool mTrackIndexChangeFor[4];
+  bool mKeepLinkChains;
+
+ private:
+  void FreeMaps();
+};
+
+#include "2mapLib/T2MapPyramid.txx"
+
+#endif

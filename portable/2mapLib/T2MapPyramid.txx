@@ -1,0 +1,55 @@
+// Bodies of T2MapPyramid; included by T2MapPyramid.h.
+
+#define QUARROW_PYRAMID_TEMPLATE template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
+#define QUARROW_PYRAMID T2MapPyramid<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA>
+
+// Every map freed in list order.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::FreeMaps() {
+  for (MAP_TYPE* map : mMaps) delete map;
+  mMaps.clear();
+}
+
+// One empty level 0 and the tracking flags for the levels to come.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::Reset(bool trackFaces, bool trackVertices, bool trackEdges, bool trackDarts,
+                            bool keepLinkChains) {
+  FreeMaps();
+  mTrackIndexChangeFor[MAP_TYPE::face] = trackFaces;
+  mTrackIndexChangeFor[MAP_TYPE::vertex] = trackVertices;
+  mTrackIndexChangeFor[MAP_TYPE::edge] = trackEdges;
+  mTrackIndexChangeFor[MAP_TYPE::dart] = trackDarts;
+  mKeepLinkChains = keepLinkChains;
+  mMaps.push_back(new MAP_TYPE(nullptr, false, nullptr, false));
+}
+
+// The map of one level, counted from the base.
+QUARROW_PYRAMID_TEMPLATE
+const typename QUARROW_PYRAMID::MAP_TYPE& QUARROW_PYRAMID::GetMapAtLevel(long level) const {
+  Q_ASSERT(level>=0 && level<LevelCount());
+  auto mapIt = mMaps.begin();
+  for (long l = 0; l < level; ++l) ++mapIt;
+  return **mapIt;
+}
+
+// Composition of the records of the levels fromLevel+1 .. toLevel.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLevel, long toLevel,
+                                                  std::vector<INDEX>& result) const {
+  Q_ASSERT(fromLevel>=0 && fromLevel<=toLevel && toLevel<LevelCount() && mTrackIndexChangeFor[etype]);
+  bool only[4] = {false, false, false, false};
+  only[etype] = true;
+  auto mapIt = mMaps.begin();
+  for (long l = 0; l < fromLevel; ++l) ++mapIt;
+  typename MAP_TYPE::CContractionIndexChangeInfo accumulated(**mapIt, only);
+  for (long l = fromLevel + 1; l <= toLevel; ++l) {
+    ++mapIt;
+    Q_ASSERT((*mapIt)->GetContractionIndexChangeInfo());
+    accumulated += *(*mapIt)->GetContractionIndexChangeInfo();
+  }
+  accumulated.FlattenLinks();
+  result = accumulated.GetIdxChangeVector(etype);
+}
+
+#undef QUARROW_PYRAMID
+#undef QUARROW_PYRAMID_TEMPLATE
