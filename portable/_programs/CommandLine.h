@@ -1,0 +1,56 @@
+#ifndef QUARROW_PROGRAMS_COMMANDLINE_H
+#define QUARROW_PROGRAMS_COMMANDLINE_H
+
+/// The program's command line: banner, usage text and argument grammar.
+///
+/// Grammar: input_file output_pattern [K] [-m] [-d] [-s word...], in this
+/// fixed order, each optional part at most once. An option is recognised when
+/// the argument contains its text anywhere ("-md" counts as "-m", "x-sy" as
+/// "-s"). K is read like strtol reads a base-10 number and is taken only when
+/// it is above 0 (saturated at 2147483647); otherwise that argument is looked
+/// at as an option. All words after "-s" are joined without separator into the
+/// step commands. Anything else shows the usage text.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+/// The kernel-size reduction chosen on the command line. The values are those
+/// of DECIMATION_STRATEGY (MIS, MIES, D3P), into which the run driver turns it.
+enum REDUCTION_CHOICE { reduction_mis = 0, reduction_mies = 1, reduction_d3p = 2 };
+
+/// Exit statuses of the program.
+enum EXIT_STATUS {
+  exit_success = 0,     // pyramid built and every file written
+  exit_run_failed = 1,  // image not loaded or unsupported, or a file not written
+  exit_usage = 2        // usage text shown, or output pattern refused
+};
+
+/// The parameters of one run.
+struct CRunParameters {
+  std::string mInputFile;
+  std::string mOutputPattern;
+  std::int32_t mK = 300;
+  REDUCTION_CHOICE mStrategy = reduction_mis;
+  std::string mStepCommands = "bc";
+};
+
+/// What the command line asks for: the usage text, or a run with parameters.
+struct CCommandLine {
+  bool mShowUsage = true;
+  CRunParameters mParameters;  // meaningful only when mShowUsage is false
+};
+
+/// Parses argv[1] .. argv[argc - 1] (argv[0] is the program). Pure: prints
+/// nothing and reads no file.
+CCommandLine ParseCommandLine(int argc, const char* const argv[]);
+
+/// Prints the start-up banner.
+void printProgInfo(std::ostream& out);
+/// Prints the start-up banner on standard output.
+void printProgInfo();
+
+/// Prints the usage text (the banner is not part of it).
+void PrintUsage(std::ostream& out);
+
+#endif

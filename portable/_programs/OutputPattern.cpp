@@ -1,0 +1,74 @@
+#include "_programs/OutputPattern.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+/// Reads the digits at `p` as a number, capped just above `cap` so that a
+/// very long run of digits cannot overflow; moves `p` past them.
+long ReadNumber(const char*& p, long cap) {
+  long value = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (value <= cap) value = value * 10 + (*p - '0');
+    ++p;
+  }
+  return value;
+}
+
+}  // namespace
+
+PATTERN_CHECK CheckOutputPattern(const char* pattern) {
+  if (!pattern) return pattern_bad_conversions;
+  int conversions = 0;
+  bool oversized = false;  // a width or precision that alone exceeds the limit
+  for (const char* p = pattern; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    if (ReadNumber(p, kMaxFormattedNameLength) > kMaxFormattedNameLength) oversized = true;
+    if (*p == '.') {
+      ++p;
+      if (ReadNumber(p, kMaxFormattedNameLength) > kMaxFormattedNameLength) oversized = true;
+    }
+    if (!*p || !std::strchr("diouxX", *p)) return pattern_bad_conversions;
+    ++conversions;
+  }
+  if (conversions != 1) return pattern_bad_conversions;
+  if (oversized) return pattern_too_long;
+
+  // For the allowed conversions the length of the name never shrinks as the
+  // (non-negative) number grows, so the largest level number gives the
+  // longest name; 0 is tried as well, being the number of the list file.
+  char name[kFileNameBufferSize];
+  for (std::int32_t level : {std::int32_t(0), std::int32_t(INT32_MAX)}) {
+    if (!FormatLevelFileName(pattern, level, name)) return pattern_too_long;
+  }
+  return pattern_ok;
+}
+
+std::string PatternRefusalMessage(PATTERN_CHECK check, const char* pattern) {
+  const std::string quoted = std::string("\"") + (pattern ? pattern : "") + "\"";
+  switch (check) {
+    case pattern_bad_conversions:
+      return "Output pattern " + quoted +
+             " refused: it must hold exactly one integer conversion such as %d or %02d"
+             " (write %% for a percent sign)";
+    case pattern_too_long:
+      return "Output pattern " + quoted + " refused: it gives file names longer than " +
+             std::to_string(kMaxFormattedNameLength) + " characters";
+    case pattern_ok:
+      break;
+  }
+  return std::string();
+}
+
+bool FormatLevelFileName(const char* pattern, std::int32_t level, char (&name)[kFileNameBufferSize]) {
+  const int length = std::snprintf(name, sizeof name, pattern, static_cast<int>(level));
+  if (length < 0 || length > kMaxFormattedNameLength) {
+    name[0] = '\0';
+    return false;
+  }
+  return true;
+}

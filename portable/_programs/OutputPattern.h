@@ -1,0 +1,39 @@
+#ifndef QUARROW_PROGRAMS_OUTPUTPATTERN_H
+#define QUARROW_PROGRAMS_OUTPUTPATTERN_H
+
+/// The output pattern: a printf format that turns a level number into a file
+/// name ("cup_level_%02d.ppm" gives "cup_level_01.ppm" for level 1).
+///
+/// A usable pattern holds exactly one integer conversion: "%", then any of the
+/// flags "-+ #0", an optional width, an optional "." with a precision, and one
+/// of "d i o u x X" (no length modifier, no "*"); "%%" stands for a percent
+/// sign. Every name it gives for a level from 0 to 2147483647 has at most
+/// kMaxFormattedNameLength characters, so that the name with ".bsi" or ".sil"
+/// appended still fits a buffer of kFileNameBufferSize bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr std::size_t kFileNameBufferSize = 1024;
+constexpr int kMaxFormattedNameLength = 1019;
+
+/// What CheckOutputPattern found.
+enum PATTERN_CHECK {
+  pattern_ok,
+  pattern_bad_conversions,  // not exactly one integer conversion, or another one
+  pattern_too_long          // some level number gives a name that is too long
+};
+
+PATTERN_CHECK CheckOutputPattern(const char* pattern);
+
+/// The one line (without line end) that tells the user why `pattern` was
+/// refused; empty for pattern_ok.
+std::string PatternRefusalMessage(PATTERN_CHECK check, const char* pattern);
+
+/// Formats `pattern` with `level` into `name`. Returns false, with `name`
+/// holding an empty text, when the result would be longer than
+/// kMaxFormattedNameLength characters. Only for checked patterns.
+bool FormatLevelFileName(const char* pattern, std::int32_t level, char (&name)[kFileNameBufferSize]);
+
+#endif
