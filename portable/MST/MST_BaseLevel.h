@@ -1,0 +1,28 @@
+#ifndef QUARROW_MST_MST_BASELEVEL_H
+#define QUARROW_MST_MST_BASELEVEL_H
+
+#include <cstdint>
+
+#include "MST/MST_RegionData.h"
+
+/// 1 after a colour image was turned into the base level, 2 after a grey
+/// one; 0 before. The level output paints 3 or 1 bytes per pixel from it.
+extern std::int32_t colorMode;
+
+/// Builds level 0 of a pyramid that holds one empty map: the grid of
+/// (height + 1) by (width + 1) points, one face per pixel (pixel (0, 0) is
+/// face 0, the background face 1, pixel (i, j) otherwise face i*width + j + 1)
+/// with its colour, size 1 and internal contrast 0, and the edge weights:
+/// the colour distance rounded down to two decimals plus edge / edgeCount,
+/// or kInfiniteWeight for an edge of the background face. Returns false,
+/// changing nothing, for a pixel dimension other than 1 or 3, an image
+/// narrower or lower than 2 pixels, or one whose map would not fit 32-bit
+/// dart indexes.
+bool InitPyramidFromImage(PYRAMID& pyramid, long width, long height, long pixelDimension,
+                          const unsigned char* pixels, long& gridHeight, long& gridWidth);
+
+/// The weight of the edge with index `edge` of `edgeCount` between two
+/// regions of the packed colours a and b.
+double EdgeWeight(INDEX a, INDEX b, INDEX edge, INDEX edgeCount);
+
+#endif

@@ -1,0 +1,37 @@
+#ifndef QUARROW_MST_MST_EDGESELECTION_H
+#define QUARROW_MST_MST_EDGESELECTION_H
+
+#include <cstdint>
+#include <vector>
+
+#include "MST/MST_RegionData.h"
+
+/// The segmentation parameter K of the contrast condition; 300 until the
+/// pyramid builder sets it.
+extern std::int32_t k;
+
+/// Marks every edge of finite weight that separates two different faces.
+void MarkCandidateEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval);
+
+/// Boruvka step: every face but the background keeps only the lightest of its
+/// marked boundary edges (the first met from its starting dart on ties); the
+/// marks become the union of these choices.
+void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval);
+
+/// Contrast condition: a marked edge stays marked only when its weight is at
+/// most min over its two faces of (internal contrast + k / size), the
+/// quotient taken in 32-bit integer arithmetic.
+void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval);
+
+/// Carries the marks of the level below the top to the top level after a
+/// kernel application and returns how many are set. A mark whose edge was
+/// contracted away moves to the lightest top-level edge between its two
+/// regions; a mark whose regions have become one is dropped.
+long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval);
+
+/// The faces that marked edges touch, in increasing order, and every face's
+/// position among them (-1 for an untouched face).
+void GetTouchedFacesAndTheirIndexes(const MAP& map, const std::vector<bool>& edgeMarkedForRemoval,
+                                    std::vector<INDEX>& touchedFaces, std::vector<INDEX>& touchedFaceIdx);
+
+#endif

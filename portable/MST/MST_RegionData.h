@@ -1,0 +1,54 @@
+#ifndef QUARROW_MST_MST_REGIONDATA_H
+#define QUARROW_MST_MST_REGIONDATA_H
+
+#include <ostream>
+
+#include "2mapLib/T2Kernel.h"
+#include "2mapLib/T2Map.h"
+#include "2mapLib/T2MapPyramid.h"
+#include "common/Index.h"
+
+/// Region data of a face: the packed mean colour (bits 0-7 red or grey, 8-15
+/// green, 16-23 blue, 24-31 zero; a grey image repeats its value in the three
+/// low bytes), the number of base pixels the region covers, and its internal
+/// contrast, the largest edge weight found inside it.
+struct FACETYPE {
+  INDEX mColor;
+  INDEX mSize;
+  double mInternalContrast;
+};
+
+/// Writes "F(<colour>, <size>, <internal contrast>)", for diagnostics.
+std::ostream& operator<<(std::ostream& out, const FACETYPE& face);
+
+typedef CEmpty DARTTYPE;
+typedef double EDGETYPE;
+typedef CEmpty VERTEXTYPE;
+
+/// The map of one pyramid level: empty dart and vertex data, edge weights,
+/// region data per face.
+typedef T2Map<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE> MAP;
+typedef T2MapPyramid<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE> PYRAMID;
+typedef T2RemovalKernel<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE> REMOVAL_KERNEL;
+
+/// The weight of every edge that touches the background face; such an edge is
+/// never removed.
+const double kInfiniteWeight = 2147483647.0;
+
+/// The removal kernel whose application is in progress, null at all other
+/// times; the merge rule reads its selected darts.
+extern const REMOVAL_KERNEL* pCurrentKernel;
+
+/// Merge rule for region data. Called by the face compaction once for every
+/// face into which others were merged, with the survivor first and the merged
+/// faces in increasing index; `map` is the map being compacted, the one that
+/// pCurrentKernel belongs to. The result has the size-weighted mean colour
+/// (truncated per channel), the total size, and as internal contrast the
+/// largest of the merged internal contrasts and of the weights of all edges
+/// with a face of the group on both sides. The kernel edges inside the group
+/// must join its faces as a tree.
+template <>
+void T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::SetSurvivingFaceData(
+    FACETYPE& data, const INDEX_LIST& contractedFacesIdxs, const MAP& map);
+
+#endif
