@@ -43,12 +43,23 @@ class T2MapPyramid {
   void GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLevel, long toLevel,
                                   std::vector<INDEX>& result) const;
 
+  /// The face change from level 0 to `level`, the same as
+  /// GetLevelToLevelIndexChange(face, 0, level, result), composed
+  /// incrementally: the change to the highest level below the top that was
+  /// asked for before is kept, and only the levels above it are added. Levels
+  /// below the top never change, so the kept change stays valid until Reset.
+  void GetBaseToLevelFaceChange(long level, std::vector<INDEX>& result) const;
+
   std::list<MAP_TYPE*> mMaps;
   bool mTrackIndexChangeFor[4];
   bool mKeepLinkChains;
 
  private:
   void FreeMaps();
+
+  /// Face change from level 0 to mBaseFaceChangeLevel (-1: none kept).
+  mutable std::vector<INDEX> mBaseFaceChange;
+  mutable long mBaseFaceChangeLevel = -1;
 };
 
 #include "2mapLib/T2MapPyramid.txx"

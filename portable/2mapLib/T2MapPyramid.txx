@@ -8,6 +8,8 @@ QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::FreeMaps() {
   for (MAP_TYPE* map : mMaps) delete map;
   mMaps.clear();
+  mBaseFaceChange.clear();
+  mBaseFaceChangeLevel = -1;
 }
 
 // One empty level 0 and the tracking flags for the levels to come.
@@ -49,6 +51,44 @@ void QUARROW_PYRAMID::GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLe
   }
   accumulated.FlattenLinks();
   result = accumulated.GetIdxChangeVector(etype);
+}
+
+// Base-to-level face change, extended from the kept change one level at a time.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::GetBaseToLevelFaceChange(long level, std::vector<INDEX>& result) const {
+  Q_ASSERT(level>=0 && level<LevelCount() && mTrackIndexChangeFor[MAP_TYPE::face]);
+  auto mapIt = mMaps.begin();
+  long current = 0;
+  if (mBaseFaceChangeLevel >= 0 && mBaseFaceChangeLevel <= level) {
+    result = mBaseFaceChange;
+    current = mBaseFaceChangeLevel;
+    for (long l = 0; l < current; ++l) ++mapIt;
+  } else {
+    const INDEX faceCount = (*mapIt)->FaceCount();
+    result.resize(faceCount);
+    for (INDEX f = 0; f < faceCount; ++f) result[f] = f;
+  }
+  const long top = LevelCount() - 1;
+  while (current < level) {
+    ++mapIt;
+    ++current;
+    Q_ASSERT((*mapIt)->GetContractionIndexChangeInfo());
+    const std::vector<INDEX>& step = (*mapIt)->GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP_TYPE::face);
+    for (INDEX& value : result) {
+      if (value < 0) continue;
+      INDEX x = step[value];
+      std::size_t guard = 0;
+      while (x < -1) {
+        x = step[-2 - x];
+        Q_ASSERT_MSG(++guard <= step.size(), "i!=j");
+      }
+      value = x;
+    }
+    if (current < top) {
+      mBaseFaceChange = result;
+      mBaseFaceChangeLevel = current;
+    }
+  }
 }
 
 #undef QUARROW_PYRAMID

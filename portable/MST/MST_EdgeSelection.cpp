@@ -1,0 +1,142 @@
+#include "MST/MST_EdgeSelection.h"
+
+
+#include "common/Assert.h"
+
+std::int32_t k = 300;
+
+void MarkCandidateEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+  const INDEX edgeCount = map.EdgeCount();
+  edgeMarkedForRemoval.assign(edgeCount, false);
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    const INDEX d = map.GetDartForEdge(e);
+    if (map.GetEdgeData(e) == kInfiniteWeight) continue;
+    if (map.GetFaceForDart(d) == map.GetFaceForDart(map.Alpha(d))) continue;
+    edgeMarkedForRemoval[e] = true;
+  }
+}
+
+void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+  std::vector<bool> chosen(edgeMarkedForRemoval.size(), false);
+  const INDEX faceCount = map.FaceCount();
+  const INDEX background = map.GetBackgroundFace();
+  for (INDEX f = 0; f < faceCount; ++f) {
+    if (f == background) continue;
+    double bestWeight = kInfiniteWeight;
+    INDEX bestEdge = -1;
+    const INDEX start = map.GetDartForFace(f);
+    INDEX d = start;
+    do {
+      const INDEX e = map.GetEdgeForDart(d);
+      if (map.GetFaceForDart(map.Alpha(d)) != f && edgeMarkedForRemoval[e] && map.GetEdgeData(e) < bestWeight) {
+        bestWeight = map.GetEdgeData(e);
+        bestEdge = e;
+      }
+      d = map.Phi(d);
+    } while (d != start);
+    if (bestWeight != kInfiniteWeight) chosen[bestEdge] = true;
+  }
+  edgeMarkedForRemoval.swap(chosen);
+}
+
+namespace {
+
+/// Internal contrast plus the size-dependent allowance k / size (32-bit quotient).
+double ContrastThreshold(const FACETYPE& face) {
+  return face.mInternalContrast + static_cast<double>(k / face.mSize);
+}
+
+}  // namespace
+
+void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+  const INDEX edgeCount = map.EdgeCount();
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    if (!edgeMarkedForRemoval[e]) continue;
+    const INDEX d = map.GetDartForEdge(e);
+    const double a = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(d)));
+    const double b = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(map.Alpha(d))));
+    if (map.GetEdgeData(e) > (a < b ? a : b)) edgeMarkedForRemoval[e] = false;
+  }
+}
+
+long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {
+  const long top = pyramid.LevelCount() - 1;
+  std::vector<INDEX> topmostEdgeIndexChange, faceIndexChange;
+  pyramid.GetLevelToLevelIndexChange(MAP::edge, top - 1, top, topmostEdgeIndexChange);
+  pyramid.GetLevelToLevelIndexChange(MAP::face, top - 1, top, faceIndexChange);
+  Q_ASSERT(topmostEdgeIndexChange.size()==edgeMarkedForRemoval.size());
+  const MAP& below = pyramid.GetMapAtLevel(top - 1);
+  const MAP& topMap = pyramid.GetMapAtLevel(top);
+
+  std::vector<bool> carried(topMap.EdgeCount(), false);
+  long count = 0;
+  const INDEX edgeCount = static_cast<INDEX>(edgeMarkedForRemoval.size());
+  for (INDEX ei = 0; ei < edgeCount; ++ei) {
+    if (!edgeMarkedForRemoval[ei]) continue;
+    const INDEX t = topmostEdgeIndexChange[ei];
+    if (t == MAP::CContractionIndexChangeInfo::removed) continue;
+    if (t >= 0) {
+      const INDEX d = topMap.GetDartForEdge(t);
+      if (topMap.GetFaceForDart(d) != topMap.GetFaceForDart(topMap.Alpha(d)) && !carried[t]) {
+        carried[t] = true;
+        ++count;
+      }
+      continue;
+    }
+    Q_ASSERT(topmostEdgeIndexChange[ei]==PYRAMID::MAP_TYPE::CContractionIndexChangeInfo::contracted);
+    // The edge went in a chain contraction: the chain's surviving edge, the
+    // lightest between the same two regions, takes over the mark.
+    const INDEX d = below.GetDartForEdge(ei);
+    const INDEX fa = faceIndexChange[below.GetFaceForDart(d)];
+    const INDEX fb = faceIndexChange[below.GetFaceForDart(below.Alpha(d))];
+    if (fa == fb) continue;
+    INDEX minEdgeIdx = -1;
+    double minEdgeVal = kInfiniteWeight;
+    const INDEX start = topMap.GetDartForFace(fa);
+    INDEX x = start;
+    do {
+      if (topMap.GetFaceForDart(topMap.Alpha(x)) == fb) {
+        const INDEX e = topMap.GetEdgeForDart(x);
+        const double w = topMap.GetEdgeData(e);
+        if (w != kInfiniteWeight && w < minEdgeVal) {
+          minEdgeVal = w;
+          minEdgeIdx = e;
+        }
+      }
+      x = topMap.Phi(x);
+    } while (x != start);
+    Q_ASSERT(minEdgeIdx!=-1);
+    // Equal weights are the usual case; a lighter edge means that two marks of
+    // different weights met in one chain, and the regions are still to merge.
+    if (!carried[minEdgeIdx]) {
+      carried[minEdgeIdx] = true;
+      ++count;
+    }
+  }
+  edgeMarkedForRemoval.swap(carried);
+  return count;
+}
+
+void GetTouchedFacesAndTheirIndexes(const MAP& map, const std::vector<bool>& edgeMarkedForRemoval,
+                                    std::vector<INDEX>& touchedFaces, std::vector<INDEX>& touchedFaceIdx) {
+  // Faces are collected as bits and read back in increasing order.
+  std::vector<bool> touched(map.FaceCount(), false);
+  const INDEX edgeCount = map.EdgeCount();
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    if (!edgeMarkedForRemoval[e]) continue;
+    const INDEX dart1 = map.GetDartForEdge(e);
+    Q_ASSERT(map.GetFaceForDart(dart1)!=map.GetFaceForDart(map.Alpha(dart1)));
+    touched[map.GetFaceForDart(dart1)] = true;
+    touched[map.GetFaceForDart(map.Alpha(dart1))] = true;
+  }
+  Q_ASSERT_MSG(!touched[map.GetBackgroundFace()],
+               "touchedFaces.find(map.GetBackgroundFace())==touchedFaces.end()");
+  touchedFaces.clear();
+  touchedFaceIdx.assign(map.FaceCount(), -1);
+  const INDEX faceCount = map.FaceCount();
+  for (INDEX f = 0; f < faceCount; ++f) {
+    if (!touched[f]) continue;
+    touchedFaceIdx[f] = static_cast<INDEX>(touchedFaces.size());
+    touchedFaces.push_back(f);
+  }
+}

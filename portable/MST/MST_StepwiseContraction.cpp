@@ -1,0 +1,75 @@
+#include "MST/MST_StepwiseContraction.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "MST/MST_EdgeSelection.h"
+#include "MST/MST_KernelReductionMIES.h"
+#include "MST/MST_KernelReductionMIS.h"
+#include "MST/MST_LevelOutput.h"
+#include "common/Assert.h"
+
+namespace {
+
+const char* StrategyLabel(DECIMATION_STRATEGY strategy) {
+  switch (strategy) {
+    case MIES:
+      return " MIES ";
+    case D3P:
+      return " D3P ";
+    default:
+      return " MIS ";
+  }
+}
+
+double Seconds(std::clock_t from, std::clock_t to) { return (to - from) / 1000000.0; }
+
+}  // namespace
+
+void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DECIMATION_STRATEGY strategy,
+                           const char* outputPattern, int gridHeight, int gridWidth, RANDOM_SOURCE random) {
+  std::vector<bool> edgeMarkedForRemoval(marks);
+  long count = 0;
+  do {
+    const std::clock_t t0 = std::clock();
+    const long n = pyramid.LevelCount();
+    std::cout << " Level " << n << ": ";
+
+    MAP* map = new MAP(&pyramid.GetTopMap(), true, pyramid.mTrackIndexChangeFor, pyramid.mKeepLinkChains);
+    pyramid.AddLevel(map);
+    Q_ASSERT_MSG(static_cast<std::size_t>(map->EdgeCount()) == edgeMarkedForRemoval.size(),
+                 "map.EdgeCount()==edgeMarkedForRemoval.size()");
+
+    std::vector<INDEX> touchedFaces, touchedFaceIdx;
+    GetTouchedFacesAndTheirIndexes(*map, edgeMarkedForRemoval, touchedFaces, touchedFaceIdx);
+    {
+      REMOVAL_KERNEL kernel(*map);
+      if (strategy == MIES) {
+        MIESAddEdgesToContractionKernel(*map, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+      } else {
+        MISAddEdgesToContractionKernel(*map, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+      }
+      const std::clock_t t1 = std::clock();
+      std::cout << StrategyLabel(strategy) << Seconds(t0, t1) << "s";
+
+      const std::clock_t t2 = std::clock();
+      pCurrentKernel = &kernel;
+      map->ApplyKernel(kernel);
+      pCurrentKernel = nullptr;
+      const std::clock_t t3 = std::clock();
+      std::cout << ", Kernel " << Seconds(t2, t3) << "s";
+    }
+
+    char name[1024];
+    const int length = std::snprintf(name, sizeof name, outputPattern, static_cast<int>(pyramid.LevelCount() - 1));
+    Q_ASSERT_MSG(length >= 0 && length <= 1019, "formatted segment-index name fits its buffer");
+    std::snprintf(name + length, sizeof name - length, ".bsi");
+    SavePyramidTopLevel_toSegmentIndexFile(name, pyramid, gridHeight, gridWidth);
+    AddSegmentIndexFile_toIndexFilesList(name, outputPattern);
+
+    count = GetSurvivingEdges(pyramid, edgeMarkedForRemoval);
+    const std::clock_t t4 = std::clock();
+    std::cout << ", Total " << Seconds(t0, t4) << "s " << ", Faces left " << map->FaceCount() << std::endl;
+  } while (count > 0 && strategy != D3P);
+}
