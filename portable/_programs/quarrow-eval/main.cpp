@@ -1,0 +1,236 @@
+// quarrow-eval: scores every level of a segmentation run against human
+// ground-truth segmentations of the same image. Results go to standard
+// output; a usage error or bad input is one line on standard error and exit
+// status 2.
+
+#include "evaluation/EvaluationReport.h"
+#include "evaluation/LevelEvaluation.h"
+#include "evaluation/Labelling.h"
+#include "evaluation/SegmentationList.h"
+#include "segmentation/CImageSegmentationIndexFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using segmentation::CImageSegmentationIndexFile;
+using segmentation::SEGMENTATION;
+
+const char* const kUsage =
+    "Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n"
+    "\n"
+    "Scores every level of a segmentation against one or more human ground\n"
+    "truths of the same image, each score averaged over the ground truths.\n"
+    "\n"
+    "  SEGMENTATION   a run's \".sil\" list, or \".bsi\" (or \".seg\") files, one\n"
+    "                 per level. Levels are numbered 1, 2, ... in the order of\n"
+    "                 the files; for a list that is the pyramid level. Names in\n"
+    "                 a list are taken relative to the list's folder. A list that\n"
+    "                 holds several runs (a later run with the same output pattern\n"
+    "                 appends to it; a run ends where a name repeats) is evaluated\n"
+    "                 for its last run only, whose files are the ones on disk.\n"
+    "  --gt TRUTH...  ground-truth \".seg\" or \".bsi\" files: every argument after\n"
+    "                 --gt that is not an option.\n"
+    "  --tolerance N  boundary matching radius in pixels, a number >= 0 (default\n"
+    "                 2): a boundary pixel is matched when a boundary pixel of\n"
+    "                 the other segmentation lies within N pixels of it.\n"
+    "  --csv          print only the table, as CSV with the heading\n"
+    "                 level,regions,pri,vi,covering,precision,recall,f,file\n"
+    "  -h, --help     print this text.\n"
+    "\n"
+    "Per level: the number of regions; PRI, probabilistic Rand index (higher is\n"
+    "better); VI, variation of information in nats (lower is better); covering,\n"
+    "segmentation covering of the ground truth by the level (higher is better);\n"
+    "P, R, F, boundary precision, recall and F-measure (higher is better; F is\n"
+    "that of the mean P and mean R). Then the best level by PRI, VI, covering\n"
+    "and F, ties going to the lower level. docs/evaluation.md has the formulas.\n"
+    "\n"
+    "Exit status: 0 on success; 2 for a usage error or input that cannot be read\n"
+    "or does not match in size, reported in one line on standard error.\n";
+
+const double kDefaultTolerance = 2.0;
+
+struct COptions {
+  std::vector<std::string> mSegmentations;
+  std::vector<std::string> mTruths;
+  double mTolerance = kDefaultTolerance;
+  bool mCsv = false;
+  bool mHelp = false;
+};
+
+/// A segment-index file to evaluate and the level it stands for.
+struct CLevelFile {
+  std::int32_t mLevel;
+  std::string mPath;
+};
+
+/// Thrown for any usage error or bad input; main prints it and exits with 2.
+struct CInputError {
+  std::string mMessage;
+};
+
+[[noreturn]] void Refuse(const std::string& message) { throw CInputError{message}; }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A tolerance: a whole argument that reads as a finite number >= 0.
+double ParseTolerance(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(value) || !(value >= 0.0))
+    Refuse("--tolerance needs a number of pixels >= 0, not " + Quoted(text));
+  return value;
+}
+
+// Options anywhere; positional arguments are segmentations until --gt, ground truths after.
+COptions ParseArguments(int argc, char** argv) {
+  COptions options;
+  bool truths = false;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "-h" || arg == "--help") {
+      options.mHelp = true;
+    } else if (arg == "--csv") {
+      options.mCsv = true;
+    } else if (arg == "--gt") {
+      truths = true;
+    } else if (arg == "--tolerance") {
+      if (a + 1 >= argc) Refuse("--tolerance needs a number of pixels >= 0");
+      options.mTolerance = ParseTolerance(argv[++a]);
+    } else if (arg.compare(0, 12, "--tolerance=") == 0) {
+      options.mTolerance = ParseTolerance(arg.substr(12));
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Refuse("unknown option " + Quoted(arg) + " (see --help)");
+    } else {
+      (truths ? options.mTruths : options.mSegmentations).push_back(arg);
+    }
+  }
+  return options;
+}
+
+// The level files named by the segmentation arguments, numbered from 1.
+std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std::string>& notes) {
+  std::vector<CLevelFile> files;
+  for (const std::string& arg : options.mSegmentations) {
+    if (!evaluation::IsSegmentationListName(arg)) {
+      files.push_back({std::int32_t(files.size()) + 1, arg});
+      continue;
+    }
+    evaluation::CSegmentationList list;
+    if (!evaluation::ReadSegmentationList(arg, list)) Refuse("cannot read the list " + Quoted(arg));
+    if (list.mFiles.empty()) Refuse("the list " + Quoted(arg) + " names no segment-index files");
+    std::string note = "list " + arg + ": " + std::to_string(list.mFiles.size()) + " levels";
+    if (list.mRunCount > 1)
+      note += ", the last of " + std::to_string(list.mRunCount) + " runs in it (from line " +
+              std::to_string(list.mFirstLine) + ")";
+    notes.push_back(note);
+    for (const std::string& path : list.mFiles) files.push_back({std::int32_t(files.size()) + 1, path});
+  }
+  return files;
+}
+
+// Why a file cannot be read, in one phrase.
+std::string Unreadable(const std::string& path, int format) {
+  if (format < 0) return Quoted(path) + " is not a segment-index file (its name holds neither .bsi nor .seg)";
+  return "cannot read " + Quoted(path) + ": missing, unreadable or not a valid " +
+         CImageSegmentationIndexFile::segFileExt[format] + " file";
+}
+
+// Reads only the header: cheap, so every file is checked before any work.
+void ReadSize(const std::string& path, std::int32_t& width, std::int32_t& height) {
+  const int format = CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str());
+  std::FILE* file = CImageSegmentationIndexFile::ReadFileHeader(format, path.c_str(), width, height);
+  if (file == nullptr) Refuse(Unreadable(path, format));
+  std::fclose(file);
+}
+
+// Every file must exist, be readable so far and show an image of the first ground truth's size.
+void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
+                std::int32_t& width, std::int32_t& height) {
+  ReadSize(options.mTruths[0], width, height);
+  auto check = [&](const std::string& path) {
+    std::int32_t w = 0, h = 0;
+    ReadSize(path, w, h);
+    if (w != width || h != height)
+      Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(w) + " x " +
+             std::to_string(h) + " pixels but " + Quoted(options.mTruths[0]) + " is " +
+             std::to_string(width) + " x " + std::to_string(height));
+  };
+  for (const std::string& path : options.mTruths) check(path);
+  for (const CLevelFile& level : levels) check(level.mPath);
+}
+
+// The whole file, as dense labels.
+void LoadLabelling(const std::string& path, evaluation::CLabelling& labelling) {
+  SEGMENTATION grid;
+  if (CImageSegmentationIndexFile::Load(path.c_str(), grid) != 1)
+    Refuse(Unreadable(path, CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str())));
+  evaluation::MakeLabelling(grid, labelling);
+}
+
+// Checks all inputs, prepares the ground truths, scores level after level, prints.
+int Run(const COptions& options) {
+  if (options.mSegmentations.empty()) Refuse("no segmentation given (see --help)");
+  if (options.mTruths.empty()) Refuse("no ground truth given: put the files after --gt");
+
+  std::vector<std::string> notes;
+  const std::vector<CLevelFile> levelFiles = ListLevelFiles(options, notes);
+  std::int32_t width = 0, height = 0;
+  CheckSizes(options, levelFiles, width, height);
+
+  std::vector<evaluation::CGroundTruth> truths(options.mTruths.size());
+  for (std::size_t t = 0; t < truths.size(); ++t) {
+    evaluation::CLabelling labelling;
+    LoadLabelling(options.mTruths[t], labelling);
+    evaluation::PrepareGroundTruth(std::move(labelling), options.mTolerance, truths[t]);
+  }
+
+  std::vector<evaluation::CLevelResult> results;
+  evaluation::CLabelling level;
+  for (const CLevelFile& file : levelFiles) {
+    LoadLabelling(file.mPath, level);
+    results.push_back({file.mLevel, file.mPath,
+                       evaluation::EvaluateLevel(level, truths, options.mTolerance)});
+  }
+
+  if (options.mCsv) {
+    evaluation::PrintScoreCsv(std::cout, results);
+  } else {
+    for (const std::string& note : notes) std::cout << note << '\n';
+    char tolerance[64];
+    std::snprintf(tolerance, sizeof tolerance, "%g", options.mTolerance);
+    std::cout << "ground truths: " << truths.size() << ", " << width << " x " << height
+              << " pixels\n"
+              << "boundary tolerance: " << tolerance << " pixels\n";
+    evaluation::PrintScoreTable(std::cout, results);
+  }
+  std::cout.flush();
+  if (!std::cout) Refuse("cannot write the results to standard output");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const COptions options = ParseArguments(argc, argv);
+    if (options.mHelp) {
+      std::cout << kUsage;
+      return 0;
+    }
+    return Run(options);
+  } catch (const CInputError& error) {
+    std::cerr << "quarrow-eval: " << error.mMessage << '\n';
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quarrow-eval: not enough memory for these files\n";
+  }
+  return 2;
+}

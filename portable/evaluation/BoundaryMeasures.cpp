@@ -1,0 +1,130 @@
+#include "evaluation/BoundaryMeasures.h"
+
+#include "common/Assert.h"
+
+#include <cstddef>
+
+namespace evaluation {
+
+namespace detail {
+
+// Floor of a / b for b > 0, also for a negative numerator.
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Squared distance from column x to the feature nearest to column i, when
+// the nearest feature in column i lies g rows away.
+std::int64_t Parabola(std::int64_t x, std::int64_t i, std::int64_t g) {
+  return (x - i) * (x - i) + g * g;
+}
+
+}  // namespace detail
+
+// Right and lower neighbours only; the last column and row have none there.
+void MarkBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary) {
+  const std::int32_t width = labelling.mWidth, height = labelling.mHeight;
+  boundary.assign(static_cast<std::size_t>(labelling.PixelCount()), 0);
+  const INDEX* labels = labelling.mLabels.data();
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t row = y * width;
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::int32_t p = row + x;
+      const bool right = x + 1 < width && labels[p + 1] != labels[p];
+      const bool below = y + 1 < height && labels[p + width] != labels[p];
+      boundary[p] = (right || below) ? 1 : 0;
+    }
+  }
+}
+
+// Column distances by a downward and an upward pass, then along each row the
+// lower envelope of the parabolas (x - i)^2 + g(i)^2, evaluated right to left.
+// "Far" (width + height) exceeds every real distance, so a column without a
+// feature never wins over one with a feature.
+void MarkWithinTolerance(const PIXEL_MARKS& features, std::int32_t width, std::int32_t height,
+                         double tolerance, PIXEL_MARKS& near) {
+  Q_ASSERT(width>=0 && height>=0 && tolerance>=0.0);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  Q_ASSERT(features.size()==count);
+  near.assign(count, 0);
+  bool anyFeature = false;
+  for (unsigned char f : features) anyFeature = anyFeature || f != 0;
+  if (!anyFeature) return;
+
+  const std::int32_t far = width + height;
+  std::vector<std::int32_t> g(count);
+  for (std::int32_t x = 0; x < width; ++x) g[x] = features[x] ? 0 : far;
+  for (std::int32_t y = 1; y < height; ++y)
+    for (std::int32_t x = 0, p = y * width; x < width; ++x, ++p)
+      g[p] = features[p] ? 0 : (g[p - width] >= far ? far : g[p - width] + 1);
+  for (std::int32_t y = height - 2; y >= 0; --y)
+    for (std::int32_t x = 0, p = y * width; x < width; ++x, ++p)
+      if (g[p + width] + 1 < g[p]) g[p] = g[p + width] + 1;
+
+  const double limit = tolerance * tolerance;
+  std::vector<std::int32_t> apex(static_cast<std::size_t>(width));   // column of each parabola
+  std::vector<std::int32_t> start(static_cast<std::size_t>(width));  // where it begins to be lowest
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t* row = &g[static_cast<std::size_t>(y) * width];
+    std::int32_t q = 0;
+    apex[0] = 0;
+    start[0] = 0;
+    for (std::int32_t u = 1; u < width; ++u) {
+      while (q >= 0 && detail::Parabola(start[q], apex[q], row[apex[q]]) >
+                           detail::Parabola(start[q], u, row[u]))
+        --q;
+      if (q < 0) {
+        q = 0;
+        apex[0] = u;
+      } else {
+        const std::int64_t i = apex[q];
+        const std::int64_t numerator =
+            std::int64_t(u) * u - i * i + std::int64_t(row[u]) * row[u] - std::int64_t(row[i]) * row[i];
+        const std::int64_t w = 1 + detail::FloorDivide(numerator, 2 * (u - i));
+        if (w < width) {
+          ++q;
+          apex[q] = u;
+          start[q] = static_cast<std::int32_t>(w);
+        }
+      }
+    }
+    unsigned char* out = &near[static_cast<std::size_t>(y) * width];
+    for (std::int32_t u = width - 1; u >= 0; --u) {
+      out[u] = double(detail::Parabola(u, apex[q], row[apex[q]])) <= limit ? 1 : 0;
+      if (u == start[q]) --q;
+    }
+  }
+}
+
+// Boundaries first, then their tolerance band.
+void MakeBoundaryMaps(const CLabelling& labelling, double tolerance, CBoundaryMaps& maps) {
+  MarkBoundaries(labelling, maps.mBoundary);
+  MarkWithinTolerance(maps.mBoundary, labelling.mWidth, labelling.mHeight, tolerance, maps.mNear);
+}
+
+// One pass over the pixels counts both directions.
+CBoundaryMatch MatchBoundaries(const CBoundaryMaps& machine, const CBoundaryMaps& truth) {
+  const std::size_t count = machine.mBoundary.size();
+  Q_ASSERT(machine.mNear.size()==count && truth.mBoundary.size()==count && truth.mNear.size()==count);
+  CBoundaryMatch match;
+  for (std::size_t p = 0; p < count; ++p) {
+    if (machine.mBoundary[p]) {
+      ++match.mMachinePixels;
+      if (truth.mNear[p]) ++match.mMachineMatched;
+    }
+    if (truth.mBoundary[p]) {
+      ++match.mTruthPixels;
+      if (machine.mNear[p]) ++match.mTruthMatched;
+    }
+  }
+  return match;
+}
+
+// Harmonic mean, defined as 0 where it would divide by zero.
+double FMeasure(double precision, double recall) {
+  const double sum = precision + recall;
+  return sum > 0.0 ? 2.0 * precision * recall / sum : 0.0;
+}
+
+}  // namespace evaluation

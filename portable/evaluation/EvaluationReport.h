@@ -1,0 +1,33 @@
+#ifndef QUARROW_EVALUATION_EVALUATIONREPORT_H
+#define QUARROW_EVALUATION_EVALUATIONREPORT_H
+
+#include "evaluation/LevelEvaluation.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace evaluation {
+
+/// One evaluated level as the report shows it.
+struct CLevelResult {
+  std::int32_t mLevel = 0;  ///< level number, from 1
+  std::string mFile;        ///< the segment-index file it was read from
+  CLevelScores mScores;
+};
+
+/// The table of levels for people: a heading line, then one line per level
+/// with the level, its region count, PRI, VI, covering, P, R and F (six
+/// decimals) and its file; then one line per measure naming the best level
+/// ("best PRI", "best VI", "best covering", "best F").
+void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels);
+
+/// The same table as CSV, without the best-level lines: the heading
+/// "level,regions,pri,vi,covering,precision,recall,f,file", then one row per
+/// level; a file name holding a comma, a quote or a line break is quoted.
+void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels);
+
+}  // namespace evaluation
+
+#endif

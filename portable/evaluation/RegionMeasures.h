@@ -1,0 +1,33 @@
+#ifndef QUARROW_EVALUATION_REGIONMEASURES_H
+#define QUARROW_EVALUATION_REGIONMEASURES_H
+
+#include "evaluation/Contingency.h"
+
+namespace evaluation {
+
+// Region measures of a machine segmentation S against one ground truth G,
+// from their contingency table (n_ij = |S_i ∩ G_j|, a_i = |S_i|,
+// b_j = |G_j|, N pixels). Each is linear in the table's cells plus regions.
+// docs/evaluation.md gives the formulas.
+
+/// Rand index: the fraction of the N(N-1)/2 pairs of distinct pixels on
+/// which S and G agree (both same region or both different regions):
+///   (C(N,2) - sum_i C(a_i,2) - sum_j C(b_j,2) + 2 sum_ij C(n_ij,2)) / C(N,2),
+/// counted exactly in 64-bit integers. 1 for a single pixel. Symmetric.
+double RandIndex(const CContingencyTable& table);
+
+/// Variation of information H(S) + H(G) - 2 I(S;G) in nats (natural
+/// logarithm), summed as sum_ij (n_ij/N) (ln(a_i/n_ij) + ln(b_j/n_ij)),
+/// whose terms are never negative: 0 exactly for equal segmentations.
+/// Symmetric.
+double VariationOfInformation(const CContingencyTable& table);
+
+/// Segmentation covering of the ground truth by the machine segmentation:
+///   C(S -> G) = 1/N sum_j b_j max_i n_ij / (a_i + b_j - n_ij).
+/// Not symmetric: each ground-truth region is matched with its best machine
+/// region.
+double SegmentationCovering(const CContingencyTable& table);
+
+}  // namespace evaluation
+
+#endif
