@@ -52,7 +52,7 @@ void SavePyramidLevel_toImage(const PYRAMID& pyr, long level, long gridHeight, l
                               image::TImage<unsigned char>& image) {
   Q_ASSERT(level>=0 && level < pyr.LevelCount());
   std::vector<INDEX> baseToLevel;
-  pyr.GetLevelToLevelIndexChange(MAP::face, 0, level, baseToLevel);
+  pyr.GetBaseToLevelFaceChange(level, baseToLevel);
   const MAP& mapAtLevel = pyr.GetMapAtLevel(level);
 
   const long width = gridWidth - 1;
@@ -83,7 +83,7 @@ bool SavePyramidTopLevel_toSegmentIndexFile(const char* fileName, const PYRAMID&
                                             long gridWidth) {
   const long top = pyr.LevelCount() - 1;
   std::vector<INDEX> baseToTop;
-  pyr.GetLevelToLevelIndexChange(MAP::face, 0, top, baseToTop);
+  pyr.GetBaseToLevelFaceChange(top, baseToTop);
   const MAP& topMap = pyr.GetTopMap();
 
   const long width = gridWidth - 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_KernelReductionMIES.h"
@@ -65,11 +66,16 @@ void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DEC
     const int length = std::snprintf(name, sizeof name, outputPattern, static_cast<int>(pyramid.LevelCount() - 1));
     Q_ASSERT_MSG(length >= 0 && length <= 1019, "formatted segment-index name fits its buffer");
     std::snprintf(name + length, sizeof name - length, ".bsi");
+    // A failed write is reported on a line of its own, after the progress line.
+    std::ostringstream failures;
+    std::streambuf* progress = std::cout.rdbuf(failures.rdbuf());
     SavePyramidTopLevel_toSegmentIndexFile(name, pyramid, gridHeight, gridWidth);
     AddSegmentIndexFile_toIndexFilesList(name, outputPattern);
+    std::cout.rdbuf(progress);
 
     count = GetSurvivingEdges(pyramid, edgeMarkedForRemoval);
     const std::clock_t t4 = std::clock();
-    std::cout << ", Total " << Seconds(t0, t4) << "s " << ", Faces left " << map->FaceCount() << std::endl;
+    std::cout << ", Total " << Seconds(t0, t4) << "s " << ", Faces left " << map->FaceCount() << std::endl
+              << failures.str();
   } while (count > 0 && strategy != D3P);
 }
