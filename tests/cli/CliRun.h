@@ -1,0 +1,86 @@
+#ifndef QUARROW_TESTS_CLI_CLIRUN_H
+#define QUARROW_TESTS_CLI_CLIRUN_H
+
+// Runs the real quarrow binary in a temporary folder and captures its
+// standard output, standard error and exit status.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+class CTempDir {
+ public:
+  CTempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "quarrow-cli-XXXXXX").string();
+    if (mkdtemp(templ.data())) mPath = templ;
+  }
+  ~CTempDir() {
+    std::error_code ignored;
+    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
+  }
+  CTempDir(const CTempDir&) = delete;
+  CTempDir& operator=(const CTempDir&) = delete;
+
+  bool Ok() const { return !mPath.empty(); }
+  const std::string& Path() const { return mPath; }
+  std::string File(const std::string& name) const { return mPath + "/" + name; }
+
+  /// The names in the folder, without the captured output of the last run.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mPath)) {
+      const std::string name = entry.path().filename().string();
+      if (name != ".stdout" && name != ".stderr") names.insert(name);
+    }
+    return names;
+  }
+
+ private:
+  std::string mPath;
+};
+
+struct CRun {
+  int status = -1;  // exit status, -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ShellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+/// Runs the program with `args` in the folder `dir`.
+inline CRun RunQuarrow(const CTempDir& dir, const std::vector<std::string>& args) {
+  std::string command = "cd " + ShellQuoted(dir.Path()) + " && " + ShellQuoted(QUARROW_BINARY);
+  for (const std::string& a : args) command += " " + ShellQuoted(a);
+  command += " >.stdout 2>.stderr </dev/null";
+  CRun run;
+  const int raw = std::system(command.c_str());
+  if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
+  run.out = ReadFile(dir.File(".stdout"));
+  run.err = ReadFile(dir.File(".stderr"));
+  return run;
+}
+
+}  // namespace cli_test
+
+#endif
