@@ -100,7 +100,7 @@ void AssignUntouchedFaces(const MAP& map, std::vector<std::int32_t>& edgeAssocia
     // starting dart; withdraw the neighbour's own selection where keeping it
     // would form a chain of three selected edges.
     const INDEX dart1 = map.GetDartForFace(touchedFaces[i]);
-    for (INDEX dart2 = dart1, first = 1; first || dart2 != dart1; dart2 = map.Phi(dart2), first = 0) {
+    for (INDEX dart2 = map.Phi(dart1); dart2 != dart1; dart2 = map.Phi(dart2)) {
       const INDEX e = map.GetEdgeForDart(dart2);
       Q_ASSERT_MSG(edgeAssociatedRandomNumbers[e]!=MIES_member,
                    "edgeAssociatedRandomNumbers[map.GetEdgeForDart(dart2)]!=MIES_member");
