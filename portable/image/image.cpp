@@ -18,6 +18,7 @@
 #include "image/image.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -156,7 +157,14 @@ bool ReadAnymap(std::FILE* file, CPlanarImage& planar) {
          planar.height() == int(header.height) && planar.spectrum() == int(channels);
 }
 
-/// Writes `planar` to a file it creates; removes the file if anything fails.
+/// Whether `fileName` names a regular file (not a device, pipe or directory).
+bool IsRegularFile(const char* fileName) {
+  struct stat info;
+  return ::stat(fileName, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+/// Writes `planar` to a file it creates; removes a partly written regular
+/// file if anything fails (never a device such as /dev/full).
 bool WriteAnymap(const char* fileName, const CPlanarImage& planar) {
   std::FILE* file = std::fopen(fileName, "wb");
   if (!file) return false;
@@ -168,7 +176,7 @@ bool WriteAnymap(const char* fileName, const CPlanarImage& planar) {
     written = false;
   }
   written = (std::fclose(file) == 0) && written;
-  if (!written) std::remove(fileName);
+  if (!written && IsRegularFile(fileName)) std::remove(fileName);
   return written;
 }
 

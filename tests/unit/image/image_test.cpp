@@ -213,12 +213,13 @@ TEST(SaveImageTest, ReportsFilesThatCannotBeWritten) {
   EXPECT_FALSE(image::SaveImage(nullptr, grey));
   EXPECT_FALSE(std::filesystem::exists(dir.File("two.pnm")));
 
-  // A device that is always full: the write fails at the end, and the name
-  // that was written to is removed.
+  // A device that is always full: the write fails at the end, and the
+  // device is left alone (only a partly written regular file is removed).
   if (std::filesystem::exists("/dev/full")) {
     ASSERT_EQ(symlink("/dev/full", dir.File("full.pgm").c_str()), 0);
     EXPECT_FALSE(image::SaveImage(dir.File("full.pgm").c_str(), grey));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("full.pgm")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("full.pgm")));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   }
 
   // A folder without write permission (root may write anyway, so only
