@@ -8,12 +8,6 @@ namespace evaluation {
 
 namespace detail {
 
-// Floor of a / b for b > 0, also for a negative numerator.
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 // Squared distance from column x to the feature nearest to column i, when
 // the nearest feature in column i lies g rows away.
 std::int64_t Parabola(std::int64_t x, std::int64_t i, std::int64_t g) {
@@ -81,7 +75,10 @@ void MarkWithinTolerance(const PIXEL_MARKS& features, std::int32_t width, std::i
         const std::int64_t i = apex[q];
         const std::int64_t numerator =
             std::int64_t(u) * u - i * i + std::int64_t(row[u]) * row[u] - std::int64_t(row[i]) * row[i];
-        const std::int64_t w = 1 + detail::FloorDivide(numerator, 2 * (u - i));
+        // The parabola of u crosses that of i at or right of start[q], since
+        // it was not lower there: the quotient is never negative, so integer
+        // division rounds it down.
+        const std::int64_t w = 1 + numerator / (2 * (u - i));
         if (w < width) {
           ++q;
           apex[q] = u;

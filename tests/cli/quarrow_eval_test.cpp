@@ -1,0 +1,214 @@
+// End-to-end runs of quarrow-eval in a temporary folder: exact tables for
+// small hand-worked inputs, the last run of a list, options, and the one
+// line and status 2 for bad input.
+
+#include "segmentation/CImageSegmentationIndexFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using segmentation::CImageSegmentationIndexFile;
+using segmentation::SEGMENTATION;
+
+struct CEvalRun {
+  int status = -1;  // -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ShellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Level segmentations of a 2 by 2 image, by their drawn regions:
+//   lv_01 "aa/ab" (indexes 7 7 / 7 9), lv_02 rows "aa/bb" (4 4 / 9 9),
+//   lv_03 one region (5 everywhere), lv_04 single pixels (a stale level).
+// Ground truths: gt_rows.seg, the rows as text; gt_one.bsi, one region.
+class QuarrowEvalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quarrow-eval-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mDir = pattern;
+    std::filesystem::create_directory(mDir + "/run");
+    SaveLevel("run/lv_01.bsi", {7, 7, 7, 9});
+    SaveLevel("run/lv_02.bsi", {4, 4, 9, 9});
+    SaveLevel("run/lv_03.bsi", {5, 5, 5, 5});
+    SaveLevel("run/lv_04.bsi", {0, 1, 2, 3});
+    Write("gt_rows.seg", "format ascii cr\nwidth 2\nheight 2\ndata\n0 0 0 1\n1 1 0 1\n");
+    SaveLevel("gt_one.bsi", {3, 3, 3, 3});
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(mDir, ignored);
+  }
+
+  void Write(const std::string& name, const std::string& content) {
+    std::ofstream(mDir + "/" + name, std::ios::binary) << content;
+  }
+  void SaveLevel(const std::string& name, const std::vector<INDEX>& indexes, int width = 2,
+                 int height = 2) {
+    SEGMENTATION grid(width, height);
+    grid.mIndexes = indexes;
+    ASSERT_TRUE(CImageSegmentationIndexFile::Save((mDir + "/" + name).c_str(), grid));
+  }
+
+  CEvalRun Run(const std::vector<std::string>& args) {
+    std::string command = "cd " + ShellQuoted(mDir) + " && " + ShellQuoted(QUARROW_EVAL_BINARY);
+    for (const std::string& a : args) command += " " + ShellQuoted(a);
+    command += " >.stdout 2>.stderr </dev/null";
+    CEvalRun run;
+    const int raw = std::system(command.c_str());
+    if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
+    run.out = ReadFile(mDir + "/.stdout");
+    run.err = ReadFile(mDir + "/.stderr");
+    return run;
+  }
+
+  std::string mDir;
+};
+
+// The list holds two runs; the second, three levels long, is evaluated,
+// and the first run's stale level 4 is not. Values worked by hand against
+// the rows (N = 4, 6 pixel pairs, tolerance 2 covers the whole image):
+//   level 1 "aa/ab": 3 of 6 pairs agree, VI = 3/4 ln 3, covering 7/12,
+//     every boundary pixel within 2 of the other side's: P = R = F = 1;
+//   level 2 equals the rows;
+//   level 3, one region: 2 of 6 pairs agree, VI = ln 2, covering 1/2, no
+//     boundary: P 1, R 0, F 0.
+// Best F is shared by levels 1 and 2 and goes to the lower.
+TEST_F(QuarrowEvalTest, TableForTheLastRunOfAList) {
+  Write("run/lv_00.sil",
+        "lv_01.bsi\nlv_02.bsi\nlv_03.bsi\nlv_04.bsi\nlv_01.bsi\nlv_02.bsi\nlv_03.bsi\n");
+  const CEvalRun run = Run({"run/lv_00.sil", "--gt", "gt_rows.seg"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "list run/lv_00.sil: 3 levels, the last of 2 runs in it (from line 5)\n"
+            "ground truths: 1, 2 x 2 pixels\n"
+            "boundary tolerance: 2 pixels\n"
+            "level  regions       PRI        VI  covering         P         R         F  file\n"
+            "    1        2  0.500000  0.823959  0.583333  1.000000  1.000000  1.000000  run/lv_01.bsi\n"
+            "    2        2  1.000000  0.000000  1.000000  1.000000  1.000000  1.000000  run/lv_02.bsi\n"
+            "    3        1  0.333333  0.693147  0.500000  1.000000  0.000000  0.000000  run/lv_03.bsi\n"
+            "best PRI: level 2 (1.000000)\n"
+            "best VI: level 2 (0.000000)\n"
+            "best covering: level 2 (1.000000)\n"
+            "best F: level 1 (1.000000)\n");
+}
+
+// Files named one by one are levels 1, 2, ... in argument order; options
+// may follow the ground truths. At tolerance 0, level "aa/ab" has boundary
+// pixels top-right and bottom-left, the rows top-left and top-right: one
+// in common, P = R = F = 1/2.
+TEST_F(QuarrowEvalTest, CsvOfFilesInArgumentOrder) {
+  const CEvalRun run = Run({"run/lv_03.bsi", "run/lv_01.bsi", "--csv", "--gt", "gt_rows.seg",
+                            "--tolerance", "0"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "level,regions,pri,vi,covering,precision,recall,f,file\n"
+            "1,1,0.333333,0.693147,0.500000,1.000000,0.000000,0.000000,run/lv_03.bsi\n"
+            "2,2,0.500000,0.823959,0.583333,0.500000,0.500000,0.500000,run/lv_01.bsi\n");
+}
+
+// Two ground truths, the rows (text) and one region (binary); scores are
+// means over both, F that of mean P and mean R. Against one region (worked
+// by hand): "aa/ab" agrees on 3 of 6 pairs, VI = H("aa/ab") =
+// ln 4 - 3/4 ln 3, covering 3/4, P 0, R 1; the rows agree on 2, VI ln 2,
+// covering 1/2, P 0, R 1; one region equals it.
+//   level 1: PRI (1/2 + 1/2)/2, VI (3/4 ln 3 + ln 4 - 3/4 ln 3)/2 = ln 2,
+//     covering (7/12 + 3/4)/2 = 2/3, P 1/2, R 1, F 2/3;
+//   level 2: PRI (1 + 1/3)/2, VI ln 2 / 2, covering 3/4, P 1/2, R 1, F 2/3;
+//   level 3: PRI (1/3 + 1)/2, VI ln 2 / 2, covering 3/4, P 1, R 1/2, F 2/3.
+TEST_F(QuarrowEvalTest, AveragesOverSeveralGroundTruths) {
+  Write("run/lv_00.sil", "lv_01.bsi\nlv_02.bsi\nlv_03.bsi\n");
+  const CEvalRun run = Run({"--csv", "run/lv_00.sil", "--gt", "gt_rows.seg", "gt_one.bsi"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "level,regions,pri,vi,covering,precision,recall,f,file\n"
+            "1,2,0.500000,0.693147,0.666667,0.500000,1.000000,0.666667,run/lv_01.bsi\n"
+            "2,2,0.666667,0.346574,0.750000,0.500000,1.000000,0.666667,run/lv_02.bsi\n"
+            "3,1,0.666667,0.346574,0.750000,1.000000,0.500000,0.666667,run/lv_03.bsi\n");
+}
+
+TEST_F(QuarrowEvalTest, HelpNamesTheOptionsAndTheDefaultTolerance) {
+  const CEvalRun run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n", 0), 0u);
+  EXPECT_NE(run.out.find("(default 2)"), std::string::npos);
+  EXPECT_NE(run.out.find("last run only"), std::string::npos);
+}
+
+// Every refusal: status 2, nothing on standard output, one line on
+// standard error that names the problem.
+TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
+  SaveLevel("wide.bsi", {1, 1, 2}, 3, 1);
+  Write("bad_magic.bsi", std::string(20, 'x'));
+  Write("uncovered.seg", "format ascii cr\nwidth 2\nheight 2\ndata\n0 0 0 1\n");
+  Write("run/missing.sil", "lv_01.bsi\nlv_09.bsi\n");
+  Write("empty.sil", "\n");
+  Write("plain.txt", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the whole line
+  };
+  const Case cases[] = {
+      {{"run/lv_01.bsi", "--gt", "wide.bsi"},
+       "size mismatch: 'run/lv_01.bsi' is 2 x 2 pixels but 'wide.bsi' is 3 x 1"},
+      {{"run/lv_01.bsi", "wide.bsi", "--gt", "gt_rows.seg"},
+       "size mismatch: 'wide.bsi' is 3 x 1 pixels but 'gt_rows.seg' is 2 x 2"},
+      {{"run/missing.sil", "--gt", "gt_rows.seg"},
+       "cannot read 'run/lv_09.bsi': missing, unreadable or not a valid .bsi file"},
+      {{"bad_magic.bsi", "--gt", "gt_rows.seg"},
+       "cannot read 'bad_magic.bsi': missing, unreadable or not a valid .bsi file"},
+      {{"run/lv_01.bsi", "--gt", "uncovered.seg"},
+       "cannot read 'uncovered.seg': missing, unreadable or not a valid .seg file"},
+      {{"run/lv_01.bsi", "--gt", "plain.txt"},
+       "'plain.txt' is not a segment-index file (its name holds neither .bsi nor .seg)"},
+      {{"nowhere.sil", "--gt", "gt_rows.seg"}, "cannot read the list 'nowhere.sil'"},
+      {{"empty.sil", "--gt", "gt_rows.seg"}, "the list 'empty.sil' names no segment-index files"},
+      {{}, "no segmentation given (see --help)"},
+      {{"run/lv_01.bsi"}, "no ground truth given: put the files after --gt"},
+      {{"run/lv_01.bsi", "--gt"}, "no ground truth given: put the files after --gt"},
+      {{"--gt", "gt_rows.seg"}, "no segmentation given (see --help)"},
+      {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--tolerance", "-1"},
+       "--tolerance needs a number of pixels >= 0, not '-1'"},
+      {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--tolerance=2px"},
+       "--tolerance needs a number of pixels >= 0, not '2px'"},
+      {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--tolerance"},
+       "--tolerance needs a number of pixels >= 0"},
+      {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--verbose"},
+       "unknown option '--verbose' (see --help)"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const CEvalRun run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quarrow-eval: " + c.message + "\n");
+  }
+}
+
+}  // namespace

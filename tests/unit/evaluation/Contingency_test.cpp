@@ -1,0 +1,76 @@
+#include "evaluation/Contingency.h"
+
+#include "unit/evaluation/EvaluationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using evaluation::BuildContingencyTable;
+using evaluation::CContingencyTable;
+using evaluation::CLabelling;
+using evaluation::CRegionPixels;
+using evaluation_test::Drawn;
+
+// a b      labels 0 1
+// a a      pixels 0 1 / 2 3: region 0 holds 0, 2, 3; region 1 holds 1.
+TEST(Contingency, GroupsPixelsByRegionInIncreasingOrder) {
+  CRegionPixels grouped;
+  evaluation::GroupPixelsByRegion(Drawn({"ab", "aa"}), grouped);
+  EXPECT_EQ(grouped.mBegin, (std::vector<std::int32_t>{0, 3, 4}));
+  EXPECT_EQ(grouped.mPixels, (std::vector<std::int32_t>{0, 2, 3, 1}));
+  EXPECT_EQ(grouped.RegionCount(), 2);
+  EXPECT_EQ(grouped.RegionSize(0), 3);
+}
+
+// machine  a a    truth  x x
+//          a b           y y
+// Truth x (label 0) meets only machine a (2 pixels); truth y (label 1)
+// meets a at its first pixel, then b.
+TEST(Contingency, TableOfTwoByTwoExample) {
+  CContingencyTable table;
+  BuildContingencyTable(Drawn({"aa", "ab"}), Drawn({"xx", "yy"}), table);
+  EXPECT_EQ(table.mPixelCount, 4);
+  EXPECT_EQ(table.mMachineSizes, (std::vector<std::int32_t>{3, 1}));
+  EXPECT_EQ(table.mTruthSizes, (std::vector<std::int32_t>{2, 2}));
+  EXPECT_EQ(table.mTruthBegin, (std::vector<std::int32_t>{0, 1, 3}));
+  EXPECT_EQ(table.mCellMachine, (std::vector<INDEX>{0, 0, 1}));
+  EXPECT_EQ(table.mCellCount, (std::vector<std::int32_t>{2, 1, 1}));
+}
+
+// Against counts of label pairs kept in a map, on random patches.
+TEST(Contingency, MatchesPairCountsOnRandomLabellings) {
+  std::mt19937 random(17);
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    const int width = 1 + trial % 9, height = 1 + trial / 5;
+    const CLabelling machine = evaluation_test::Random(random, width, height, 1 + trial % 6);
+    const CLabelling truth = evaluation_test::Random(random, width, height, 1 + trial % 4);
+    CContingencyTable table;
+    BuildContingencyTable(machine, truth, table);
+
+    std::map<std::pair<INDEX, INDEX>, std::int32_t> expected;
+    std::vector<std::int32_t> machineSizes(machine.mRegionCount), truthSizes(truth.mRegionCount);
+    for (std::int32_t p = 0; p < machine.PixelCount(); ++p) {
+      ++expected[{truth.mLabels[p], machine.mLabels[p]}];
+      ++machineSizes[machine.mLabels[p]];
+      ++truthSizes[truth.mLabels[p]];
+    }
+    std::map<std::pair<INDEX, INDEX>, std::int32_t> actual;
+    ASSERT_EQ(table.mTruthBegin.size(), std::size_t(truth.mRegionCount) + 1);
+    for (INDEX j = 0; j < truth.mRegionCount; ++j)
+      for (std::int32_t c = table.mTruthBegin[j]; c < table.mTruthBegin[j + 1]; ++c)
+        EXPECT_TRUE(actual.emplace(std::make_pair(j, table.mCellMachine[c]), table.mCellCount[c]).second);
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(table.mMachineSizes, machineSizes);
+    EXPECT_EQ(table.mTruthSizes, truthSizes);
+    EXPECT_EQ(table.mPixelCount, machine.PixelCount());
+  }
+}
+
+}  // namespace
