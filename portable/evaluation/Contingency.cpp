@@ -6,48 +6,97 @@
 
 namespace evaluation {
 
-// Counting sort: region sizes, their running sums as starts, then one pass placing pixels.
-void GroupPixelsByRegion(const CLabelling& labelling, CRegionPixels& grouped) {
-  const std::int32_t pixelCount = labelling.PixelCount();
-  grouped.mBegin.assign(static_cast<std::size_t>(labelling.mRegionCount) + 1, 0);
-  for (std::int32_t p = 0; p < pixelCount; ++p) ++grouped.mBegin[labelling.mLabels[p] + 1];
-  for (INDEX r = 0; r < labelling.mRegionCount; ++r) grouped.mBegin[r + 1] += grouped.mBegin[r];
+namespace detail {
 
-  grouped.mPixels.resize(static_cast<std::size_t>(pixelCount));
-  std::vector<std::int32_t> next(grouped.mBegin.begin(), grouped.mBegin.end() - 1);
-  for (std::int32_t p = 0; p < pixelCount; ++p) grouped.mPixels[next[labelling.mLabels[p]]++] = p;
+// Calls visit(start, length, label) for every row run of the labelling, in
+// row-major order.
+template <class VISIT>
+void ForEachRun(const CLabelling& labelling, VISIT visit) {
+  const INDEX* labels = labelling.mLabels.data();
+  for (std::int32_t y = 0; y < labelling.mHeight; ++y) {
+    const std::int32_t rowStart = y * labelling.mWidth, rowEnd = rowStart + labelling.mWidth;
+    std::int32_t start = rowStart;
+    for (std::int32_t p = rowStart + 1; p <= rowEnd; ++p)
+      if (p == rowEnd || labels[p] != labels[start]) {
+        visit(start, p - start, labels[start]);
+        start = p;
+      }
+  }
 }
 
-// One walk over the truth regions; a slot per machine label finds the
-// region's cell for that label, and is cleared again when the region ends.
+}  // namespace detail
+
+// Counting sort of the runs: runs per region, their running sums as
+// starts, then a second walk placing each run.
+void GroupRunsByRegion(const CLabelling& labelling, CRegionRuns& grouped) {
+  const std::size_t regions = static_cast<std::size_t>(labelling.mRegionCount);
+  grouped.mBegin.assign(regions + 1, 0);
+  grouped.mSizes.assign(regions, 0);
+  detail::ForEachRun(labelling, [&](std::int32_t, std::int32_t length, INDEX label) {
+    ++grouped.mBegin[label + 1];
+    grouped.mSizes[label] += length;
+  });
+  for (std::size_t r = 0; r < regions; ++r) grouped.mBegin[r + 1] += grouped.mBegin[r];
+
+  const std::size_t runs = static_cast<std::size_t>(grouped.mBegin[regions]);
+  grouped.mRunStart.resize(runs);
+  grouped.mRunLength.resize(runs);
+  std::vector<std::int32_t> next(grouped.mBegin.begin(), grouped.mBegin.end() - 1);
+  detail::ForEachRun(labelling, [&](std::int32_t start, std::int32_t length, INDEX label) {
+    const std::int32_t slot = next[label]++;
+    grouped.mRunStart[slot] = start;
+    grouped.mRunLength[slot] = length;
+  });
+}
+
+// One walk over the truth regions, run by run. Pixels with the machine
+// label of the pixel before them are only counted; at a change of label
+// the count goes to its cell, which a slot per machine label finds (slots
+// are cleared again when the region ends).
 void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
-                           const CRegionPixels& truthPixels, CContingencyTable& table) {
+                           const CRegionRuns& truthRuns, CContingencyTable& table) {
   Q_ASSERT(machine.mWidth==truth.mWidth && machine.mHeight==truth.mHeight);
-  Q_ASSERT(truthPixels.RegionCount()==truth.mRegionCount);
+  Q_ASSERT(truthRuns.RegionCount()==truth.mRegionCount);
 
   table.mPixelCount = truth.PixelCount();
   table.mMachineSizes.assign(static_cast<std::size_t>(machine.mRegionCount), 0);
-  table.mTruthSizes.resize(static_cast<std::size_t>(truth.mRegionCount));
+  table.mTruthSizes = truthRuns.mSizes;
   table.mTruthBegin.resize(static_cast<std::size_t>(truth.mRegionCount) + 1);
   table.mCellMachine.clear();
   table.mCellCount.clear();
+  std::vector<std::int32_t>& cellOfMachine = table.mSlotOfMachine;
+  if (cellOfMachine.size() < table.mMachineSizes.size())
+    cellOfMachine.resize(table.mMachineSizes.size(), -1);
 
-  std::vector<std::int32_t> cellOfMachine(static_cast<std::size_t>(machine.mRegionCount), -1);
+  auto add = [&](INDEX i, std::int32_t count) {
+    std::int32_t& cell = cellOfMachine[i];
+    if (cell < 0) {
+      cell = table.CellCount();
+      table.mCellMachine.push_back(i);
+      table.mCellCount.push_back(0);
+    }
+    table.mCellCount[cell] += count;
+    table.mMachineSizes[i] += count;
+  };
+
+  const INDEX* labels = machine.mLabels.data();
   for (INDEX j = 0; j < truth.mRegionCount; ++j) {
     const std::int32_t first = table.CellCount();
     table.mTruthBegin[j] = first;
-    table.mTruthSizes[j] = truthPixels.RegionSize(j);
-    for (std::int32_t k = truthPixels.mBegin[j]; k < truthPixels.mBegin[j + 1]; ++k) {
-      const INDEX i = machine.mLabels[truthPixels.mPixels[k]];
-      std::int32_t& cell = cellOfMachine[i];
-      if (cell < 0) {
-        cell = table.CellCount();
-        table.mCellMachine.push_back(i);
-        table.mCellCount.push_back(0);
+    INDEX current = labels[truthRuns.mRunStart[truthRuns.mBegin[j]]];
+    std::int32_t pending = 0;
+    for (std::int32_t r = truthRuns.mBegin[j]; r < truthRuns.mBegin[j + 1]; ++r) {
+      const INDEX* run = labels + truthRuns.mRunStart[r];
+      for (std::int32_t k = 0; k < truthRuns.mRunLength[r]; ++k) {
+        if (run[k] != current) {
+          add(current, pending);
+          current = run[k];
+          pending = 0;
+        }
+        ++pending;
       }
-      ++table.mCellCount[cell];
-      ++table.mMachineSizes[i];
     }
+    add(current, pending);
     for (std::int32_t c = first; c < table.CellCount(); ++c) cellOfMachine[table.mCellMachine[c]] = -1;
   }
   table.mTruthBegin[truth.mRegionCount] = table.CellCount();
@@ -56,9 +105,9 @@ void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
 // Convenience for a single comparison.
 void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
                            CContingencyTable& table) {
-  CRegionPixels truthPixels;
-  GroupPixelsByRegion(truth, truthPixels);
-  BuildContingencyTable(machine, truth, truthPixels, table);
+  CRegionRuns truthRuns;
+  GroupRunsByRegion(truth, truthRuns);
+  BuildContingencyTable(machine, truth, truthRuns, table);
 }
 
 }  // namespace evaluation

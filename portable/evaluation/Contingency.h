@@ -9,22 +9,30 @@
 
 namespace evaluation {
 
-/// The pixels of a labelling grouped by region, by a counting sort.
+/// The pixels of a labelling grouped by region, as row runs: a run is a
+/// maximal stretch of one row whose pixels share a label. Regions of real
+/// segmentations are compact, so there are far fewer runs than pixels, and
+/// walking a region's runs reads another labelling in long sequential
+/// stretches. A ground truth is grouped once and then compared with every
+/// level.
 ///
 /// Invariants: mBegin has mRegionCount + 1 entries, mBegin[0] = 0 and
-/// mBegin[mRegionCount] = the pixel count; the pixels of region r are
-/// mPixels[mBegin[r]] .. mPixels[mBegin[r + 1] - 1], in increasing order.
-/// A ground truth is grouped once and then compared with every level.
-struct CRegionPixels {
+/// mBegin[mRegionCount] = the run count; the runs of region r are entries
+/// mBegin[r] .. mBegin[r + 1] - 1 of mRunStart (the run's first pixel,
+/// row-major) and mRunLength (above 0), in row-major order; mSizes[r] is
+/// the pixel count of region r.
+struct CRegionRuns {
   std::vector<std::int32_t> mBegin;
-  std::vector<std::int32_t> mPixels;
+  std::vector<std::int32_t> mRunStart;
+  std::vector<std::int32_t> mRunLength;
+  std::vector<std::int32_t> mSizes;
 
   INDEX RegionCount() const { return static_cast<INDEX>(mBegin.size()) - 1; }
-  std::int32_t RegionSize(INDEX region) const { return mBegin[region + 1] - mBegin[region]; }
 };
 
-/// Groups the pixels of `labelling`; linear in pixels plus regions.
-void GroupPixelsByRegion(const CLabelling& labelling, CRegionPixels& grouped);
+/// Groups the runs of `labelling` by region: a counting sort of the runs,
+/// linear in pixels plus regions.
+void GroupRunsByRegion(const CLabelling& labelling, CRegionRuns& grouped);
 
 /// The contingency table of a machine segmentation S against a ground truth
 /// G of the same size, kept sparse: only the cells n_ij = |S_i ∩ G_j| > 0,
@@ -37,7 +45,7 @@ void GroupPixelsByRegion(const CLabelling& labelling, CRegionPixels& grouped);
 ///   mTruthBegin[j + 1] - 1 of mCellMachine (the machine label i) and
 ///   mCellCount (n_ij, always above 0); each (i, j) occurs at most once;
 ///   within a truth region cells come in the order in which their machine
-///   label is first met among the region's pixels.
+///   label is first met among the region's pixels in row-major order.
 struct CContingencyTable {
   std::int64_t mPixelCount = 0;
   std::vector<std::int32_t> mMachineSizes;
@@ -45,19 +53,23 @@ struct CContingencyTable {
   std::vector<std::int32_t> mTruthBegin;
   std::vector<INDEX> mCellMachine;
   std::vector<std::int32_t> mCellCount;
+  /// Working space of the builder, one slot per machine label, all -1
+  /// between builds; kept so that comparing one level with several ground
+  /// truths sizes it once.
+  std::vector<std::int32_t> mSlotOfMachine;
 
   INDEX MachineRegionCount() const { return static_cast<INDEX>(mMachineSizes.size()); }
   INDEX TruthRegionCount() const { return static_cast<INDEX>(mTruthSizes.size()); }
   std::int32_t CellCount() const { return static_cast<std::int32_t>(mCellCount.size()); }
 };
 
-/// Builds the table of `machine` against `truth`, whose pixels are already
-/// grouped in `truthPixels`. Linear in pixels plus the regions of both.
+/// Builds the table of `machine` against `truth`, whose runs are already
+/// grouped in `truthRuns`. Linear in pixels plus the regions of both.
 /// Asserts that both labellings have the same size.
 void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
-                           const CRegionPixels& truthPixels, CContingencyTable& table);
+                           const CRegionRuns& truthRuns, CContingencyTable& table);
 
-/// The same, grouping the truth's pixels on the way.
+/// The same, grouping the truth's runs on the way.
 void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
                            CContingencyTable& table);
 

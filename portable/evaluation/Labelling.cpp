@@ -10,7 +10,7 @@ namespace evaluation {
 
 namespace detail {
 
-/// Extra room allowed for the lookup vector beyond twice the pixel count,
+/// Extra room allowed for the lookup vector beyond four times the pixel count,
 /// so that tiny grids with moderately spread indexes still take the fast path.
 const std::int64_t lookupSlack = 1 << 16;
 
@@ -55,7 +55,7 @@ void MakeLabelling(const INDEX* indexes, std::int32_t width, std::int32_t height
 
   const auto extremes = std::minmax_element(indexes, indexes + count);
   const std::int64_t range = std::int64_t(*extremes.second) - *extremes.first + 1;
-  if (range <= 2 * std::int64_t(count) + detail::lookupSlack)
+  if (range <= 4 * std::int64_t(count) + detail::lookupSlack)
     detail::RelabelByLookup(indexes, count, *extremes.first, range, labelling);
   else
     detail::RelabelByHash(indexes, count, labelling);

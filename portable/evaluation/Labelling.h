@@ -29,7 +29,7 @@ struct CLabelling {
 /// Relabels a grid of arbitrary 32-bit segment indexes (gaps, huge or
 /// negative values all allowed; every value is a region, -1 included) to
 /// dense labels. Linear in the pixel count: a lookup vector over the range of
-/// indexes when that range is at most about twice the pixel count, a hash
+/// indexes when that range is at most about four times the pixel count, a hash
 /// map otherwise, so a file with a few huge indexes costs no huge buffer.
 void MakeLabelling(const segmentation::SEGMENTATION& grid, CLabelling& labelling);
 

@@ -7,10 +7,10 @@
 
 namespace evaluation {
 
-// Labels kept, pixels grouped, boundary band marked.
+// Labels kept, runs grouped, boundary band marked.
 void PrepareGroundTruth(CLabelling labelling, double tolerance, CGroundTruth& truth) {
   truth.mLabelling = std::move(labelling);
-  GroupPixelsByRegion(truth.mLabelling, truth.mPixels);
+  GroupRunsByRegion(truth.mLabelling, truth.mRuns);
   MakeBoundaryMaps(truth.mLabelling, tolerance, truth.mBoundaries);
 }
 
@@ -25,7 +25,7 @@ CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTru
   MakeBoundaryMaps(level, tolerance, levelBoundaries);
   CContingencyTable table;
   for (const CGroundTruth& truth : truths) {
-    BuildContingencyTable(level, truth.mLabelling, truth.mPixels, table);
+    BuildContingencyTable(level, truth.mLabelling, truth.mRuns, table);
     scores.mRandIndex += RandIndex(table);
     scores.mVariationOfInformation += VariationOfInformation(table);
     scores.mCovering += SegmentationCovering(table);

@@ -12,11 +12,11 @@
 namespace evaluation {
 
 /// A ground truth made ready once for comparison with every level: its
-/// dense labels, its pixels grouped by region, and its boundary with the
+/// dense labels, its row runs grouped by region, and its boundary with the
 /// pixels within the matching tolerance of it.
 struct CGroundTruth {
   CLabelling mLabelling;
-  CRegionPixels mPixels;
+  CRegionRuns mRuns;
   CBoundaryMaps mBoundaries;
 };
 

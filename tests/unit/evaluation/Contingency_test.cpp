@@ -14,18 +14,19 @@ namespace {
 using evaluation::BuildContingencyTable;
 using evaluation::CContingencyTable;
 using evaluation::CLabelling;
-using evaluation::CRegionPixels;
+using evaluation::CRegionRuns;
 using evaluation_test::Drawn;
 
-// a b      labels 0 1
-// a a      pixels 0 1 / 2 3: region 0 holds 0, 2, 3; region 1 holds 1.
-TEST(Contingency, GroupsPixelsByRegionInIncreasingOrder) {
-  CRegionPixels grouped;
-  evaluation::GroupPixelsByRegion(Drawn({"ab", "aa"}), grouped);
-  EXPECT_EQ(grouped.mBegin, (std::vector<std::int32_t>{0, 3, 4}));
-  EXPECT_EQ(grouped.mPixels, (std::vector<std::int32_t>{0, 2, 3, 1}));
+// a b      row runs: (0, 1) of a, (1, 1) of b, then row 1 is one run (2, 2)
+// a a      of a. Region a (label 0) holds runs 0 and 2, region b run 1.
+TEST(Contingency, GroupsRowRunsByRegionInRowMajorOrder) {
+  CRegionRuns grouped;
+  evaluation::GroupRunsByRegion(Drawn({"ab", "aa"}), grouped);
+  EXPECT_EQ(grouped.mBegin, (std::vector<std::int32_t>{0, 2, 3}));
+  EXPECT_EQ(grouped.mRunStart, (std::vector<std::int32_t>{0, 2, 1}));
+  EXPECT_EQ(grouped.mRunLength, (std::vector<std::int32_t>{1, 2, 1}));
+  EXPECT_EQ(grouped.mSizes, (std::vector<std::int32_t>{3, 1}));
   EXPECT_EQ(grouped.RegionCount(), 2);
-  EXPECT_EQ(grouped.RegionSize(0), 3);
 }
 
 // machine  a a    truth  x x
