@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <utility>
 #include <iostream>
 #include <new>
 #include <string>
