@@ -17,8 +17,9 @@
 //   CRCs, the complete zlib stream and every row's filter type): a file that
 //   passes gives libpng nothing to fail on;
 // - its JPEG reader keeps whatever libjpeg returns for truncated or corrupt
-//   data, where libjpeg only warns, so libjpeg's warnings are counted (see
-//   the hooks below) and any warning refuses the file;
+//   data, where libjpeg only warns, and loses its row buffer where libjpeg
+//   fails part way; so every JPEG file is first decoded once by libjpeg
+//   alone, and any error or warning refuses it;
 // - libpng and libjpeg print their messages on standard error, and libjpeg
 //   ends the program on a write error: the hooks silence both libraries, and
 //   PNG and JPEG files are encoded in memory and written by this file.
@@ -556,12 +557,60 @@ bool ReadJpegFrameHeader(std::FILE* file, CJpegHeader& header) {
   }
 }
 
-/// Decodes a JPEG file with the library; false if libjpeg warned.
+/// libjpeg's state for JpegDecodesCleanly, owned by its caller so that the
+/// function's own frame holds nothing that a longjmp could skip.
+struct CJpegCheck {
+  jpeg_decompress_struct mInfo;
+  jpeg_error_mgr mErrors;
+  std::jmp_buf mJump;
+  int mWarnings;
+};
+
+[[noreturn]] void JumpOnJpegError(j_common_ptr cinfo) {
+  std::longjmp(static_cast<CJpegCheck*>(cinfo->client_data)->mJump, 1);
+}
+
+void CountCheckWarning(j_common_ptr cinfo, int messageLevel) {
+  if (messageLevel < 0) ++static_cast<CJpegCheck*>(cinfo->client_data)->mWarnings;
+}
+
+/// Decodes the whole file once with libjpeg alone, one row at a time into a
+/// row that libjpeg allocates itself, and tells whether it went through
+/// without an error or a warning. CImg's reader is given only files that
+/// pass: when libjpeg fails part way through its decoding, it jumps back
+/// over its own row buffer and loses it.
+bool JpegDecodesCleanly(std::FILE* file, CJpegCheck& check) {
+  check.mInfo.err = jpeg_std_error(&check.mErrors);
+  check.mErrors.error_exit = JumpOnJpegError;
+  check.mErrors.emit_message = CountCheckWarning;
+  check.mErrors.output_message = DiscardJpegMessage;
+  check.mWarnings = 0;
+  check.mInfo.client_data = &check;  // kept by jpeg_create_decompress
+  if (setjmp(check.mJump)) {
+    jpeg_destroy_decompress(&check.mInfo);
+    return false;
+  }
+  jpeg_create_decompress(&check.mInfo);
+  jpeg_stdio_src(&check.mInfo, file);
+  jpeg_read_header(&check.mInfo, TRUE);
+  jpeg_start_decompress(&check.mInfo);
+  JSAMPARRAY row = (*check.mInfo.mem->alloc_sarray)(
+      reinterpret_cast<j_common_ptr>(&check.mInfo), JPOOL_IMAGE,
+      check.mInfo.output_width * check.mInfo.output_components, 1);
+  while (check.mInfo.output_scanline < check.mInfo.output_height && check.mWarnings == 0)
+    jpeg_read_scanlines(&check.mInfo, row, 1);
+  if (check.mWarnings == 0) jpeg_finish_decompress(&check.mInfo);
+  jpeg_destroy_decompress(&check.mInfo);
+  return check.mWarnings == 0;
+}
+
+/// Decodes a JPEG file with the library; false if libjpeg failed or warned.
 ///
 /// Before that, the size the frame header claims must be one the file can
 /// back, so that a few bytes cannot make the library allocate for a large
 /// image: Huffman coding spends at least one bit on every block's DC value,
-/// and every minimum coded unit holds a block of each component.
+/// and every minimum coded unit holds a block of each component. Then the
+/// file must decode cleanly (JpegDecodesCleanly).
 bool ReadJpeg(BYTES& file, CPlanarImage& planar) {
   CJpegHeader header;
   {
@@ -570,6 +619,11 @@ bool ReadJpeg(BYTES& file, CPlanarImage& planar) {
   }
   const std::uint64_t dataBits = (file.size() - std::uint64_t(header.dataOffset)) * 8;
   if (dataBits < header.mcuCount * std::uint64_t(header.components)) return false;
+  {
+    CFilePtr memory(fmemopen(file.data(), file.size(), "rb"));
+    std::unique_ptr<CJpegCheck> check(new CJpegCheck());
+    if (!memory || !JpegDecodesCleanly(memory.get(), *check)) return false;
+  }
   CFilePtr memory(fmemopen(file.data(), file.size(), "rb"));
   if (!memory) return false;
   jpegWarningCount = 0;
