@@ -60,11 +60,14 @@ bool ReadImageSize(const char* fileName, std::int32_t& width, std::int32_t& heig
 /// its CRC, the image data complete, nothing unknown that the format calls
 /// critical, IEND present; a truncated or damaged file is refused.
 ///
-/// JPEG: 8-bit baseline or progressive; grey gives one channel, colour
-/// (YCbCr or RGB) three; CMYK and 12-bit files are refused. A file that
-/// libjpeg decodes only with a warning (truncated data, a corrupt entropy
-/// code, ...) is refused rather than returned in part. The orientation tag
-/// of camera files is not applied: pixels are taken as stored.
+/// JPEG: 8-bit, Huffman-coded baseline, extended or progressive; grey gives
+/// one channel, colour (YCbCr or RGB) three. Refused: CMYK, 12-bit,
+/// arithmetic-coded, lossless and hierarchical files; a file whose data is
+/// too short for the size its frame header claims (checked before anything
+/// of that size is allocated); a file that libjpeg decodes only with an
+/// error or a warning (truncated data, a corrupt entropy code, ...), rather
+/// than returned in part. The orientation tag of camera files is not
+/// applied: pixels are taken as stored.
 ///
 /// PNG and JPEG files may declare at most kMaxCompressedImagePixels pixels.
 bool LoadImage(const char* fileName, TImage<unsigned char>& image);
