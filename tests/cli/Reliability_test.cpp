@@ -5,8 +5,8 @@
 //
 // Every run is a child process started here, so that it can be given a
 // file-size limit, run without root's rights (root ignores folder
-// permissions), run beside another, and measured: the peak resident memory
-// that wait4 reports tells whether a refused image was allocated anyway.
+// permissions), run beside another, and watched: its peak resident memory
+// tells whether a refused image was allocated anyway.
 
 #include "_programs/CommandLine.h"
 #include "image/image.h"
@@ -160,7 +160,7 @@ struct CResult {
   int status = -1;  // exit status; -1 when the program did not exit normally
   std::string out;
   std::string err;
-  long peakRssKb = 0;
+  long peakRssKb = 0;  // only when watched, see CChild::Wait
 };
 
 /// One run started in its own process; Wait collects it.
@@ -198,30 +198,36 @@ class CChild {
     ::_exit(123);
   }
 
-  /// Waits for the run to end. With a memory cap, a run whose resident
-  /// memory passes it is stopped there (and reported with at least that
-  /// peak), so that a test of a refusal does not wait for a large load.
+  /// Waits for the run to end. With a memory cap, the run's resident memory
+  /// is watched every millisecond from the moment it runs the program (what
+  /// the kernel reports for a child also counts the test process it was
+  /// forked from); a run that passes the cap is stopped there, so that a test
+  /// of a refusal does not wait for a large load. peakRssKb is the most that
+  /// was seen.
   CResult Wait(long rssCapKb = 0) {
     CResult result;
     int raw = 0;
-    rusage usage = {};
     bool stopped = false;
     if (rssCapKb > 0) {
+      std::error_code ignored;
+      const fs::path program = fs::canonical(QUARROW_BINARY, ignored);
+      const std::string exe = "/proc/" + std::to_string(mPid) + "/exe";
       siginfo_t info = {};
       while (mPid > 0 && ::waitid(P_PID, mPid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
              info.si_pid == 0) {
-        if (PeakRssKb(mPid) > rssCapKb) {
-          ::kill(mPid, SIGKILL);
-          stopped = true;
-          break;
+        if (fs::read_symlink(exe, ignored) == program) {
+          result.peakRssKb = std::max(result.peakRssKb, PeakRssKb(mPid));
+          if (result.peakRssKb > rssCapKb) {
+            ::kill(mPid, SIGKILL);
+            stopped = true;
+            break;
+          }
         }
-        ::usleep(2000);
+        ::usleep(1000);
       }
     }
-    if (mPid > 0 && ::wait4(mPid, &raw, 0, &usage) == mPid) {
-      if (WIFEXITED(raw) && !stopped) result.status = WEXITSTATUS(raw);
-      result.peakRssKb = stopped ? std::max<long>(usage.ru_maxrss, rssCapKb + 1) : usage.ru_maxrss;
-    }
+    if (mPid > 0 && ::waitpid(mPid, &raw, 0) == mPid && WIFEXITED(raw) && !stopped)
+      result.status = WEXITSTATUS(raw);
     result.out = ReadFile(mCapture + "/stdout");
     result.err = ReadFile(mCapture + "/stderr");
     std::error_code ignored;
