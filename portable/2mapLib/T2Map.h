@@ -14,6 +14,10 @@ class CEmpty {};
 /// A list of element indexes (face or vertex groups, chains of edges).
 typedef std::vector<INDEX> INDEX_LIST;
 
+namespace t2map_detail {
+class CMergeGroups;
+}
+
 template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
 class T2RemovalKernel;
 template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
@@ -224,6 +228,20 @@ class T2Map {
  private:
   /// Exchanges the content (not the record, not mKeepLinkChains) with other.
   void SwapContent(T2Map& other);
+
+  /// The three passes of ApplyKernel; after the first one only the kinds
+  /// with composeKinds[kind] set (all kinds for null) are composed further.
+  void ApplyKernelPasses(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo,
+                         const bool* composeKinds);
+
+  // The compaction steps proper, sharing the link resolution of one record.
+  void DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                          const t2map_detail::CMergeGroups& vertexGroups,
+                          const t2map_detail::CMergeGroups& faceGroups, std::vector<INDEX>& inverseDarts);
+  void DoInitVertices(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                      const t2map_detail::CMergeGroups& vertexGroups);
+  void DoInitFaces(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                   const t2map_detail::CMergeGroups& faceGroups);
 };
 
 #include "2mapLib/T2Map_ContractionIndexChangeInfo.txx"

@@ -186,34 +186,59 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
 // ---------------------------------------------------------------------------
 // Kernel application
 
-// Three passes with the composed change added to the map's own record.
+// Three passes with the composed change added to the map's own record. Only
+// the kinds that the own record tracks are composed after the first pass;
+// the others would be dropped by the final addition anyway.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
   CContractionIndexChangeInfo change(*this, nullptr);
-  ApplyKernel(kernel, change);
+  bool keep[4] = {false, false, false, false};
+  if (mContractionIndexChangeInfo) {
+    for (int k = dart; k <= face; ++k) {
+      keep[k] = !mContractionIndexChangeInfo->GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)).empty();
+    }
+  }
+  ApplyKernelPasses(kernel, change, keep);
   if (mContractionIndexChangeInfo) {
     *mContractionIndexChangeInfo += change;
     if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
   }
 }
 
-// Removal, then dangling edges, then chains of two-dart vertices.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
+  ApplyKernelPasses(kernel, indexChangeInfo, nullptr);
+}
+
+// Removal, then dangling edges, then chains of two-dart vertices. A pass
+// whose kernel selects nothing keeps every index, so it is left out: its
+// compaction would rebuild the same map and its record would be the identity.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ApplyKernelPasses(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo,
+                                      const bool* composeKinds) {
   DoApplyRemovalKernel(kernel, indexChangeInfo);
-  {
-    CContractionIndexChangeInfo change(*this, nullptr);
-    REMOVAL_KERNEL hanging(*this);
-    hanging.AddHangingEdges();
-    DoApplyRemovalKernel(hanging, change);
-    indexChangeInfo += change;
+  if (composeKinds != nullptr) {
+    for (int k = dart; k <= face; ++k) {
+      if (!composeKinds[k]) std::vector<INDEX>().swap(indexChangeInfo.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)));
+    }
   }
   {
-    CContractionIndexChangeInfo change(*this, nullptr);
+    REMOVAL_KERNEL hanging(*this);
+    hanging.AddHangingEdges();
+    if (t2map_detail::AnySelected(hanging.mDartSelected)) {
+      CContractionIndexChangeInfo change(*this, nullptr);
+      DoApplyRemovalKernel(hanging, change);
+      indexChangeInfo += change;
+    }
+  }
+  {
     CONTRACTION_KERNEL chains(*this);
     chains.AddSigma2Cycles();
-    DoApplyContractionKernel(chains, change);
-    indexChangeInfo += change;
+    if (t2map_detail::AnySelected(chains.mDartSelected)) {
+      CContractionIndexChangeInfo change(*this, nullptr);
+      DoApplyContractionKernel(chains, change);
+      indexChangeInfo += change;
+    }
   }
 }
 
@@ -318,35 +343,47 @@ void QUARROW_T2MAP::InitFromCompacting(const T2Map& srcMap, CContractionIndexCha
                "srcMap.VertexCount()==indexChangeInfo.GetIdxChangeVector(vertex).size()");
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.FaceCount()) == indexChangeInfo.GetIdxChangeVector(face).size(),
                "srcMap.FaceCount()==indexChangeInfo.GetIdxChangeVector(face).size()");
+  // The links of the record are resolved once and shared by the steps.
+  t2map_detail::CMergeGroups vertexGroups, faceGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
   std::vector<INDEX> inverseDarts;
-  InitDartAndAlphaFromCompacting(srcMap, indexChangeInfo, inverseDarts);
+  DoInitDartAndAlpha(srcMap, indexChangeInfo, vertexGroups, faceGroups, inverseDarts);
   InitSigmaFromCompacting(srcMap, indexChangeInfo, inverseDarts);
   InitEdgesFromCompacting(srcMap, indexChangeInfo);
-  InitVerticesFormCompacting(srcMap, indexChangeInfo);
-  InitFacesFormCompacting(srcMap, indexChangeInfo);
+  DoInitVertices(srcMap, indexChangeInfo, vertexGroups);
+  DoInitFaces(srcMap, indexChangeInfo, faceGroups);
 }
 
 // Surviving darts with their new edge, vertex and face, and Alpha.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitDartAndAlphaFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo,
                                                     std::vector<INDEX>& inverseDarts) {
+  t2map_detail::CMergeGroups vertexGroups, faceGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
+  DoInitDartAndAlpha(srcMap, indexChangeInfo, vertexGroups, faceGroups, inverseDarts);
+}
+
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                                       const t2map_detail::CMergeGroups& vertexGroups,
+                                       const t2map_detail::CMergeGroups& faceGroups,
+                                       std::vector<INDEX>& inverseDarts) {
   const INDEX n = indexChangeInfo.CreateInverseVector(dart, inverseDarts);
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
   const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
   const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
   const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
-  std::vector<INDEX> vertexTerminal, faceTerminal;
-  t2map_detail::LinkTerminals(vertexChange, vertexTerminal, "i!=j");
-  t2map_detail::LinkTerminals(faceChange, faceTerminal, "j != srcDart.mFaceIdx");
-  DART_RECORD zeroDart{};
-  mDarts.assign(n, zeroDart);
-  mAlpha.assign(n, 0);
+  mDarts.resize(n);
+  mAlpha.resize(n);
   for (INDEX j = 0; j < n; ++j) {
     const INDEX o = inverseDarts[j];
     const DART_RECORD& srcDart = srcMap.mDarts[o];
-    mDarts[j].mEdgeIdx = edgeChange[srcDart.mEdgeIdx];
-    mDarts[j].mVertexIdx = vertexChange[vertexTerminal[srcDart.mVertexIdx]];
-    mDarts[j].mFaceIdx = faceChange[faceTerminal[srcDart.mFaceIdx]];
+    DART_RECORD& newDart = mDarts[j];
+    newDart.mEdgeIdx = edgeChange[srcDart.mEdgeIdx];
+    newDart.mVertexIdx = vertexChange[vertexGroups.Terminal(srcDart.mVertexIdx)];
+    newDart.mFaceIdx = faceChange[faceGroups.Terminal(srcDart.mFaceIdx)];
     mAlpha[j] = dartChange[srcMap.Alpha(o)];
   }
 }
@@ -380,7 +417,7 @@ void QUARROW_T2MAP::InitSigmaFromCompacting(const T2Map& srcMap, CContractionInd
   }
   const std::vector<INDEX>& next = *successor;
   const INDEX n = static_cast<INDEX>(inverseDarts.size());
-  mSigma.assign(n, 0);
+  mSigma.resize(n);
   for (INDEX j = 0; j < n; ++j) {
     INDEX x = next[inverseDarts[j]];
     while (dartChange[x] < 0) x = next[x];
@@ -405,6 +442,14 @@ void QUARROW_T2MAP::InitEdgesFromCompacting(const T2Map& srcMap, CContractionInd
 // Surviving vertices: merged data from the controller, a surviving starting dart.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitVerticesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  t2map_detail::CMergeGroups vertexGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  DoInitVertices(srcMap, indexChangeInfo, vertexGroups);
+}
+
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoInitVertices(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                                   const t2map_detail::CMergeGroups& vertexGroups) {
   std::vector<INDEX> inverse;
   const INDEX n = indexChangeInfo.CreateInverseVector(vertex, inverse);
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
@@ -429,16 +474,14 @@ void QUARROW_T2MAP::InitVerticesFormCompacting(const T2Map& srcMap, CContraction
     }
   }
 
-  std::map<INDEX, INDEX_LIST> groups;
-  indexChangeInfo.CreateContractionMap(vertex, groups);
-
   mVertices.resize(n);
+  INDEX_LIST group;
   const std::size_t stepLimit = 2 * static_cast<std::size_t>(srcDartCount) + 2;
   for (INDEX j = 0; j < n; ++j) {
     const INDEX o = inverse[j];
-    auto group = groups.find(o);
-    if (group != groups.end()) {
-      KERNEL_CONTROLLER::SetSurvivingVertexData(mVertices[j].mData, group->second, srcMap);
+    if (vertexGroups.HasGroup(o)) {
+      vertexGroups.GetGroup(o, group);
+      KERNEL_CONTROLLER::SetSurvivingVertexData(mVertices[j].mData, group, srcMap);
     }
     INDEX sigmaDart = srcMap.mVertices[o].mDart;
     std::size_t steps = 0;
@@ -468,6 +511,14 @@ void QUARROW_T2MAP::InitVerticesFormCompacting(const T2Map& srcMap, CContraction
 // dart, and the background face's new index.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFacesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  t2map_detail::CMergeGroups faceGroups;
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "i!=j");
+  DoInitFaces(srcMap, indexChangeInfo, faceGroups);
+}
+
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoInitFaces(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                                const t2map_detail::CMergeGroups& faceGroups) {
   std::vector<INDEX> inverse;
   const INDEX d = indexChangeInfo.CreateInverseVector(face, inverse);
   const std::vector<INDEX>& faceIdxChangeVector = indexChangeInfo.GetIdxChangeVector(face);
@@ -475,33 +526,36 @@ void QUARROW_T2MAP::InitFacesFormCompacting(const T2Map& srcMap, CContractionInd
   const std::size_t origFaceCount = static_cast<std::size_t>(srcMap.FaceCount());
   Q_ASSERT(faceIdxChangeVector.size() == origFaceCount);
 
-  // Rings of merged faces: the survivor, then the merged faces in decreasing index.
+  // Rings of merged faces: the survivor, then the merged faces in decreasing
+  // index. A face that merged with nothing is a ring of its own, so the rings
+  // are only needed where a starting dart or the background must be found.
   const INDEX faceCount = srcMap.FaceCount();
-  std::vector<INDEX> terminal;
-  t2map_detail::LinkTerminals(faceIdxChangeVector, terminal, "i!=j");
-  std::vector<INDEX> successor(faceCount);
-  for (INDEX i = 0; i < faceCount; ++i) successor[i] = i;
-  for (INDEX i = 0; i < faceCount; ++i) {
-    if (faceIdxChangeVector[i] >= 0) continue;
-    std::swap(successor[terminal[i]], successor[i]);
-  }
-
-  std::map<INDEX, INDEX_LIST> groups;
-  indexChangeInfo.CreateContractionMap(face, groups);
+  std::vector<INDEX> successor;
+  auto buildRings = [&]() {
+    if (!successor.empty()) return;
+    successor.resize(faceCount);
+    for (INDEX i = 0; i < faceCount; ++i) successor[i] = i;
+    for (INDEX i = 0; i < faceCount; ++i) {
+      if (faceIdxChangeVector[i] >= 0) continue;
+      std::swap(successor[faceGroups.Terminal(i)], successor[i]);
+    }
+  };
 
   mFaces.resize(d);
+  INDEX_LIST group;
   for (INDEX j = 0; j < d; ++j) {
     const INDEX o = inverse[j];
     mFaces[j].mData = srcMap.mFaces[o].mData;
-    auto group = groups.find(o);
-    if (group != groups.end()) {
-      KERNEL_CONTROLLER::SetSurvivingFaceData(mFaces[j].mData, group->second, srcMap);
+    if (faceGroups.HasGroup(o)) {
+      faceGroups.GetGroup(o, group);
+      KERNEL_CONTROLLER::SetSurvivingFaceData(mFaces[j].mData, group, srcMap);
     }
     const INDEX startDart = srcMap.mFaces[o].mDart;
     if (dartChange[startDart] >= 0) {
       mFaces[j].mDart = dartChange[startDart];
       continue;
     }
+    buildRings();
     INDEX faceI = o;
     const INDEX faceStart = o;
     for (;;) {
@@ -525,6 +579,7 @@ void QUARROW_T2MAP::InitFacesFormCompacting(const T2Map& srcMap, CContractionInd
   }
 
   INDEX backgroundIdx = srcMap.mBackgroundFaceIndex;
+  if (faceIdxChangeVector[backgroundIdx] < 0) buildRings();
   while (faceIdxChangeVector[backgroundIdx] < 0) {
     backgroundIdx = successor[backgroundIdx];
     Q_ASSERT(backgroundIdx!=srcMap.mBackgroundFaceIndex);
