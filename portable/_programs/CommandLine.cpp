@@ -85,7 +85,7 @@ void PrintUsage(std::ostream& out) {
          "   ! not all steps must appear! (see ex, random step between b and c is missing)\n"
          "   ! default is \"bc\"\n"
          "\n"
-         "Supported file formats: PGM, PPM\n"
+         "Supported file formats: PGM, PPM, PNG, JPEG\n"
          "\n"
          "Example:\n"
          "  cup.ppm cup_level_%02d.ppm 250 -s r0.2bcr0.5\n"

@@ -1,5 +1,7 @@
 #include "_programs/OutputPattern.h"
 
+#include "image/image.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +50,12 @@ PATTERN_CHECK CheckOutputPattern(const char* pattern) {
   return pattern_ok;
 }
 
+PATTERN_CHECK CheckOutputPatternImageFormat(const char* pattern) {
+  char name[kFileNameBufferSize];
+  if (!pattern || !FormatLevelFileName(pattern, 1, name)) return pattern_unsupported_format;
+  return image::IsSupportedImageName(name) ? pattern_ok : pattern_unsupported_format;
+}
+
 std::string PatternRefusalMessage(PATTERN_CHECK check, const char* pattern) {
   const std::string quoted = std::string("\"") + (pattern ? pattern : "") + "\"";
   switch (check) {
@@ -58,6 +66,9 @@ std::string PatternRefusalMessage(PATTERN_CHECK check, const char* pattern) {
     case pattern_too_long:
       return "Output pattern " + quoted + " refused: it gives file names longer than " +
              std::to_string(kMaxFormattedNameLength) + " characters";
+    case pattern_unsupported_format:
+      return "Output pattern " + quoted +
+             " refused: its names must end in .pgm, .ppm, .pnm, .png, .jpg or .jpeg";
     case pattern_ok:
       break;
   }

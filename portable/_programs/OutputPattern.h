@@ -21,11 +21,19 @@ constexpr int kMaxFormattedNameLength = 1019;
 /// What CheckOutputPattern found.
 enum PATTERN_CHECK {
   pattern_ok,
-  pattern_bad_conversions,  // not exactly one integer conversion, or another one
-  pattern_too_long          // some level number gives a name that is too long
+  pattern_bad_conversions,    // not exactly one integer conversion, or another one
+  pattern_too_long,           // some level number gives a name that is too long
+  pattern_unsupported_format  // the names end in no image format that is written
 };
 
 PATTERN_CHECK CheckOutputPattern(const char* pattern);
+
+/// For a pattern that passed CheckOutputPattern: pattern_ok when the names it
+/// gives end in an extension that image::SaveImage writes (".pgm", ".ppm",
+/// ".pnm", ".png", ".jpg", ".jpeg", in any case), pattern_unsupported_format
+/// otherwise. The name for level 1 is tested: the digits of a level number
+/// can never make or unmake one of these extensions.
+PATTERN_CHECK CheckOutputPatternImageFormat(const char* pattern);
 
 /// The one line (without line end) that tells the user why `pattern` was
 /// refused; empty for pattern_ok.

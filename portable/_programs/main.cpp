@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     return exit_usage;
   }
   const CRunParameters& parameters = commandLine.mParameters;
-  const PATTERN_CHECK check = CheckOutputPattern(parameters.mOutputPattern.c_str());
+  PATTERN_CHECK check = CheckOutputPattern(parameters.mOutputPattern.c_str());
+  if (check == pattern_ok) check = CheckOutputPatternImageFormat(parameters.mOutputPattern.c_str());
   if (check != pattern_ok) {
     std::cout << PatternRefusalMessage(check, parameters.mOutputPattern.c_str()) << std::endl;
     return exit_usage;

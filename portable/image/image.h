@@ -1,11 +1,14 @@
 #ifndef QUARROW_IMAGE_IMAGE_H
 #define QUARROW_IMAGE_IMAGE_H
 
-/// Image access: the interleaved image buffer and its PGM / PPM files.
+/// Image access: the interleaved image buffer and its image files.
 ///
 /// The file format is chosen by the file-name extension, the text after the
-/// last dot, in any case: "pgm", "ppm" and "pnm" name portable anymaps; any
-/// other name is refused. Only 8-bit grey and colour anymaps are supported.
+/// last dot, in any case:
+/// - "pgm", "ppm" and "pnm": portable anymaps (8-bit grey and colour);
+/// - "png": PNG, read and written through libpng;
+/// - "jpg" and "jpeg": JPEG, read and written through libjpeg.
+/// Any other name is refused; the content must be of the named format.
 /// Neither function prints anything; the caller reports failures.
 
 #include "image/TImage.h"
@@ -13,22 +16,58 @@
 
 namespace image {
 
-/// Reads a grey (P2 or P5, one channel) or colour (P3 or P6, three channels)
-/// anymap with a maximum value of at most 255. Returns true and fills `image`
-/// when the whole file was read; returns false and leaves `image` unchanged
-/// when the name has no supported extension, the file cannot be opened, the
-/// header is missing or malformed, the kind is not one of the four above, the
-/// image has no pixels or too many (more than 2^31 - 1 samples), a sample of a
-/// plain file is not a number from 0 to the maximum value, or pixel data is
-/// missing at the end of the file.
+/// The quality (0 to 100) at which SaveImage writes JPEG files. JPEG is
+/// lossy at any quality: a flat region comes back nearly but not exactly
+/// flat, and colours bleed a little across region borders.
+constexpr int kJpegQuality = 95;
+
+/// The largest pixel count a PNG or JPEG file may declare: (2^31 - 1) / 4,
+/// the size of the largest segment-index grid. libpng is read through four
+/// bytes per pixel, so this also bounds what the decoder allocates.
+constexpr long kMaxCompressedImagePixels = 0x7fffffffL / 4;
+
+/// True when the name's extension selects a format that LoadImage reads and
+/// SaveImage writes (see above).
+bool IsSupportedImageName(const char* fileName);
+
+/// Reads an image file. Returns true and fills `image` when the whole file
+/// was read; returns false and leaves `image` unchanged otherwise.
+///
+/// Anymaps: a grey (P2 or P5, one channel) or colour (P3 or P6, three
+/// channels) map with a maximum value of at most 255. Refused: a name
+/// without a supported extension, a file that cannot be opened, a header
+/// missing or malformed, another kind, an image without pixels or with too
+/// many (more than 2^31 - 1 samples), a sample of a plain file that is not a
+/// number from 0 to the maximum value, or pixel data missing at the end.
+///
+/// PNG: grey (1, 2, 4 or 8 bits, scaled to 0..255) gives one channel; colour
+/// (8 bits) and palette images (1 to 8 bits) give three. An alpha channel,
+/// or transparency given by a tRNS chunk, is dropped when every pixel is
+/// fully opaque; an image with any pixel that is not is refused, since no
+/// colour can stand for what lies under it. 16-bit images are refused. The
+/// whole file is checked before it is decoded: every chunk complete and with
+/// its CRC, the image data complete, nothing unknown that the format calls
+/// critical, IEND present; a truncated or damaged file is refused.
+///
+/// JPEG: 8-bit baseline or progressive; grey gives one channel, colour
+/// (YCbCr or RGB) three; CMYK and 12-bit files are refused. A file that
+/// libjpeg decodes only with a warning (truncated data, a corrupt entropy
+/// code, ...) is refused rather than returned in part. The orientation tag
+/// of camera files is not applied: pixels are taken as stored.
+///
+/// PNG and JPEG files may declare at most kMaxCompressedImagePixels pixels.
 bool LoadImage(const char* fileName, TImage<unsigned char>& image);
 
-/// Writes `image` (1 or 3 channels) as a raw 8-bit anymap, maximum value 255:
-/// - a name ending in "ppm" always gets a colour map (P6); a one-channel image
-///   then repeats its value in all three channels;
-/// - a name ending in "pgm" always gets a grey map (P5); a three-channel image
-///   is turned into its luma, round(0.299 R + 0.587 G + 0.114 B);
-/// - a name ending in "pnm" gets P5 for one channel and P6 for three.
+/// Writes `image` (1 or 3 channels) in the format its name selects:
+/// - a name ending in "ppm" always gets a raw colour map (P6, maximum value
+///   255); a one-channel image then repeats its value in all three channels;
+/// - a name ending in "pgm" always gets a raw grey map (P5); a three-channel
+///   image is turned into its luma, round(0.299 R + 0.587 G + 0.114 B);
+/// - a name ending in "pnm" gets P5 for one channel and P6 for three;
+/// - "png": an 8-bit grey PNG for one channel, an 8-bit colour PNG for
+///   three (lossless);
+/// - "jpg", "jpeg": a grey JPEG for one channel, a colour JPEG for three,
+///   at quality kJpegQuality with libjpeg's default settings (lossy).
 /// The name is used unchanged. Returns true when the whole file was written;
 /// false for an unsupported name or channel count, an empty view, or a file
 /// that cannot be created or fully written (a partly written file is removed).

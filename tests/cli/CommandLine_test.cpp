@@ -39,7 +39,7 @@ const char* const kUsageLines[] = {
     "   ! not all steps must appear! (see ex, random step between b and c is missing)",
     "   ! default is \"bc\"",
     "",
-    "Supported file formats: PGM, PPM",
+    "Supported file formats: PGM, PPM, PNG, JPEG",
     "",
     "Example:",
     "  cup.ppm cup_level_%02d.ppm 250 -s r0.2bcr0.5",
@@ -96,6 +96,12 @@ TEST(CommandLineCliTest, RefusedPatternGetsOneLineBeforeAnyFileIsTouched) {
        "such as %d or %02d (write %% for a percent sign)"},
       {tooLong, "Output pattern \"" + tooLong +
                     "\" refused: it gives file names longer than 1019 characters"},
+      {"out_%02d.tif",
+       "Output pattern \"out_%02d.tif\" refused: its names must end in .pgm, .ppm, .pnm, .png, "
+       ".jpg or .jpeg"},
+      {"out_%02d",
+       "Output pattern \"out_%02d\" refused: its names must end in .pgm, .ppm, .pnm, .png, .jpg "
+       "or .jpeg"},
   };
   CTempDir dir;
   ASSERT_TRUE(dir.Ok());

@@ -174,7 +174,8 @@ TEST(KernelDeathTest, PreconditionsStopTheProgram) {
 
   typedef T2KernelControllerBase<CEmpty, double, CEmpty, int> BASE_CONTROLLER;
   CEmpty data;
-  EXPECT_DEATH(BASE_CONTROLLER::SetSurvivingVertexData(data, INDEX_LIST(), grid), "contractedVerticesIdxs.size\\(\\)>0");
+  EXPECT_DEATH(BASE_CONTROLLER::SetSurvivingVertexData(data, INDEX_LIST(), grid),
+               "contractedVerticesIdxs.size\\(\\)>0");
 }
 
 }  // namespace

@@ -123,11 +123,11 @@ class MapKernelTest : public ::testing::Test {
 
 // The 3 by 3 point grid (faces 0, 2, 3, 4 the pixels, 1 the background) with
 // the kernel dart 12, which merges face 0 into face 2 across edge 6.
-const std::vector<double> kWorkedWeights = {kInf, kInf, 1.5, 2.5, kInf, kInf, 0.5, 3.5};
+const std::vector<double> kSmallGridWeights = {kInf, kInf, 1.5, 2.5, kInf, kInf, 0.5, 3.5};
 
-TEST_F(MapKernelTest, WorkedExampleRemovalPass) {
+TEST_F(MapKernelTest, TwoPixelMergeRemovalPass) {
   TMAP map;
-  MakeGrid(map, 3, 3, kWorkedWeights);
+  MakeGrid(map, 3, 3, kSmallGridWeights);
   RECORD change(map, nullptr);
   map.DoApplyRemovalKernel(Kernel(map, {12}), change);
 
@@ -145,9 +145,9 @@ TEST_F(MapKernelTest, WorkedExampleRemovalPass) {
   EXPECT_EQ(change.GetIdxChangeVector(TMAP::face), (V{-4, 0, 1, 2, 3}));
 }
 
-TEST_F(MapKernelTest, WorkedExampleEndToEnd) {
+TEST_F(MapKernelTest, TwoPixelMergeAllThreePasses) {
   TMAP map;
-  MakeGrid(map, 3, 3, kWorkedWeights);
+  MakeGrid(map, 3, 3, kSmallGridWeights);
   RECORD change(map, nullptr);
   map.ApplyKernel(Kernel(map, {12}), change);
 
@@ -159,7 +159,8 @@ TEST_F(MapKernelTest, WorkedExampleEndToEnd) {
   // Face 1's old starting dart 2 was contracted; the walk from it finds 5.
   EXPECT_EQ(FaceStarts(map), (V{1, 5, 2, 4}));
   EXPECT_EQ(FaceIds(map), (V{1, 1002, 3, 4}));
-  // Old vertex 3 of the pass keeps its start 1 through the hand-over of dart 3.
+  // Vertex 1 (the right column, which absorbed the border vertex 1) lost its
+  // starting dart 3 to the contraction; the hand-over of dart 3 gives dart 1.
   const V vertexStarts = {map.GetDartForVertex(0), map.GetDartForVertex(1), map.GetDartForVertex(2),
                           map.GetDartForVertex(3)};
   EXPECT_EQ(vertexStarts, (V{0, 1, 3, 7}));
@@ -350,10 +351,10 @@ TEST(MapKernelDeathTest, KernelPreconditionsStopTheProgram) {
 TEST_F(MapKernelTest, IdentityRecordCopiesTheMap) {
   TMAP grid;
   MakeGrid(grid, 4, 5, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5});
-  // The worked example's result: starting darts that are not the smallest
-  // ones of their cycles, and the background at face 0.
+  // The two-pixel merge of the 3 by 3 point grid: starting darts that are
+  // not the smallest ones of their cycles, and the background at face 0.
   TMAP reduced;
-  MakeGrid(reduced, 3, 3, kWorkedWeights);
+  MakeGrid(reduced, 3, 3, kSmallGridWeights);
   RECORD ignored(reduced, nullptr);
   reduced.ApplyKernel(Kernel(reduced, {12}), ignored);
   gFaceCalls.clear();
@@ -472,7 +473,8 @@ TEST_F(MapKernelTest, BackgroundIndexFollowsTheBackground) {
 // east at (1,1), 27/28 north and south there; 9/10 west and east at (1,2),
 // 33/34 north and south; 0 east at (0,0), 6 east and 24 south at (1,0);
 // 12 east and 25 north at (2,0), 18 east at (3,0); 3, 4, 32 at (0,2); 5 at
-// (0,3), 11 and 38 at (1,3).
+// (0,3), 11 and 38 at (1,3); 19 west, 20 east and 31 north at (3,1); 21
+// west, 22 east and 37 north at (3,2).
 struct ContractionCase {
   const char* name;
   V selected;
@@ -490,6 +492,9 @@ TEST_F(MapKernelTest, ContractedEdgesJoinTheVertexCycles) {
       // Vertex 4's starting dart 7 is contracted; its hand-over leads to 24,
       // itself contracted, and on to 12 at vertex 6.
       {"6 into 0 into 4, start handed over twice", {6, 25}, 10, 3, {4, 0, 6}, {10, 24, 6, 23, 0, 16}},
+      // Vertex 11's start 21 hands over to 19, contracted by the lower dart
+      // 18, whose hand-over 25 stays in place when dart 20 is processed.
+      {"6 into 10 into 11 along the bottom row", {18, 20}, 10, 9, {11, 6, 10}, {21, 18, 33, 27, 12}},
   };
   for (const ContractionCase& c : cases) {
     SCOPED_TRACE(c.name);

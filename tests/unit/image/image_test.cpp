@@ -206,7 +206,7 @@ TEST(SaveImageTest, ReportsFilesThatCannotBeWritten) {
   const image::TImagePointer<unsigned char> empty;
 
   EXPECT_FALSE(image::SaveImage(dir.File("no/such/folder/out.pgm").c_str(), grey));
-  EXPECT_FALSE(image::SaveImage(dir.File("out.png").c_str(), grey));
+  EXPECT_FALSE(image::SaveImage(dir.File("out.tif").c_str(), grey));
   EXPECT_FALSE(image::SaveImage(dir.File("out").c_str(), grey));
   EXPECT_FALSE(image::SaveImage(dir.File("two.pnm").c_str(), twoChannels));
   EXPECT_FALSE(image::SaveImage(dir.File("empty.pgm").c_str(), empty));

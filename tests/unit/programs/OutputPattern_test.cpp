@@ -94,6 +94,34 @@ TEST(CheckOutputPatternTest, RefusalMessagesAreOneLineNamingThePattern) {
   EXPECT_EQ(PatternRefusalMessage(pattern_ok, "%d"), "");
 }
 
+TEST(CheckOutputPatternImageFormatTest, NamesMustEndInAWrittenImageFormat) {
+  const CPatternCase cases[] = {
+      {"out_%02d.ppm", pattern_ok},
+      {"out_%02d.PGM", pattern_ok},
+      {"lv%d.pnm", pattern_ok},
+      {"lv%d.png", pattern_ok},
+      {"lv%d.jpg", pattern_ok},
+      {"dir.v2/lv%d.JPEG", pattern_ok},
+      {"100%%.x_%d.png", pattern_ok},
+      {"lv%d.tif", pattern_unsupported_format},
+      {"lv%d", pattern_unsupported_format},
+      {"lv%d.", pattern_unsupported_format},
+      {"dir.png/lv%d", pattern_unsupported_format},  // the last dot is in a folder name
+      {"lv.%d", pattern_unsupported_format},          // the number is the extension
+      {"lv%d.png.bsi", pattern_unsupported_format},
+      {"lv%d.png%%", pattern_unsupported_format},
+  };
+  for (const CPatternCase& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    ASSERT_EQ(CheckOutputPattern(c.pattern.c_str()), pattern_ok);
+    EXPECT_EQ(CheckOutputPatternImageFormat(c.pattern.c_str()), c.expected);
+  }
+  const std::string message = PatternRefusalMessage(pattern_unsupported_format, "lv%d.tif");
+  EXPECT_EQ(message,
+            "Output pattern \"lv%d.tif\" refused: its names must end in .pgm, .ppm, .pnm, .png, "
+            ".jpg or .jpeg");
+}
+
 TEST(FormatLevelFileNameTest, FormatsTheLevelNumberIntoTheBuffer) {
   char name[kFileNameBufferSize];
   ASSERT_TRUE(FormatLevelFileName("cup_level_%02d.ppm", 1, name));

@@ -1,0 +1,263 @@
+// quarrow-view: pictures of a segmentation run's results, to look at rather
+// than read: one level's boundaries over the input image, one level's
+// regions in distinct colours, or a contact sheet of every level of a run.
+// A usage error or bad input is one line on standard error and exit status
+// 2; a picture that cannot be written, exit status 1.
+
+#include "evaluation/SegmentationList.h"
+#include "image/image.h"
+#include "segmentation/CImageSegmentationIndexFile.h"
+#include "view/ContactSheet.h"
+#include "view/SegmentationPicture.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using segmentation::CImageSegmentationIndexFile;
+using segmentation::SEGMENTATION;
+
+const char* const kUsage =
+    "Usage: quarrow-view boundaries IMAGE SEGMENTS OUTPUT.png\n"
+    "       quarrow-view regions SEGMENTS OUTPUT.png\n"
+    "       quarrow-view sheet [--tiles mean|boundaries|regions] IMAGE LIST.sil OUTPUT.png\n"
+    "\n"
+    "Draws the results of a segmentation run as pictures.\n"
+    "\n"
+    "  boundaries  the region boundaries of one level over the input image: each\n"
+    "              pixel whose right or lower neighbour lies in another region,\n"
+    "              black over light pixels and white over dark ones.\n"
+    "  regions     every region of one level in its own saturated colour, made\n"
+    "              from the region index (the same colours on every run).\n"
+    "  sheet       a contact sheet of a whole run: the input image as level 0,\n"
+    "              then every level of the run's list, each tile labelled\n"
+    "              \"level N: R regions\". --tiles: each region in the mean\n"
+    "              colour of the image under it (the default), the boundaries\n"
+    "              over the image, or each region in its own colour. An image\n"
+    "              whose longer side is below 120 pixels is enlarged by a whole\n"
+    "              factor, one above 240 pixels shrunk to 240.\n"
+    "\n"
+    "  IMAGE       the run's input image: PGM, PPM, PNG or JPEG.\n"
+    "  SEGMENTS    one level's segment-index file (\".bsi\", or \".seg\").\n"
+    "  LIST.sil    a run's list of segment-index files, level 1 first; names in\n"
+    "              it are taken relative to the list's folder. A list that holds\n"
+    "              several runs (a later run with the same output pattern appends\n"
+    "              to it; a run ends where a name repeats) is drawn for its last\n"
+    "              run, whose files are the ones on disk.\n"
+    "  OUTPUT.png  the picture; its extension picks the format (.png; also .pgm,\n"
+    "              .ppm, .pnm, .jpg, .jpeg).\n"
+    "  -h, --help  print this text.\n"
+    "\n"
+    "Exit status: 0 when the picture was written; 1 when it could not be written;\n"
+    "2 for a usage error or an input that is missing, unreadable or not of the\n"
+    "image's size, reported in one line on standard error.\n";
+
+/// Thrown for a usage error or bad input; main prints it and exits with 2.
+struct CInputError {
+  std::string mMessage;
+};
+
+[[noreturn]] void Refuse(const std::string& message) { throw CInputError{message}; }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+enum TILE_STYLE { tiles_boundaries, tiles_mean, tiles_regions };
+
+struct COptions {
+  std::string mMode;
+  std::vector<std::string> mFiles;  // the positional arguments after the mode
+  TILE_STYLE mTiles = tiles_mean;
+  bool mTilesGiven = false;
+  bool mHelp = false;
+};
+
+TILE_STYLE ParseTileStyle(const std::string& text) {
+  if (text == "boundaries") return tiles_boundaries;
+  if (text == "mean") return tiles_mean;
+  if (text == "regions") return tiles_regions;
+  Refuse("--tiles must be mean, boundaries or regions, not " + Quoted(text));
+}
+
+COptions ParseArguments(int argc, char** argv) {
+  COptions options;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "-h" || arg == "--help") {
+      options.mHelp = true;
+    } else if (arg == "--tiles") {
+      if (a + 1 >= argc) Refuse("--tiles needs mean, boundaries or regions");
+      options.mTiles = ParseTileStyle(argv[++a]);
+      options.mTilesGiven = true;
+    } else if (arg.compare(0, 8, "--tiles=") == 0) {
+      options.mTiles = ParseTileStyle(arg.substr(8));
+      options.mTilesGiven = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Refuse("unknown option " + Quoted(arg) + " (see --help)");
+    } else if (options.mMode.empty()) {
+      options.mMode = arg;
+    } else {
+      options.mFiles.push_back(arg);
+    }
+  }
+  return options;
+}
+
+/// The number of files a mode takes, and their names for messages.
+void CheckArguments(const COptions& options) {
+  const std::string& mode = options.mMode;
+  if (mode.empty()) Refuse("no picture asked for: boundaries, regions or sheet (see --help)");
+  std::size_t wanted;
+  if (mode == "boundaries") {
+    wanted = 3;
+  } else if (mode == "regions") {
+    wanted = 2;
+  } else if (mode == "sheet") {
+    wanted = 3;
+  } else {
+    Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions or sheet (see --help)");
+  }
+  if (options.mTilesGiven && mode != "sheet") Refuse("--tiles is an option of sheet only");
+  if (options.mFiles.size() != wanted)
+    Refuse(mode + " takes " + std::to_string(wanted) + " files, not " +
+           std::to_string(options.mFiles.size()) + " (see --help)");
+  const std::string& output = options.mFiles.back();
+  if (!image::IsSupportedImageName(output.c_str()))
+    Refuse("the picture " + Quoted(output) +
+           " must be named .png (or .pgm, .ppm, .pnm, .jpg, .jpeg)");
+}
+
+image::TImage<unsigned char> LoadInputImage(const std::string& path) {
+  image::TImage<unsigned char> loaded;
+  if (!image::LoadImage(path.c_str(), loaded))
+    Refuse("cannot read the image " + Quoted(path) +
+           ": missing, unreadable, damaged or not a PGM, PPM, PNG or JPEG file");
+  return loaded;
+}
+
+// Why a segment-index file cannot be read, in one phrase.
+std::string Unreadable(const std::string& path) {
+  const int format = CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str());
+  if (format < 0) return Quoted(path) + " is not a segment-index file (its name holds neither .bsi nor .seg)";
+  return "cannot read " + Quoted(path) + ": missing, unreadable or not a valid " +
+         CImageSegmentationIndexFile::segFileExt[format] + " file";
+}
+
+// Reads only the header: cheap, so that every file is checked before any drawing.
+void ReadSize(const std::string& path, std::int32_t& width, std::int32_t& height) {
+  const int format = CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str());
+  std::FILE* file = CImageSegmentationIndexFile::ReadFileHeader(format, path.c_str(), width, height);
+  if (file == nullptr) Refuse(Unreadable(path));
+  std::fclose(file);
+}
+
+void CheckSize(const std::string& path, const std::string& imagePath,
+               const image::TImagePointer<unsigned char>& picture) {
+  std::int32_t width = 0, height = 0;
+  ReadSize(path, width, height);
+  if (width != picture.Width() || height != picture.Height())
+    Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels but the image " + Quoted(imagePath) + " is " +
+           std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()));
+}
+
+SEGMENTATION LoadSegments(const std::string& path) {
+  SEGMENTATION grid;
+  if (CImageSegmentationIndexFile::Load(path.c_str(), grid) != 1) Refuse(Unreadable(path));
+  return grid;
+}
+
+/// The paths of the last run in a list, level 1 first.
+std::vector<std::string> ReadList(const std::string& path) {
+  if (!evaluation::IsSegmentationListName(path))
+    Refuse(Quoted(path) + " is not a run's list (its name must end in .sil)");
+  evaluation::CSegmentationList list;
+  if (!evaluation::ReadSegmentationList(path, list)) Refuse("cannot read the list " + Quoted(path));
+  if (list.mFiles.empty()) Refuse("the list " + Quoted(path) + " names no segment-index files");
+  return list.mFiles;
+}
+
+/// One level's tile: the level in the chosen style at the tile's size.
+view::PICTURE LevelTile(const image::TImage<unsigned char>& input, const SEGMENTATION& level,
+                        TILE_STYLE style, std::int32_t tileWidth, std::int32_t tileHeight) {
+  SEGMENTATION small;
+  view::ResizeSegmentation(level, tileWidth, tileHeight, small);
+  view::PICTURE tile;
+  if (style == tiles_boundaries) {
+    view::PICTURE resized;
+    view::ResizeImage(input, tileWidth, tileHeight, resized);
+    view::ToColourPicture(resized, tile);
+    view::DrawBoundaries(small, tile);
+  } else if (style == tiles_mean) {
+    view::PaintRegions(small, view::MeanColours(input, level), tile);
+  } else {
+    view::PaintRegions(small, tile);
+  }
+  return tile;
+}
+
+view::PICTURE DrawSheet(const std::string& imagePath, const std::string& listPath, TILE_STYLE style) {
+  const image::TImage<unsigned char> input = LoadInputImage(imagePath);
+  const std::vector<std::string> levels = ReadList(listPath);
+  for (const std::string& path : levels) CheckSize(path, imagePath, input);
+
+  std::int32_t tileWidth = 0, tileHeight = 0;
+  view::TileSize(input.Width(), input.Height(), tileWidth, tileHeight);
+  std::vector<view::CSheetTile> tiles(levels.size() + 1);
+  view::PICTURE resized;
+  view::ResizeImage(input, tileWidth, tileHeight, resized);
+  view::ToColourPicture(resized, tiles[0].mPicture);
+  tiles[0].mLabel = view::LevelLabel(0, input.Width() * input.Height());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const SEGMENTATION level = LoadSegments(levels[i]);
+    tiles[i + 1].mPicture = LevelTile(input, level, style, tileWidth, tileHeight);
+    tiles[i + 1].mLabel = view::LevelLabel(static_cast<std::int32_t>(i + 1), view::CountRegions(level));
+  }
+  view::PICTURE sheet;
+  view::ComposeContactSheet(tiles, sheet);
+  return sheet;
+}
+
+int Run(const COptions& options) {
+  CheckArguments(options);
+  const std::vector<std::string>& files = options.mFiles;
+  view::PICTURE picture;
+  if (options.mMode == "boundaries") {
+    const image::TImage<unsigned char> input = LoadInputImage(files[0]);
+    CheckSize(files[1], files[0], input);
+    view::ToColourPicture(input, picture);
+    view::DrawBoundaries(LoadSegments(files[1]), picture);
+  } else if (options.mMode == "regions") {
+    view::PaintRegions(LoadSegments(files[0]), picture);
+  } else {
+    picture = DrawSheet(files[0], files[1], options.mTiles);
+  }
+  const std::string& output = files.back();
+  if (!image::SaveImage(output.c_str(), picture)) {
+    std::cerr << "quarrow-view: cannot write the picture " << Quoted(output) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const COptions options = ParseArguments(argc, argv);
+    if (options.mHelp) {
+      std::cout << kUsage;
+      return 0;
+    }
+    return Run(options);
+  } catch (const CInputError& error) {
+    std::cerr << "quarrow-view: " << error.mMessage << '\n';
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quarrow-view: not enough memory for these files\n";
+  }
+  return 2;
+}

@@ -1,0 +1,570 @@
+// The real program against hostile input and failing output: images it must
+// refuse (early, in one line, without a large allocation), outputs on a full
+// device, in a missing or read-only folder, on a disk that fills up in the
+// middle of a line, and two runs that share one list file at the same time.
+//
+// Every run is a child process started here, so that it can be given a
+// file-size limit, run without root's rights (root ignores folder
+// permissions), run beside another, and measured: the peak resident memory
+// that wait4 reports tells whether a refused image was allocated anyway.
+
+#include "_programs/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSamples = std::string(QUARROW_TEST_DATA_DIR) + "/../../samples/";
+
+/// What a refused image may cost at most: a run of the sanitizer build that
+/// allocates nothing large stays near 30 MB.
+const long kRefusalPeakRssKb = 200 * 1024;
+
+/// The user that runs stand in for when the tests run as root.
+const uid_t kNobody = 65534;
+
+std::string Banner() {
+  std::ostringstream out;
+  printProgInfo(out);
+  return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+/// Files by name, with their bytes.
+typedef std::map<std::string, std::string> FILES;
+
+/// A temporary folder that every user may enter and read, so that a run
+/// without root's rights still reaches its input. Removed with everything in
+/// it, whatever permissions a test gave its subfolders.
+class CFolder {
+ public:
+  CFolder() {
+    std::string templ = (fs::temp_directory_path() / "quarrow-reliability-XXXXXX").string();
+    if (mkdtemp(templ.data())) {
+      mPath = templ;
+      ::chmod(mPath.c_str(), 0755);
+    }
+  }
+  ~CFolder() {
+    if (mPath.empty()) return;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(mPath, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(mPath, ignored);
+  }
+  CFolder(const CFolder&) = delete;
+  CFolder& operator=(const CFolder&) = delete;
+
+  bool Ok() const { return !mPath.empty(); }
+  const std::string& Path() const { return mPath; }
+  std::string File(const std::string& name) const { return mPath + "/" + name; }
+
+  /// The names in the folder itself.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mPath)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  /// The files below the folder (names relative to it, symlinks not followed)
+  /// and their bytes; symbolic links as "-> target".
+  FILES Contents() const {
+    FILES contents;
+    for (const auto& entry : fs::recursive_directory_iterator(mPath)) {
+      const std::string name = entry.path().lexically_relative(mPath).string();
+      if (entry.is_symlink())
+        contents[name] = "-> " + fs::read_symlink(entry.path()).string();
+      else if (entry.is_regular_file())
+        contents[name] = ReadFile(entry.path().string());
+    }
+    return contents;
+  }
+
+ private:
+  std::string mPath;
+};
+
+/// Compares two sets of files by name and bytes, and names what differs
+/// rather than printing whole images.
+::testing::AssertionResult SameFiles(const FILES& actual, const FILES& expected) {
+  std::string differences;
+  for (const auto& file : expected) {
+    const auto found = actual.find(file.first);
+    if (found == actual.end())
+      differences += " missing " + file.first + ";";
+    else if (found->second != file.second)
+      differences += " " + file.first + " has " + std::to_string(found->second.size()) +
+                     " bytes that differ from the " + std::to_string(file.second.size()) +
+                     " expected;";
+  }
+  for (const auto& file : actual)
+    if (!expected.count(file.first)) differences += " unexpected " + file.first + ";";
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "files differ:" << differences;
+}
+
+/// How to start one run of the program.
+struct CLaunch {
+  std::string folder;              // working folder of the run
+  std::vector<std::string> args;   // the arguments after the program name
+  bool withoutRootRights = false;  // when the tests run as root: run as nobody
+  long long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+};
+
+struct CResult {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+  long peakRssKb = 0;
+};
+
+/// One run started in its own process; Wait collects it.
+class CChild {
+ public:
+  explicit CChild(const CLaunch& launch)
+      : mCapture(launch.folder + "-capture-" + std::to_string(++sChildren)) {
+    fs::create_directory(mCapture);
+    const std::string outName = mCapture + "/stdout", errName = mCapture + "/stderr";
+    std::vector<std::string> words = {QUARROW_BINARY};
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    mPid = ::fork();
+    if (mPid != 0) return;
+    // The child: only system calls from here to exec.
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0 || ::chdir(launch.folder.c_str()) != 0)
+      ::_exit(120);
+    if (launch.fileSizeLimit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {rlim_t(launch.fileSizeLimit), rlim_t(launch.fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(121);
+    }
+    if (launch.withoutRootRights && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        ::_exit(122);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(123);
+  }
+
+  /// Waits for the run to end. With a memory cap, a run whose resident
+  /// memory passes it is stopped there (and reported with at least that
+  /// peak), so that a test of a refusal does not wait for a large load.
+  CResult Wait(long rssCapKb = 0) {
+    CResult result;
+    int raw = 0;
+    rusage usage = {};
+    bool stopped = false;
+    if (rssCapKb > 0) {
+      siginfo_t info = {};
+      while (mPid > 0 && ::waitid(P_PID, mPid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == 0) {
+        if (PeakRssKb(mPid) > rssCapKb) {
+          ::kill(mPid, SIGKILL);
+          stopped = true;
+          break;
+        }
+        ::usleep(2000);
+      }
+    }
+    if (mPid > 0 && ::wait4(mPid, &raw, 0, &usage) == mPid) {
+      if (WIFEXITED(raw) && !stopped) result.status = WEXITSTATUS(raw);
+      result.peakRssKb = stopped ? std::max<long>(usage.ru_maxrss, rssCapKb + 1) : usage.ru_maxrss;
+    }
+    result.out = ReadFile(mCapture + "/stdout");
+    result.err = ReadFile(mCapture + "/stderr");
+    std::error_code ignored;
+    fs::remove_all(mCapture, ignored);
+    return result;
+  }
+
+ private:
+  /// The peak resident memory of a running process, from /proc; 0 if unknown.
+  static long PeakRssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+  }
+
+  static int sChildren;
+  std::string mCapture;  // beside the working folder, so that it never shows in it
+  pid_t mPid = -1;
+};
+
+int CChild::sChildren = 0;
+
+CResult RunToEnd(const CLaunch& launch) { return CChild(launch).Wait(); }
+
+/// The lines of a run's output that report a failure.
+std::multiset<std::string> FailureLines(const std::string& out) {
+  std::multiset<std::string> failures;
+  for (const std::string& line : Lines(out))
+    if (line.rfind("Could not", 0) == 0) failures.insert(line);
+  return failures;
+}
+
+/// The files that a fault-free run of `args` writes, by name, with their bytes.
+FILES ReferenceFiles(const std::vector<std::string>& args) {
+  CFolder folder;
+  if (!folder.Ok()) return {};
+  const CResult run = RunToEnd({folder.Path(), args});
+  EXPECT_EQ(run.status, 0) << run.out;
+  return folder.Contents();
+}
+
+/// The names listed in a fault-free run's list file, in order.
+std::vector<std::string> ListedNames(const FILES& files,
+                                     const std::string& listName) {
+  const auto list = files.find(listName);
+  return list == files.end() ? std::vector<std::string>() : Lines(list->second);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The run that every write-fault test disturbs: a bundled grey sample,
+// written as colour level images, about twenty levels.
+const std::string kFaultInput = kSamples + "camera_48x48.pgm";
+const std::string kListName = "out_00.ppm.sil";
+const std::string kEarlierList = "kept_01.ppm.bsi\nkept_02.ppm.bsi\n";
+
+class WriteFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reference = ReferenceFiles({kFaultInput, "out_%02d.ppm"});
+    listed = ListedNames(reference, kListName);
+    ASSERT_GE(listed.size(), 3u) << "the run needs at least three levels";
+    ASSERT_TRUE(folder.Ok());
+  }
+
+  FILES reference;
+  std::vector<std::string> listed;  // out_01.ppm.bsi, out_02.ppm.bsi, ...
+  CFolder folder;
+};
+
+TEST_F(WriteFaultsTest, OutputsOnAFullDeviceAreReportedOnceAndTheRestIsWrittenWhole) {
+  // /dev/full takes the second level image and the third segment-index file.
+  fs::create_symlink("/dev/full", folder.File("out_02.ppm"));
+  fs::create_symlink("/dev/full", folder.File("out_03.ppm.bsi"));
+  WriteFile(folder.File(kListName), kEarlierList);
+
+  const CResult run = RunToEnd({folder.Path(), {kFaultInput, "out_%02d.ppm"}});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(FailureLines(run.out),
+            (std::multiset<std::string>{"Could not write level image out_02.ppm!",
+                                        "Could not write segment index file out_03.ppm.bsi!"}))
+      << run.out;
+  EXPECT_EQ(run.err, "");
+
+  FILES expected = reference;
+  expected["out_02.ppm"] = "-> /dev/full";  // the device is written to, never replaced
+  expected["out_03.ppm.bsi"] = "-> /dev/full";
+  expected[kListName] = kEarlierList + Joined(listed);  // appended, the failed file included
+  EXPECT_TRUE(SameFiles(folder.Contents(), expected));
+}
+
+TEST_F(WriteFaultsTest, ListFileOnAFullDeviceFailsOncePerEntry) {
+  fs::create_symlink("/dev/full", folder.File(kListName));
+
+  const CResult run = RunToEnd({folder.Path(), {kFaultInput, "out_%02d.ppm"}});
+  EXPECT_EQ(run.status, 1) << run.out;
+  std::multiset<std::string> failures;
+  for (const std::string& name : listed)
+    failures.insert("Could not add " + name + " to the list file " + kListName + "!");
+  EXPECT_EQ(FailureLines(run.out), failures) << run.out;
+
+  FILES expected = reference;
+  expected[kListName] = "-> /dev/full";
+  EXPECT_TRUE(SameFiles(folder.Contents(), expected));
+}
+
+TEST_F(WriteFaultsTest, MissingFolderFailsEveryOutputOnce) {
+  const CResult run = RunToEnd({folder.Path(), {kFaultInput, "missing/out_%02d.ppm"}});
+  EXPECT_EQ(run.status, 1) << run.out;
+  std::multiset<std::string> failures;
+  for (const std::string& bsi : listed) {
+    const std::string image = bsi.substr(0, bsi.size() - 4);
+    failures.insert("Could not write level image missing/" + image + "!");
+    failures.insert("Could not write segment index file missing/" + bsi + "!");
+    failures.insert("Could not add " + bsi + " to the list file missing/" + kListName + "!");
+  }
+  EXPECT_EQ(FailureLines(run.out), failures) << run.out;
+  EXPECT_TRUE(folder.Contents().empty());
+}
+
+/// Whether a run without root's rights can start the program from here (the
+/// build folder must be open to others); true when not running as root.
+bool CanRunWithoutRootRights(const std::string& folder) {
+  if (::geteuid() != 0) return true;
+  const CResult run = RunToEnd({folder, {}, true});
+  return run.status == exit_usage;
+}
+
+TEST_F(WriteFaultsTest, ReadOnlyFolderKeepsWhatItHoldsAndAppendsToItsListFile) {
+  if (!CanRunWithoutRootRights(folder.Path()))
+    GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+  // The folder takes no new files; two files in it stay writable: the list,
+  // and a level image left by an earlier run.
+  const std::string ro = folder.File("ro");
+  fs::create_directory(ro);
+  WriteFile(ro + "/" + kListName, kEarlierList);
+  WriteFile(ro + "/out_02.ppm", "stale");
+  ::chmod((ro + "/" + kListName).c_str(), 0666);
+  ::chmod((ro + "/out_02.ppm").c_str(), 0666);
+  ::chmod(ro.c_str(), 0555);
+
+  const CResult run = RunToEnd({folder.Path(), {kFaultInput, "ro/out_%02d.ppm"}, true});
+  ::chmod(ro.c_str(), 0755);
+  EXPECT_EQ(run.status, 1) << run.out;
+  std::multiset<std::string> failures;
+  for (const std::string& bsi : listed) {
+    const std::string image = bsi.substr(0, bsi.size() - 4);
+    if (image != "out_02.ppm") failures.insert("Could not write level image ro/" + image + "!");
+    failures.insert("Could not write segment index file ro/" + bsi + "!");
+  }
+  EXPECT_EQ(FailureLines(run.out), failures) << run.out;
+
+  const FILES expected = {
+      {"ro/" + kListName, kEarlierList + Joined(listed)},
+      {"ro/out_02.ppm", reference.at("out_02.ppm")}};
+  EXPECT_TRUE(SameFiles(folder.Contents(), expected));
+}
+
+TEST_F(WriteFaultsTest, ListFileNeverKeepsPartOfALine) {
+  // A file-size limit stands in for a disk that fills up in the middle of a
+  // list line: the list already ends 5 bytes short of it, every other file
+  // of the run is smaller. On a real disk the same happens when the line
+  // crosses into a block that cannot be had.
+  const long long limit = 16384;
+  std::string earlier;
+  for (int i = 0; earlier.size() + 16 <= limit - 5; ++i) earlier += "kept_" + std::to_string(10000 + i) + ".bsi\n";
+  earlier += std::string(limit - 5 - earlier.size() - 1, 'k') + "\n";
+  ASSERT_EQ(earlier.size(), std::size_t(limit - 5));
+  for (const auto& file : reference)
+    ASSERT_LT(file.second.size(), std::size_t(limit)) << file.first;
+  WriteFile(folder.File(kListName), earlier);
+
+  const CResult run = RunToEnd({folder.Path(), {kFaultInput, "out_%02d.ppm"}, false, limit});
+  EXPECT_EQ(run.status, 1) << run.out;
+
+  // Whatever was appended is a run of whole entries in order; the others were reported.
+  const std::string list = ReadFile(folder.File(kListName));
+  ASSERT_EQ(list.compare(0, earlier.size(), earlier), 0) << "the earlier lines were changed";
+  const std::string appended = list.substr(earlier.size());
+  EXPECT_TRUE(appended.empty() || appended.back() == '\n')
+      << "the list ends in part of a line: \"" << appended << "\"";
+  const std::vector<std::string> added = Lines(appended);
+  std::multiset<std::string> failures;
+  std::size_t next = 0;
+  for (const std::string& name : listed) {
+    if (next < added.size() && added[next] == name)
+      ++next;
+    else
+      failures.insert("Could not add " + name + " to the list file " + kListName + "!");
+  }
+  EXPECT_EQ(next, added.size()) << "lines that no run wrote: \"" << appended << "\"";
+  EXPECT_EQ(FailureLines(run.out), failures) << run.out;
+
+  FILES expected = reference;
+  FILES contents = folder.Contents();
+  expected.erase(kListName);
+  contents.erase(kListName);
+  EXPECT_TRUE(SameFiles(contents, expected));
+}
+
+TEST(ConcurrentRunsTest, ListFileHoldsEveryLineOfTwoRunsAtTheSameTime) {
+  const std::vector<std::string> grey = {kSamples + "camera_48x48.pgm", "out_%02d.ppm"};
+  const std::vector<std::string> colour = {kSamples + "chelsea_48x32.ppm", "out_%02d.ppm"};
+  std::multiset<std::string> expected;
+  for (const auto& args : {grey, colour})
+    for (const std::string& name : ListedNames(ReferenceFiles(args), kListName)) expected.insert(name);
+  ASSERT_GE(expected.size(), 6u);
+
+  // Three rounds of two runs started together, all appending to one list.
+  CFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const int rounds = 3;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    CChild first({folder.Path(), grey});
+    CChild second({folder.Path(), colour});
+    const CResult a = first.Wait(), b = second.Wait();
+    EXPECT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(b.status, 0) << b.out;
+  }
+
+  const std::string list = ReadFile(folder.File(kListName));
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.back(), '\n');
+  std::multiset<std::string> found;
+  for (const std::string& line : Lines(list)) found.insert(line);
+  std::multiset<std::string> all;
+  for (int round = 0; round < rounds; ++round) all.insert(expected.begin(), expected.end());
+  EXPECT_EQ(found, all);
+}
+
+// ------------------------------------------------------------- hostile images
+
+struct CHostileImage {
+  const char* name;
+  std::string bytes;
+};
+
+/// Files the loader must refuse: one line, status 1, nothing written, and no
+/// allocation for what a header merely claims.
+TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
+  CFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string eightBytes = "\x01\x02\x03\x04\x05\x06\x07\x08";
+  const CHostileImage cases[] = {
+      {"empty.pgm", ""},
+      {"cut-in-header.ppm", "P6\n3"},
+      {"header-only.ppm", "P6\n3 2\n255\n"},
+      {"plain-truncated.pgm", "P2\n3 2\n255\n1 2 3 4\n"},
+      {"raw-16-bit.pgm", "P5\n2 2\n65535\n" + eightBytes},
+      {"plain-16-bit.ppm", "P3\n1 1\n1000\n1000 999 0\n"},
+      {"pam-rgba.pnm", "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" + eightBytes},
+      {"bitmap.pgm", "P4\n8 2\n\x55\xaa"},
+      {"negative-width.ppm", "P6\n-3 2\n255\n" + eightBytes},
+      {"zero-maxval.pgm", "P5\n2 2\n0\n" + std::string(4, '\0')},
+      // Sizes that a few bytes claim: beyond 32-bit samples, and a size that
+      // would fit but that the file does not hold.
+      {"claims-60000-squared.pgm", "P5\n60000 60000\n255\n" + eightBytes},
+      {"claims-20000-squared.ppm", "P6\n20000 20000\n255\n" + eightBytes},
+      {"plain-claims-20000-squared.pgm", "P2\n20000 20000\n255\n1 2 3\n"},
+  };
+  for (const CHostileImage& c : cases) WriteFile(folder.File(c.name), c.bytes);
+  fs::create_directory(folder.File("folder.ppm"));
+  fs::create_symlink("/dev/zero", folder.File("zeros.pgm"));
+
+  std::vector<std::string> names = {"folder.ppm", "zeros.pgm"};
+  for (const CHostileImage& c : cases) names.push_back(c.name);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const FILES before = folder.Contents();
+    const CResult run = CChild({folder.Path(), {name, "out_%02d.ppm"}}).Wait(kRefusalPeakRssKb);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Banner() + "Could not load input image " + name + "!\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb);
+    EXPECT_TRUE(SameFiles(folder.Contents(), before));
+  }
+}
+
+TEST(HostileImageTest, ImagesNarrowerThanTwoPixelsAreRefusedByTheBuild) {
+  CFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const CHostileImage cases[] = {
+      {"row.pgm", "P5\n4 1\n255\n\x01\x02\x03\x04"},
+      {"dot.ppm", "P6\n1 1\n255\n\x01\x02\x03"},
+  };
+  for (const CHostileImage& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(folder.File(c.name), c.bytes);
+    const CResult run = RunToEnd({folder.Path(), {c.name, "out_%02d.ppm"}});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.out.substr(Banner().size()));
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[4], "Error loading image, creating pyramid or unspported colorspace");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{c.name});
+    fs::remove(folder.File(c.name));
+  }
+}
+
+/// A grey anymap of the given size whose pixel data is a hole: the file
+/// really is that long, but takes no disk space.
+void WriteSparseGreyImage(const std::string& path, long long width, long long height) {
+  const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  WriteFile(path, header);
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(header.size() + width * height)), 0);
+}
+
+/// A grid of (h + 1) by (w + 1) points has 4(h+1)(w+1) - 2(h+1) - 2(w+1) - 8
+/// darts, and dart indexes are 32-bit. Such an image must be refused from its
+/// header, before its pixels are read into memory.
+TEST(HostileImageTest, ImageWithMoreDartsThan32BitIndexesIsRefusedBeforeLoading) {
+  CFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  struct CSize {
+    const char* name;
+    long long width, height;
+  };
+  // 214748366 by 2: 4*3*214748367 - 2*3 - 2*214748367 - 8 = 2147483656 darts,
+  // 9 more than fit, with only 429 million samples (a check of four darts
+  // per pixel lets it through); 23171 by 23171: 2147673640 darts.
+  const CSize sizes[] = {{"strip.pgm", 214748366, 2}, {"square.pgm", 23171, 23171}};
+  for (const CSize& size : sizes) {
+    SCOPED_TRACE(size.name);
+    const long long m = size.height + 1, n = size.width + 1;
+    ASSERT_GT(4 * m * n - 2 * m - 2 * n - 8, 2147483647LL);
+    WriteSparseGreyImage(folder.File(size.name), size.width, size.height);
+
+    const CResult run = CChild({folder.Path(), {size.name, "out_%02d.ppm"}}).Wait(kRefusalPeakRssKb);
+    EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb) << "the run was loading the pixels and was stopped";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{size.name});
+    if (run.out.compare(0, Banner().size(), Banner()) == 0) {
+      const std::vector<std::string> lines = Lines(run.out.substr(Banner().size()));
+      EXPECT_EQ(lines.size(), 1u) << run.out;
+      if (!lines.empty()) {
+        EXPECT_NE(lines[0].find(size.name), std::string::npos) << lines[0];
+      }
+    }
+    fs::remove(folder.File(size.name));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// PNG and JPEG files: what loads and with how many channels, what is
+// refused (truncated and damaged files among it), and what SaveImage writes.
+// PNG fixtures are built here from their parts with zlib, independently of
+// the program's own writer.
+
+#include "image/image.h"
+
+#include "unit/image/ImageTestFiles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using image_test::Bytes;
+using image_test::CTempDir;
+using image_test::ReadBytes;
+using image_test::WriteBytes;
+
+typedef image::TImage<unsigned char> IMAGE;
+
+std::vector<int> Samples(const image::TImagePointer<unsigned char>& view) {
+  const unsigned char* d = view.Data();
+  return std::vector<int>(d, d + view.Width() * view.Height() * view.PixelDimension());
+}
+
+std::vector<int> OneTo(int n) {
+  std::vector<int> v;
+  for (int i = 1; i <= n; ++i) v.push_back(i);
+  return v;
+}
+
+// --- PNG files from their parts
+
+std::string BigEndian32(std::uint32_t v) {
+  return Bytes({int(v >> 24 & 255), int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)});
+}
+
+std::string Chunk(const std::string& type, const std::string& body) {
+  const std::string typed = type + body;
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typed.data()),
+                          static_cast<uInt>(typed.size()));
+  return BigEndian32(static_cast<std::uint32_t>(body.size())) + typed +
+         BigEndian32(static_cast<std::uint32_t>(crc));
+}
+
+std::string Ihdr(std::uint32_t width, std::uint32_t height, int depth, int colourType,
+                 int interlace = 0) {
+  return Chunk("IHDR", BigEndian32(width) + BigEndian32(height) +
+                           Bytes({depth, colourType, 0, 0, interlace}));
+}
+
+std::string Zlib(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(&out[0]), &size,
+                     reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size())),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+/// Rows of packed samples, each behind filter type 0 (none).
+std::string Unfiltered(const std::vector<std::string>& rows) {
+  std::string raw;
+  for (const std::string& row : rows) raw += std::string(1, '\0') + row;
+  return raw;
+}
+
+const std::string kSignature = Bytes({137, 80, 78, 71, 13, 10, 26, 10});
+const std::string kIend = Chunk("IEND", "");
+
+/// A PNG file: signature, IHDR, the chunks in `before`, one IDAT with the
+/// compressed `raw` image data, IEND.
+std::string Png(const std::string& ihdr, const std::string& raw, const std::string& before = "") {
+  return kSignature + ihdr + before + Chunk("IDAT", Zlib(raw)) + kIend;
+}
+
+/// The Adam7 passes of an 8-bit image with `channels` bytes per pixel, each
+/// row behind filter type 0: the image data of an interlaced file.
+std::string Adam7(int width, int height, int channels, const std::string& pixels) {
+  const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::string raw;
+  for (const auto& p : passes) {
+    if (p[0] >= width || p[1] >= height) continue;  // an empty pass has no rows
+    for (int y = p[1]; y < height; y += p[3]) {
+      raw += '\0';
+      for (int x = p[0]; x < width; x += p[2]) raw += pixels.substr((y * width + x) * channels, channels);
+    }
+  }
+  return raw;
+}
+
+const std::string kRgb3x2 = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+const std::string kPalette3 = Chunk("PLTE", Bytes({10, 20, 30, 40, 50, 60, 70, 80, 90}));
+
+struct CLoadCase {
+  const char* name;
+  std::string content;
+  int width, height, channels;
+  std::vector<int> samples;
+};
+
+TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
+  const CLoadCase cases[] = {
+      {"grey8.png", Png(Ihdr(3, 2, 8, 0), Unfiltered({Bytes({1, 2, 3}), Bytes({4, 5, 6})})), 3, 2,
+       1, OneTo(6)},
+      {"rgb8.png", Png(Ihdr(3, 2, 8, 2), Unfiltered({kRgb3x2.substr(0, 9), kRgb3x2.substr(9)})),
+       3, 2, 3, OneTo(18)},
+      {"upper.PNG", Png(Ihdr(3, 2, 8, 2), Unfiltered({kRgb3x2.substr(0, 9), kRgb3x2.substr(9)})),
+       3, 2, 3, OneTo(18)},
+      // Adam7 spreads the six pixels over passes 1, 4, 6 and 7.
+      {"interlaced.png", Png(Ihdr(3, 2, 8, 2, 1), Adam7(3, 2, 3, kRgb3x2)), 3, 2, 3, OneTo(18)},
+      // Low bit depths: samples packed from the high bits, grey scaled to 0..255.
+      {"grey1.png", Png(Ihdr(3, 1, 1, 0), Unfiltered({Bytes({0xA0})})), 3, 1, 1, {255, 0, 255}},
+      {"grey4.png", Png(Ihdr(2, 1, 4, 0), Unfiltered({Bytes({0xF7})})), 2, 1, 1, {255, 119}},
+      // Palette indexes 2, 0, 1 in two bits each (10 00 01 00).
+      {"palette2.png", Png(Ihdr(3, 1, 2, 3), Unfiltered({Bytes({0x84})}), kPalette3), 3, 1, 3,
+       {70, 80, 90, 10, 20, 30, 40, 50, 60}},
+      // Alpha that is opaque everywhere is dropped.
+      {"grey-alpha.png", Png(Ihdr(2, 1, 8, 4), Unfiltered({Bytes({5, 255, 9, 255})})), 2, 1, 1,
+       {5, 9}},
+      {"rgba.png", Png(Ihdr(1, 2, 8, 6), Unfiltered({Bytes({1, 2, 3, 255}), Bytes({4, 5, 6, 255})})),
+       1, 2, 3, OneTo(6)},
+      // Palette entry 1 is transparent, but no pixel uses it.
+      {"trns-unused.png",
+       Png(Ihdr(2, 1, 8, 3), Unfiltered({Bytes({0, 2})}), kPalette3 + Chunk("tRNS", Bytes({255, 0}))),
+       2, 1, 3, {10, 20, 30, 70, 80, 90}},
+      // Ancillary chunks anywhere, image data split over two IDAT chunks.
+      {"chunks.png",
+       kSignature + Ihdr(2, 1, 8, 0) + Chunk("tEXt", std::string("Comment\0hi", 10)) +
+           Chunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(0, 5)) +
+           Chunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(5)) + Chunk("tIME", "1234567") +
+           kIend + "bytes after the end",
+       2, 1, 1, {7, 8}},
+  };
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const CLoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File(c.name), c.content);
+    IMAGE img;
+    ASSERT_TRUE(image::LoadImage(dir.File(c.name).c_str(), img));
+    EXPECT_EQ(img.Width(), c.width);
+    EXPECT_EQ(img.Height(), c.height);
+    EXPECT_EQ(img.PixelDimension(), c.channels);
+    EXPECT_EQ(Samples(img), c.samples);
+  }
+}
+
+/// Loading must fail and leave the image as it was.
+void ExpectRefused(const std::string& path) {
+  IMAGE img;
+  img.Reset(2, 1, 3, 42);
+  EXPECT_FALSE(image::LoadImage(path.c_str(), img));
+  EXPECT_EQ(img.Width(), 2);
+  EXPECT_EQ(img.Height(), 1);
+  EXPECT_EQ(img.PixelDimension(), 3);
+  EXPECT_EQ(Samples(img), std::vector<int>(6, 42));
+}
+
+struct CRefusedCase {
+  const char* name;
+  std::string content;
+};
+
+TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
+  const std::string grey2x1 = Unfiltered({Bytes({7, 8})});
+  const CRefusedCase cases[] = {
+      {"alpha-254.png", Png(Ihdr(1, 2, 8, 6), Unfiltered({Bytes({1, 2, 3, 255}), Bytes({4, 5, 6, 254})}))},
+      {"grey-alpha-0.png", Png(Ihdr(2, 1, 8, 4), Unfiltered({Bytes({5, 255, 9, 0})}))},
+      // tRNS names grey value 8 transparent; the second pixel has it.
+      {"trns-grey.png", Png(Ihdr(2, 1, 8, 0), grey2x1, Chunk("tRNS", Bytes({0, 8})))},
+      {"grey16.png", Png(Ihdr(1, 1, 16, 0), Unfiltered({Bytes({1, 2})}))},
+      {"rgb16.png", Png(Ihdr(1, 1, 16, 2), Unfiltered({std::string(6, '\x01')}))},
+      {"rgb-depth4.png", Png(Ihdr(1, 1, 4, 2), Unfiltered({Bytes({1, 2})}))},
+      {"colour-type-5.png", Png(Ihdr(1, 1, 8, 5), Unfiltered({Bytes({1})}))},
+      {"zero-width.png", Png(Ihdr(0, 1, 8, 0), Unfiltered({""}))},
+      {"huge.png", Png(Ihdr(100000, 100000, 8, 0), Unfiltered({Bytes({1})}))},
+      {"interlace-2.png", Png(Ihdr(2, 1, 8, 0, 2), grey2x1)},
+      {"palette-missing.png", Png(Ihdr(2, 1, 8, 3), Unfiltered({Bytes({0, 1})}))},
+      {"palette-in-grey.png", Png(Ihdr(2, 1, 8, 0), grey2x1, kPalette3)},
+      {"unknown-critical.png", Png(Ihdr(2, 1, 8, 0), grey2x1, Chunk("ABCD", "x"))},
+      {"second-header.png", Png(Ihdr(2, 1, 8, 0), grey2x1, Ihdr(2, 1, 8, 0))},
+      {"no-image-data.png", kSignature + Ihdr(2, 1, 8, 0) + kIend},
+      {"no-end.png", kSignature + Ihdr(2, 1, 8, 0) + Chunk("IDAT", Zlib(grey2x1))},
+      {"data-interrupted.png",
+       kSignature + Ihdr(2, 1, 8, 0) + Chunk("IDAT", Zlib(grey2x1).substr(0, 4)) +
+           Chunk("tEXt", std::string("a\0b", 3)) + Chunk("IDAT", Zlib(grey2x1).substr(4)) + kIend},
+      // Chunks and CRCs all correct, but the image data is wrong.
+      {"rows-missing.png", Png(Ihdr(2, 2, 8, 0), grey2x1)},
+      {"row-too-short.png", Png(Ihdr(3, 1, 8, 0), grey2x1)},
+      {"data-too-long.png", Png(Ihdr(2, 1, 8, 0), grey2x1 + Bytes({0}))},
+      {"filter-type-5.png", Png(Ihdr(2, 1, 8, 0), Bytes({5, 7, 8}))},
+      {"not-zlib.png", kSignature + Ihdr(2, 1, 8, 0) + Chunk("IDAT", "not a zlib stream") + kIend},
+      {"anymap.png", "P5\n2 1\n255\n" + Bytes({7, 8})},
+      {"empty.png", ""},
+  };
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const CRefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File(c.name), c.content);
+    ExpectRefused(dir.File(c.name));
+  }
+}
+
+TEST(LoadPngTest, EveryTruncationAndEveryFlippedBitIsRefused) {
+  const std::string file = Png(Ihdr(3, 2, 8, 2), Unfiltered({kRgb3x2.substr(0, 9), kRgb3x2.substr(9)}));
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = dir.File("damaged.png");
+  WriteBytes(path, file);
+  IMAGE whole;
+  ASSERT_TRUE(image::LoadImage(path.c_str(), whole));  // the undamaged file is fine
+  for (std::size_t length = 0; length < file.size(); ++length) {
+    SCOPED_TRACE("first " + std::to_string(length) + " bytes");
+    WriteBytes(path, file.substr(0, length));
+    ExpectRefused(path);
+  }
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    for (int bit : {0x01, 0x80}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(bit));
+      std::string damaged = file;
+      damaged[at] = static_cast<char>(damaged[at] ^ bit);
+      WriteBytes(path, damaged);
+      ExpectRefused(path);
+    }
+  }
+}
+
+// --- PNG and JPEG from SaveImage
+
+/// A 7 by 5 image whose samples run through many values.
+IMAGE Pattern(int channels) {
+  IMAGE img;
+  img.Reset(7, 5, channels, 0);
+  for (std::size_t i = 0; i < img.mBuffer.size(); ++i) img.mBuffer[i] = static_cast<unsigned char>(i * 37 % 256);
+  return img;
+}
+
+TEST(SavePngTest, GreyAndColourRoundTripExactly) {
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  for (int channels : {1, 3}) {
+    SCOPED_TRACE(channels);
+    const IMAGE original = Pattern(channels);
+    const std::string path = dir.File("out" + std::to_string(channels) + ".PNG");
+    ASSERT_TRUE(image::SaveImage(path.c_str(), original));
+    // IHDR: 8-bit, colour type 0 (grey) or 2 (colour), not interlaced.
+    const std::string file = ReadBytes(path);
+    ASSERT_GT(file.size(), 33u);
+    EXPECT_EQ(file.substr(0, 8), kSignature);
+    EXPECT_EQ(file.substr(12, 4), "IHDR");
+    EXPECT_EQ(file.substr(16, 8), BigEndian32(7) + BigEndian32(5));
+    EXPECT_EQ(file[24], 8);
+    EXPECT_EQ(file[25], channels == 1 ? 0 : 2);
+    IMAGE again;
+    ASSERT_TRUE(image::LoadImage(path.c_str(), again));
+    EXPECT_EQ(again.Width(), 7);
+    EXPECT_EQ(again.Height(), 5);
+    EXPECT_EQ(again.PixelDimension(), channels);
+    EXPECT_EQ(Samples(again), Samples(original));
+  }
+}
+
+/// The largest difference between two images' samples.
+int MaxDifference(const IMAGE& a, const IMAGE& b) {
+  int worst = 0;
+  for (std::size_t i = 0; i < a.mBuffer.size(); ++i) worst = std::max(worst, std::abs(a.mBuffer[i] - b.mBuffer[i]));
+  return worst;
+}
+
+TEST(SaveJpegTest, FlatImagesComeBackFlatAndDetailApproximately) {
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  struct {
+    const char* name;
+    int channels;
+    std::vector<unsigned char> colour;
+  } flats[] = {{"grey.jpg", 1, {100}}, {"colour.JPEG", 3, {200, 40, 90}}, {"dark.jpeg", 3, {3, 3, 3}}};
+  for (const auto& flat : flats) {
+    SCOPED_TRACE(flat.name);
+    IMAGE original;
+    original.Reset(24, 16, flat.channels, 0);
+    for (std::size_t i = 0; i < original.mBuffer.size(); ++i) original.mBuffer[i] = flat.colour[i % flat.channels];
+    ASSERT_TRUE(image::SaveImage(dir.File(flat.name).c_str(), original));
+    IMAGE again;
+    ASSERT_TRUE(image::LoadImage(dir.File(flat.name).c_str(), again));
+    ASSERT_EQ(again.Width(), 24);
+    ASSERT_EQ(again.Height(), 16);
+    ASSERT_EQ(again.PixelDimension(), flat.channels);
+    EXPECT_LE(MaxDifference(original, again), 2);
+  }
+
+  // A photograph: close on average, but not exact (the format is lossy).
+  IMAGE photo, again;
+  ASSERT_TRUE(image::LoadImage((std::string(QUARROW_TEST_DATA_DIR) + "/../../samples/coffee_60x40.ppm").c_str(), photo));
+  ASSERT_TRUE(image::SaveImage(dir.File("photo.jpg").c_str(), photo));
+  ASSERT_TRUE(image::LoadImage(dir.File("photo.jpg").c_str(), again));
+  ASSERT_EQ(again.mBuffer.size(), photo.mBuffer.size());
+  long total = 0;
+  for (std::size_t i = 0; i < photo.mBuffer.size(); ++i) total += std::abs(photo.mBuffer[i] - again.mBuffer[i]);
+  const double meanError = double(total) / photo.mBuffer.size();
+  EXPECT_GT(meanError, 0.0);
+  EXPECT_LT(meanError, 8.0);  // about 3 % of the range
+}
+
+TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const IMAGE original = Pattern(3);
+  const std::string path = dir.File("cut.jpg");
+  ASSERT_TRUE(image::SaveImage(path.c_str(), original));
+  const std::string file = ReadBytes(path);
+  ASSERT_EQ(file.substr(file.size() - 2), Bytes({0xFF, 0xD9}));  // ends in EOI
+  for (std::size_t length = 0; length < file.size(); ++length) {
+    SCOPED_TRACE("first " + std::to_string(length) + " bytes");
+    WriteBytes(path, file.substr(0, length));
+    ExpectRefused(path);
+  }
+
+  // Offsets of the frame header (SOF0) and the start of scan (SOS).
+  const std::size_t sof = file.find(Bytes({0xFF, 0xC0}));
+  const std::size_t sos = file.find(Bytes({0xFF, 0xDA}));
+  ASSERT_NE(sof, std::string::npos);
+  ASSERT_NE(sos, std::string::npos);
+  const std::size_t scan = sos + 2 + (std::size_t(uint8_t(file[sos + 2])) << 8 | uint8_t(file[sos + 3]));
+  ASSERT_LT(scan + 4, file.size() - 2);
+  auto changed = [&](std::size_t at, const std::string& bytes) {
+    std::string copy = file;
+    copy.replace(at, bytes.size(), bytes);
+    return copy;
+  };
+  const CRefusedCase cases[] = {
+      // An end-of-image marker in the middle of the entropy-coded data.
+      {"eoi-in-scan.jpg", file.substr(0, scan + 4) + Bytes({0xFF, 0xD9})},
+      {"precision-12.jpg", changed(sof + 4, Bytes({12}))},
+      {"four-components.jpg", changed(sof + 9, Bytes({4}))},
+      {"zero-height.jpg", changed(sof + 5, Bytes({0, 0}))},
+      {"garbage-before-frame.jpg", file.substr(0, 2) + "garbage" + file.substr(2)},
+      {"no-start.jpg", file.substr(2)},
+      {"png-content.jpg", Png(Ihdr(2, 1, 8, 0), Unfiltered({Bytes({7, 8})}))},
+  };
+  for (const CRefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File(c.name), c.content);
+    ExpectRefused(dir.File(c.name));
+  }
+}
+
+TEST(SavePngJpegTest, ReportsFilesThatCannotBeWritten) {
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const IMAGE img = Pattern(3);
+  unsigned char two[] = {1, 2, 3, 4};
+  const image::TImagePointer<unsigned char> twoChannels(2, 1, 2, two);
+  for (const char* name : {"out.png", "out.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(image::SaveImage(dir.File(std::string("no/such/folder/") + name).c_str(), img));
+    EXPECT_FALSE(image::SaveImage(dir.File(name).c_str(), twoChannels));
+    EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+    if (std::filesystem::exists("/dev/full")) {
+      const std::string link = dir.File(std::string("full-") + name);
+      ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+      EXPECT_FALSE(image::SaveImage(link.c_str(), img));
+      EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+  }
+}
+
+TEST(SupportedImageNameTest, ExtensionsInAnyCase) {
+  for (const char* name : {"a.pgm", "a.PPM", "dir.x/a.pnm", "a.png", "a.Png", "a.jpg", "a.JPEG", "a.jpeg"})
+    EXPECT_TRUE(image::IsSupportedImageName(name)) << name;
+  for (const char* name : {"a.tif", "a.jpe", "png", "a.png.bak", "a", "", "dir.png/a"})
+    EXPECT_FALSE(image::IsSupportedImageName(name)) << name;
+  EXPECT_FALSE(image::IsSupportedImageName(nullptr));
+}
+
+}  // namespace
