@@ -166,6 +166,12 @@ class T2Map {
   INDEX GetBackgroundFace() const { return mBackgroundFaceIndex; }
   CContractionIndexChangeInfo* GetContractionIndexChangeInfo() const { return mContractionIndexChangeInfo.get(); }
 
+  /// Frees everything but the faces (data and count), the background index
+  /// and the face part of the index change record. What stays describes the
+  /// regions of the level; the map is no longer a valid map and must not be
+  /// walked or changed afterwards.
+  void ReduceToRegions();
+
   // --- grid construction and cycle numbering
 
   /// Builds the map of an m by n point grid (one face per cell plus the
@@ -199,6 +205,11 @@ class T2Map {
   void ApplyKernel(const REMOVAL_KERNEL& kernel);
   /// As above; indexChangeInfo, fresh for this map, receives the composed change.
   void ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
+  /// Makes this empty map the next level of `source`: the same content and
+  /// record as a copy of source (with an identity record for the trackFor
+  /// kinds) reduced by ApplyKernel(kernel), where `kernel` was made for
+  /// source; but without copying source first. The face hook sees source.
+  void InitFromKernelApplication(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor);
   /// One removal pass; indexChangeInfo (fresh) receives its compacted change.
   void DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
   /// One contraction pass; indexChangeInfo (fresh) receives its compacted change.
@@ -233,6 +244,10 @@ class T2Map {
   /// with composeKinds[kind] set (all kinds for null) are composed further.
   void ApplyKernelPasses(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo,
                          const bool* composeKinds);
+  void ApplyCleanupPasses(CContractionIndexChangeInfo& indexChangeInfo, const bool* composeKinds);
+  /// Marks what a removal kernel of this map removes and merges, in a fresh
+  /// record, and compacts the record.
+  void MarkRemoval(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) const;
 
   // The compaction steps proper, sharing the link resolution of one record.
   void DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,

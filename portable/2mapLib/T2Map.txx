@@ -37,6 +37,21 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
   return *this;
 }
 
+// Only the regions stay.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ReduceToRegions() {
+  std::vector<DART_RECORD>().swap(mDarts);
+  std::vector<INDEX>().swap(mAlpha);
+  std::vector<INDEX>().swap(mSigma);
+  std::vector<EDGE_RECORD>().swap(mEdges);
+  std::vector<VERTEX_RECORD>().swap(mVertices);
+  if (mContractionIndexChangeInfo) {
+    std::vector<INDEX>().swap(mContractionIndexChangeInfo->GetIdxChangeVector(dart));
+    std::vector<INDEX>().swap(mContractionIndexChangeInfo->GetIdxChangeVector(edge));
+    std::vector<INDEX>().swap(mContractionIndexChangeInfo->GetIdxChangeVector(vertex));
+  }
+}
+
 // Exchange of everything but the record and mKeepLinkChains.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::SwapContent(T2Map& other) {
@@ -217,6 +232,13 @@ QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernelPasses(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo,
                                       const bool* composeKinds) {
   DoApplyRemovalKernel(kernel, indexChangeInfo);
+  ApplyCleanupPasses(indexChangeInfo, composeKinds);
+}
+
+// The dangling-edge pass and the two-dart-vertex pass, composed into the
+// record of the removal that came before.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ApplyCleanupPasses(CContractionIndexChangeInfo& indexChangeInfo, const bool* composeKinds) {
   if (composeKinds != nullptr) {
     for (int k = dart; k <= face; ++k) {
       if (!composeKinds[k]) std::vector<INDEX>().swap(indexChangeInfo.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)));
@@ -247,6 +269,15 @@ void QUARROW_T2MAP::ApplyKernelPasses(const REMOVAL_KERNEL& kernel, CContraction
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
   Q_ASSERT(&kernel.mMap==this);
+  MarkRemoval(kernel, indexChangeInfo);
+  T2Map compacted;
+  compacted.InitFromCompacting(*this, indexChangeInfo);
+  SwapContent(compacted);
+}
+
+// The marks of a removal pass in a fresh record, compacted.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::MarkRemoval(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) const {
   Q_ASSERT_MSG(kernel.mDartSelected.size() == static_cast<std::size_t>(DartCount()),
                "kernel.mDartSelected.size()==DartCount()");
   const std::vector<bool>& selected = kernel.mDartSelected;
@@ -286,9 +317,26 @@ void QUARROW_T2MAP::DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContract
     if (allRemoved) vertexChange[v] = CContractionIndexChangeInfo::removed;
   }
   indexChangeInfo.CompactIndexes();
-  T2Map compacted;
-  compacted.InitFromCompacting(*this, indexChangeInfo);
-  SwapContent(compacted);
+}
+
+// The next level of `source` without copying it first.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL_KERNEL& kernel,
+                                              const bool* trackFor) {
+  Q_ASSERT(&kernel.mMap==&source);
+  Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
+  // The record a copy of source would start with: the identity over source.
+  mContractionIndexChangeInfo.reset(new CContractionIndexChangeInfo(source, trackFor));
+  bool keep[4];
+  for (int k = dart; k <= face; ++k) {
+    keep[k] = !mContractionIndexChangeInfo->GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)).empty();
+  }
+  CContractionIndexChangeInfo change(source, nullptr);
+  source.MarkRemoval(kernel, change);
+  InitFromCompacting(source, change);
+  ApplyCleanupPasses(change, keep);
+  *mContractionIndexChangeInfo += change;
+  if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
 }
 
 // Contraction pass: the vertex of each selected dart merges into the vertex

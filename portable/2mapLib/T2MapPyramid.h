@@ -34,8 +34,12 @@ class T2MapPyramid {
   MAP_TYPE& GetTopMap() { return *mMaps.back(); }
   const MAP_TYPE& GetTopMap() const { return *mMaps.back(); }
 
-  /// Appends a map as the new top level; the pyramid takes ownership.
-  void AddLevel(MAP_TYPE* map) { mMaps.push_back(map); }
+  /// Appends a map as the new top level; the pyramid takes ownership. When
+  /// mKeepWholeLevels is off, the level two below the new top is reduced to
+  /// its regions (T2Map::ReduceToRegions): a pyramid that is only built
+  /// upwards and read for its regions needs whole maps at the two top levels
+  /// only.
+  void AddLevel(MAP_TYPE* map);
 
   /// For every element of kind etype at fromLevel, what it is at toLevel: its
   /// index there (for a merged vertex or face, the index of the element that
@@ -53,9 +57,14 @@ class T2MapPyramid {
   std::list<MAP_TYPE*> mMaps;
   bool mTrackIndexChangeFor[4];
   bool mKeepLinkChains;
+  /// Whether every level keeps its whole map (the default); Reset leaves it.
+  bool mKeepWholeLevels = true;
 
  private:
   void FreeMaps();
+
+  /// The lowest level whose map is still whole.
+  long mLowestWholeLevel = 0;
 
   /// Face change from level 0 to mBaseFaceChangeLevel (-1: none kept).
   mutable std::vector<INDEX> mBaseFaceChange;

@@ -3,6 +3,8 @@
 #define QUARROW_PYRAMID_TEMPLATE template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
 #define QUARROW_PYRAMID T2MapPyramid<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA>
 
+#include <iterator>
+
 // Every map freed in list order.
 QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::FreeMaps() {
@@ -10,6 +12,19 @@ void QUARROW_PYRAMID::FreeMaps() {
   mMaps.clear();
   mBaseFaceChange.clear();
   mBaseFaceChangeLevel = -1;
+  mLowestWholeLevel = 0;
+}
+
+// A new top level; with mKeepWholeLevels off the level two below it keeps
+// only its regions.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::AddLevel(MAP_TYPE* map) {
+  mMaps.push_back(map);
+  if (mKeepWholeLevels || mMaps.size() < 3) return;
+  auto it = mMaps.end();
+  std::advance(it, -3);
+  (*it)->ReduceToRegions();
+  mLowestWholeLevel = static_cast<long>(mMaps.size()) - 2;
 }
 
 // One empty level 0 and the tracking flags for the levels to come.
@@ -39,6 +54,8 @@ QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLevel, long toLevel,
                                                   std::vector<INDEX>& result) const {
   Q_ASSERT(fromLevel>=0 && fromLevel<=toLevel && toLevel<LevelCount() && mTrackIndexChangeFor[etype]);
+  Q_ASSERT_MSG(etype == MAP_TYPE::face || fromLevel >= mLowestWholeLevel,
+               "levels reduced to their regions keep only their face changes");
   bool only[4] = {false, false, false, false};
   only[etype] = true;
   auto mapIt = mMaps.begin();
