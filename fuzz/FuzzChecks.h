@@ -18,6 +18,8 @@
 #include "image/image.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
 
+#include <zlib.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -53,12 +55,13 @@ inline std::int32_t AsSigned(std::uint32_t value) {
 
 // ---------------------------------------------------------------- image loader
 
-/// Loads the bytes as an anymap. A refused file leaves the target image as it
-/// was. A loaded image keeps the image invariants, needs at least one byte
-/// of the file per sample, and is written back as exactly the raw anymap of
-/// its samples, which loads again as the same image.
-inline void CheckImageLoader(const std::uint8_t* data, std::size_t size) {
-  static const CFuzzFile input("in.pnm");
+/// Loads the bytes as an image file of the format that `extension` names
+/// ("pnm", "png", "jpg"). A refused file leaves the target image as it was.
+/// A loaded image keeps the image invariants (an anymap needs at least one
+/// byte of the file per sample), and is written back as exactly the raw
+/// anymap of its samples, which loads again as the same image.
+inline void CheckImageLoader(const std::uint8_t* data, std::size_t size, const std::string& extension) {
+  static const CFuzzFile input(("in." + extension).c_str());
   static const CFuzzFile copy("copy.pnm");
   FUZZ_CHECK(input.Write(data, size));
 
@@ -76,7 +79,7 @@ inline void CheckImageLoader(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(samples <= INT32_MAX);
   FUZZ_CHECK(loaded.mBuffer.size() == static_cast<std::size_t>(samples));
   FUZZ_CHECK(loaded.Data() == loaded.mBuffer.data());
-  FUZZ_CHECK(static_cast<std::uint64_t>(samples) <= size);
+  if (extension == "pnm") FUZZ_CHECK(static_cast<std::uint64_t>(samples) <= size);
 
   FUZZ_CHECK(image::SaveImage(copy.Path(), loaded));
   const std::string expected = std::string(channels == 1 ? "P5\n" : "P6\n") +
@@ -88,6 +91,24 @@ inline void CheckImageLoader(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(image::LoadImage(copy.Path(), again));
   FUZZ_CHECK(again.Width() == width && again.Height() == height &&
              again.PixelDimension() == channels && again.mBuffer == loaded.mBuffer);
+}
+
+/// A PNG file with the CRC of every whole chunk recomputed, so that mutated
+/// chunks reach the checks behind the CRC. Other bytes are kept.
+inline std::string WithPngCrcsMended(const std::uint8_t* data, std::size_t size) {
+  std::string png(reinterpret_cast<const char*>(data), size);
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = std::uint32_t(std::uint8_t(png[at])) << 24 |
+                                 std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
+                                 std::uint32_t(std::uint8_t(png[at + 2])) << 8 |
+                                 std::uint32_t(std::uint8_t(png[at + 3]));
+    if (length > png.size() - at - 12) break;
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(&png[at + 4]),
+                            static_cast<uInt>(length + 4));
+    for (int i = 0; i < 4; ++i) png[at + 8 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+    at += 12 + std::size_t(length);
+  }
+  return png;
 }
 
 // ---------------------------------------------------------- segment-index files

@@ -6,16 +6,20 @@
 #
 # SECONDS: how long each target runs (default 60). The targets run side by
 # side, so the whole run takes about SECONDS plus the build.
-# TARGET: image_loader, bsi_reader, seg_reader, command_line (default: all).
+# TARGET: image_loader, png_loader, jpeg_loader, bsi_reader, seg_reader,
+# command_line (default: all).
 #
 # Each target starts from its seeds in fuzz/corpus/TARGET and keeps what it
 # learns in build-fuzz/corpus/TARGET, so a second run goes on from there. An
 # input that makes a target fail is written to build-fuzz/findings/TARGET/;
 # see fuzz/README.md for turning it into a regression test. Exit status 1 when
-# any target found something.
+# any target found something. A single allocation above 512 MB counts as a
+# finding: no input of a few kilobytes has a reason to ask for that much.
+# FUZZ_ARGS adds libFuzzer options, e.g. FUZZ_ARGS=-detect_leaks=0 to look
+# past a known leak.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-all_targets=(image_loader bsi_reader seg_reader command_line)
+all_targets=(image_loader png_loader jpeg_loader bsi_reader seg_reader command_line)
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
@@ -57,9 +61,9 @@ for t in "${targets[@]}"; do
   fi
   (cd "$scratch/$t" &&
     QUARROW_FUZZ_TMPDIR="$scratch/$t" "$build/fuzz_$t" "$corpus" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
       -dict="$root/fuzz/dict/$t.dict" -artifact_prefix="$findings/" \
-      -print_final_stats=1 > "$build/fuzz_$t.log" 2>&1) &
+      -print_final_stats=1 ${FUZZ_ARGS:-} > "$build/fuzz_$t.log" 2>&1) &
   pids+=($!)
 done
 

@@ -1,12 +1,63 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quarrow twice (release, and with the address
-# and undefined-behaviour sanitizers) and runs the whole test suite in both.
+# and undefined-behaviour sanitizers), runs the whole test suite in both, and
+# segments the bundled samples with the sanitizer build. Every step runs even
+# when an earlier one failed; the status is 1 if any did.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
+failed=0
+
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release
-(cd "$root/build" && ctest --output-on-failure)
+(cd "$root/build" && ctest --output-on-failure) || failed=1
 
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARROW_SANITIZE=ON
-(cd "$root/build-asan" && ctest --output-on-failure)
+(cd "$root/build-asan" && ctest --output-on-failure) || failed=1
+
+# Whole runs of the sanitizer build on the bundled samples: the small ones
+# with each kernel reduction and with random filtering, the others with the
+# defaults. A run fails on any status but 0, on anything written to standard
+# error (where the sanitizers report), and when the level images, the
+# segment-index files and the list entries do not match one for one.
+sample_runs=0
+sample_failures=0
+check_sample_run() {
+  local sample=$1 dir=$2
+  shift 2
+  local name stem ext status=0
+  name=$(basename "$sample")
+  stem=${name%.*}
+  ext=${name##*.}
+  mkdir -p "$dir"
+  (cd "$dir" && "$root/build-asan/quarrow" "$sample" "${stem}_%02d.$ext" "$@" > stdout 2> stderr) || status=$?
+  sample_runs=$((sample_runs + 1))
+  local images bsi listed
+  images=$(find "$dir" -name "${stem}_[0-9]*.$ext" | wc -l)
+  bsi=$(find "$dir" -name "${stem}_[0-9]*.$ext.bsi" | wc -l)
+  listed=$(cat "$dir/${stem}_00.$ext.sil" 2> /dev/null | wc -l)
+  if [ "$status" -ne 0 ] || [ -s "$dir/stderr" ] || [ "$images" -eq 0 ] ||
+     [ "$images" -ne "$bsi" ] || [ "$images" -ne "$listed" ]; then
+    sample_failures=$((sample_failures + 1))
+    echo "FAILED: quarrow $name $* (status $status, $images level images, $bsi .bsi files, $listed listed)"
+    head -n 20 "$dir/stderr"
+  fi
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for sample in "$root"/samples/*.pgm "$root"/samples/*.ppm; do
+  base=$scratch/$(basename "$sample")
+  if [ "$(stat -c %s "$sample")" -lt 10240 ]; then
+    check_sample_run "$sample" "$base/mis"
+    check_sample_run "$sample" "$base/mies" -m
+    check_sample_run "$sample" "$base/d3p" -d
+    check_sample_run "$sample" "$base/random" -s r0.2bcr0.5
+  elif [ "$(stat -c %s "$sample")" -lt 204800 ]; then
+    check_sample_run "$sample" "$base/mis"
+  fi
+done
+echo "Sanitizer runs on the samples: $((sample_runs - sample_failures)) passed, $sample_failures failed"
+[ "$sample_failures" -eq 0 ] || failed=1
+
+exit "$failed"

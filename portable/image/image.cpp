@@ -17,8 +17,9 @@
 //   CRCs, the complete zlib stream and every row's filter type): a file that
 //   passes gives libpng nothing to fail on;
 // - its JPEG reader keeps whatever libjpeg returns for truncated or corrupt
-//   data, where libjpeg only warns, so libjpeg's warnings are counted (see
-//   the hooks below) and any warning refuses the file;
+//   data, where libjpeg only warns, and loses its row buffer where libjpeg
+//   fails part way; so every JPEG file is first decoded once by libjpeg
+//   alone, and any error or warning refuses it;
 // - libpng and libjpeg print their messages on standard error, and libjpeg
 //   ends the program on a write error: the hooks silence both libraries, and
 //   PNG and JPEG files are encoded in memory and written by this file.
@@ -277,6 +278,33 @@ int PngBitsPerPixel(int colourType, int bitDepth) {
   }
 }
 
+/// Reads the 13 bytes of an IHDR chunk; false for a kind that is not read
+/// (see image.h) or more than kMaxCompressedImagePixels pixels.
+bool ParsePngHeader(const unsigned char* body, CPngHeader& header) {
+  header.width = BigEndian32(body);
+  header.height = BigEndian32(body + 4);
+  header.bitDepth = body[8];
+  header.colourType = body[9];
+  header.interlaced = body[12] == 1;
+  if (body[10] != 0 || body[11] != 0 || body[12] > 1) return false;
+  if (header.width == 0 || header.height == 0 || header.width > PNG_USER_WIDTH_MAX ||
+      header.height > PNG_USER_HEIGHT_MAX)
+    return false;
+  if (std::uint64_t(header.width) * header.height > std::uint64_t(kMaxCompressedImagePixels))
+    return false;
+  return PngBitsPerPixel(header.colourType, header.bitDepth) != 0;
+}
+
+/// The signature and the IHDR chunk, with its CRC, from the file's start.
+bool ReadPngHeader(std::FILE* file, CPngHeader& header) {
+  static const unsigned char start[16] = {137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  unsigned char bytes[33];
+  if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
+  if (std::memcmp(bytes, start, sizeof start) != 0) return false;
+  if (crc32(crc32(0L, Z_NULL, 0), bytes + 12, 17) != BigEndian32(bytes + 29)) return false;
+  return ParsePngHeader(bytes + 16, header);
+}
+
 /// A run of rows of the image data: how many, and the bytes of each after
 /// its filter-type byte.
 struct CPngRows {
@@ -418,19 +446,7 @@ bool CheckPngFile(const BYTES& file, CPngHeader& header) {
     const std::string name(reinterpret_cast<const char*>(type), 4);
 
     if (!seenHeader) {
-      if (name != "IHDR" || length != 13) return false;
-      header.width = BigEndian32(body);
-      header.height = BigEndian32(body + 4);
-      header.bitDepth = body[8];
-      header.colourType = body[9];
-      header.interlaced = body[12] == 1;
-      if (body[10] != 0 || body[11] != 0 || body[12] > 1) return false;
-      if (header.width == 0 || header.height == 0 || header.width > PNG_USER_WIDTH_MAX ||
-          header.height > PNG_USER_HEIGHT_MAX)
-        return false;
-      if (std::uint64_t(header.width) * header.height > std::uint64_t(kMaxCompressedImagePixels))
-        return false;
-      if (PngBitsPerPixel(header.colourType, header.bitDepth) == 0) return false;
+      if (name != "IHDR" || length != 13 || !ParsePngHeader(body, header)) return false;
       seenHeader = true;
       continue;
     }
@@ -485,47 +501,129 @@ struct CJpegHeader {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   int components = 0;
+  std::uint64_t mcuCount = 0;  // minimum coded units of an interleaved scan
+  long dataOffset = 0;         // file position after the frame header
 };
 
 /// Walks the marker segments from SOI to the first frame header and reads
-/// it. False for a file that is not a JPEG, ends or breaks before a frame
-/// header, or whose frame is not 8-bit with one or three components, has a
-/// height to be given later (DNL) or more than kMaxCompressedImagePixels
+/// it, seeking past every other segment. False for a file that is not a
+/// JPEG, ends or breaks before a frame header, or whose frame is not
+/// Huffman-coded baseline, extended or progressive (SOF0 to SOF2) with 8-bit
+/// samples, one or three components with sampling factors 1 to 4, a height
+/// given here (not later by DNL), and at most kMaxCompressedImagePixels
 /// pixels. The library then decodes what follows.
-bool ReadJpegFrameHeader(const BYTES& file, CJpegHeader& header) {
-  const std::size_t size = file.size();
-  if (size < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
-  std::size_t at = 2;
+bool ReadJpegFrameHeader(std::FILE* file, CJpegHeader& header) {
+  unsigned char soi[2];
+  if (std::fread(soi, 1, 2, file) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) return false;
   for (;;) {
-    if (at >= size || file[at] != 0xFF) return false;
-    while (at < size && file[at] == 0xFF) ++at;  // fill bytes
-    if (at >= size) return false;
-    const unsigned marker = file[at++];
+    if (std::fgetc(file) != 0xFF) return false;
+    int marker;
+    while ((marker = std::fgetc(file)) == 0xFF) {}  // fill bytes
+    if (marker == EOF) return false;
     // Markers without a segment cannot come before the frame header.
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) return false;
-    if (size - at < 2) return false;
-    const std::size_t length = std::size_t(file[at]) << 8 | file[at + 1];
-    if (length < 2 || size - at < length) return false;
-    const unsigned char* s = &file[at + 2];
+    unsigned char size[2];
+    if (std::fread(size, 1, 2, file) != 2) return false;
+    const long length = long(size[0]) << 8 | size[1];
+    if (length < 2) return false;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                        marker != 0xCC;
-    if (frame) {
-      if (length < 8) return false;
-      header.height = std::uint32_t(s[1]) << 8 | s[2];
-      header.width = std::uint32_t(s[3]) << 8 | s[4];
-      header.components = s[5];
-      return s[0] == 8 && header.width > 0 && header.height > 0 &&
-             (header.components == 1 || header.components == 3) &&
-             std::uint64_t(header.width) * header.height <= std::uint64_t(kMaxCompressedImagePixels);
+    if (!frame) {
+      if (std::fseek(file, length - 2, SEEK_CUR) != 0) return false;
+      continue;
     }
-    at += length;
+    if (marker > 0xC2 || length < 8) return false;  // lossless, hierarchical, arithmetic
+    std::vector<unsigned char> s(static_cast<std::size_t>(length - 2));
+    if (std::fread(s.data(), 1, s.size(), file) != s.size()) return false;
+    header.height = std::uint32_t(s[1]) << 8 | s[2];
+    header.width = std::uint32_t(s[3]) << 8 | s[4];
+    header.components = s[5];
+    if (s[0] != 8 || header.width == 0 || header.height == 0) return false;
+    if (header.components != 1 && header.components != 3) return false;
+    if (s.size() < 6 + 3 * std::size_t(header.components)) return false;
+    if (std::uint64_t(header.width) * header.height > std::uint64_t(kMaxCompressedImagePixels))
+      return false;
+    std::uint32_t hMax = 1, vMax = 1;
+    for (int c = 0; c < header.components; ++c) {
+      const std::uint32_t h = s[7 + 3 * c] >> 4, v = s[7 + 3 * c] & 15;
+      if (h < 1 || h > 4 || v < 1 || v > 4) return false;
+      hMax = std::max(hMax, h);
+      vMax = std::max(vMax, v);
+    }
+    header.mcuCount = std::uint64_t((header.width + 8 * hMax - 1) / (8 * hMax)) *
+                      ((header.height + 8 * vMax - 1) / (8 * vMax));
+    header.dataOffset = std::ftell(file);
+    return header.dataOffset > 0;
   }
 }
 
-/// Decodes a JPEG file with the library; false if libjpeg warned.
+/// libjpeg's state for JpegDecodesCleanly, owned by its caller so that the
+/// function's own frame holds nothing that a longjmp could skip.
+struct CJpegCheck {
+  jpeg_decompress_struct mInfo;
+  jpeg_error_mgr mErrors;
+  std::jmp_buf mJump;
+  int mWarnings;
+};
+
+[[noreturn]] void JumpOnJpegError(j_common_ptr cinfo) {
+  std::longjmp(static_cast<CJpegCheck*>(cinfo->client_data)->mJump, 1);
+}
+
+void CountCheckWarning(j_common_ptr cinfo, int messageLevel) {
+  if (messageLevel < 0) ++static_cast<CJpegCheck*>(cinfo->client_data)->mWarnings;
+}
+
+/// Decodes the whole file once with libjpeg alone, one row at a time into a
+/// row that libjpeg allocates itself, and tells whether it went through
+/// without an error or a warning. CImg's reader is given only files that
+/// pass: when libjpeg fails part way through its decoding, it jumps back
+/// over its own row buffer and loses it.
+bool JpegDecodesCleanly(std::FILE* file, CJpegCheck& check) {
+  check.mInfo.err = jpeg_std_error(&check.mErrors);
+  check.mErrors.error_exit = JumpOnJpegError;
+  check.mErrors.emit_message = CountCheckWarning;
+  check.mErrors.output_message = DiscardJpegMessage;
+  check.mWarnings = 0;
+  check.mInfo.client_data = &check;  // kept by jpeg_create_decompress
+  if (setjmp(check.mJump)) {
+    jpeg_destroy_decompress(&check.mInfo);
+    return false;
+  }
+  jpeg_create_decompress(&check.mInfo);
+  jpeg_stdio_src(&check.mInfo, file);
+  jpeg_read_header(&check.mInfo, TRUE);
+  jpeg_start_decompress(&check.mInfo);
+  JSAMPARRAY row = (*check.mInfo.mem->alloc_sarray)(
+      reinterpret_cast<j_common_ptr>(&check.mInfo), JPOOL_IMAGE,
+      check.mInfo.output_width * check.mInfo.output_components, 1);
+  while (check.mInfo.output_scanline < check.mInfo.output_height && check.mWarnings == 0)
+    jpeg_read_scanlines(&check.mInfo, row, 1);
+  if (check.mWarnings == 0) jpeg_finish_decompress(&check.mInfo);
+  jpeg_destroy_decompress(&check.mInfo);
+  return check.mWarnings == 0;
+}
+
+/// Decodes a JPEG file with the library; false if libjpeg failed or warned.
+///
+/// Before that, the size the frame header claims must be one the file can
+/// back, so that a few bytes cannot make the library allocate for a large
+/// image: Huffman coding spends at least one bit on every block's DC value,
+/// and every minimum coded unit holds a block of each component. Then the
+/// file must decode cleanly (JpegDecodesCleanly).
 bool ReadJpeg(BYTES& file, CPlanarImage& planar) {
   CJpegHeader header;
-  if (!ReadJpegFrameHeader(file, header)) return false;
+  {
+    CFilePtr memory(fmemopen(file.data(), file.size(), "rb"));
+    if (!memory || !ReadJpegFrameHeader(memory.get(), header)) return false;
+  }
+  const std::uint64_t dataBits = (file.size() - std::uint64_t(header.dataOffset)) * 8;
+  if (dataBits < header.mcuCount * std::uint64_t(header.components)) return false;
+  {
+    CFilePtr memory(fmemopen(file.data(), file.size(), "rb"));
+    std::unique_ptr<CJpegCheck> check(new CJpegCheck());
+    if (!memory || !JpegDecodesCleanly(memory.get(), *check)) return false;
+  }
   CFilePtr memory(fmemopen(file.data(), file.size(), "rb"));
   if (!memory) return false;
   jpegWarningCount = 0;
@@ -623,6 +721,47 @@ bool CopyToInterleaved(const CPlanarImage& planar, TImage<unsigned char>& image)
 }  // namespace
 
 bool IsSupportedImageName(const char* fileName) { return FormatOfName(fileName) != format_none; }
+
+bool ReadImageSize(const char* fileName, std::int32_t& width, std::int32_t& height,
+                   std::int32_t& channels) {
+  const IMAGE_FORMAT format = FormatOfName(fileName);
+  if (format == format_none) return false;
+  try {
+    CFilePtr file(std::fopen(fileName, "rb"));
+    if (!file) return false;
+    std::uint64_t w = 0, h = 0;
+    int c = 0;
+    if (IsAnymapFormat(format)) {
+      CAnymapHeader header;
+      if (!ReadAnymapHeader(file.get(), header)) return false;
+      if (header.kind == 2 || header.kind == 5) c = 1;
+      else if (header.kind == 3 || header.kind == 6) c = 3;
+      else return false;
+      if (header.maxValue == 0 || header.maxValue > 255 || header.depth == 0) return false;
+      w = header.width;
+      h = header.height;
+    } else if (format == format_png) {
+      CPngHeader header;
+      if (!ReadPngHeader(file.get(), header)) return false;
+      w = header.width;
+      h = header.height;
+      c = (header.colourType == 0 || header.colourType == 4) ? 1 : 3;
+    } else {
+      CJpegHeader header;
+      if (!ReadJpegFrameHeader(file.get(), header)) return false;
+      w = header.width;
+      h = header.height;
+      c = header.components;
+    }
+    if (w == 0 || h == 0 || w * h * c > INT32_MAX) return false;
+    width = static_cast<std::int32_t>(w);
+    height = static_cast<std::int32_t>(h);
+    channels = c;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 bool LoadImage(const char* fileName, TImage<unsigned char>& image) {
   const IMAGE_FORMAT format = FormatOfName(fileName);

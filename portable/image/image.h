@@ -14,6 +14,8 @@
 #include "image/TImage.h"
 #include "image/TImagePointer.h"
 
+#include <cstdint>
+
 namespace image {
 
 /// The quality (0 to 100) at which SaveImage writes JPEG files. JPEG is
@@ -29,6 +31,15 @@ constexpr long kMaxCompressedImagePixels = 0x7fffffffL / 4;
 /// True when the name's extension selects a format that LoadImage reads and
 /// SaveImage writes (see above).
 bool IsSupportedImageName(const char* fileName);
+
+/// Reads only the header of an image file: its width, height and the number
+/// of channels LoadImage would give (1 or 3), without reading the pixels,
+/// so that a caller can refuse an image too large for it before loading.
+/// False (the outputs unchanged) when the name has no supported extension,
+/// the file cannot be opened, or the header is one that LoadImage refuses;
+/// true does not promise that the rest of the file can be read.
+bool ReadImageSize(const char* fileName, std::int32_t& width, std::int32_t& height,
+                   std::int32_t& channels);
 
 /// Reads an image file. Returns true and fills `image` when the whole file
 /// was read; returns false and leaves `image` unchanged otherwise.
@@ -49,11 +60,14 @@ bool IsSupportedImageName(const char* fileName);
 /// its CRC, the image data complete, nothing unknown that the format calls
 /// critical, IEND present; a truncated or damaged file is refused.
 ///
-/// JPEG: 8-bit baseline or progressive; grey gives one channel, colour
-/// (YCbCr or RGB) three; CMYK and 12-bit files are refused. A file that
-/// libjpeg decodes only with a warning (truncated data, a corrupt entropy
-/// code, ...) is refused rather than returned in part. The orientation tag
-/// of camera files is not applied: pixels are taken as stored.
+/// JPEG: 8-bit, Huffman-coded baseline, extended or progressive; grey gives
+/// one channel, colour (YCbCr or RGB) three. Refused: CMYK, 12-bit,
+/// arithmetic-coded, lossless and hierarchical files; a file whose data is
+/// too short for the size its frame header claims (checked before anything
+/// of that size is allocated); a file that libjpeg decodes only with an
+/// error or a warning (truncated data, a corrupt entropy code, ...), rather
+/// than returned in part. The orientation tag of camera files is not
+/// applied: pixels are taken as stored.
 ///
 /// PNG and JPEG files may declare at most kMaxCompressedImagePixels pixels.
 bool LoadImage(const char* fileName, TImage<unsigned char>& image);

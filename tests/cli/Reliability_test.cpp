@@ -9,8 +9,10 @@
 // that wait4 reports tells whether a refused image was allocated anyway.
 
 #include "_programs/CommandLine.h"
+#include "image/image.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -458,8 +460,87 @@ TEST(ConcurrentRunsTest, ListFileHoldsEveryLineOfTwoRunsAtTheSameTime) {
 
 // ------------------------------------------------------------- hostile images
 
+std::string BigEndian32(std::uint32_t value) {
+  return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+/// A PNG chunk: length, type, data and the CRC of type and data.
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string typed = type + data;
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typed.data()),
+                          static_cast<uInt>(typed.size()));
+  return BigEndian32(static_cast<std::uint32_t>(data.size())) + typed +
+         BigEndian32(static_cast<std::uint32_t>(crc));
+}
+
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+
+/// A valid grey 8-bit PNG whose pixels are all 0: each row a filter byte and
+/// width zeros, deflated into one IDAT chunk (a few MB for 500 million pixels).
+std::string ZeroGreyPng(std::uint32_t width, std::uint32_t height) {
+  z_stream z = {};
+  if (deflateInit(&z, 1) != Z_OK) return "";
+  const std::vector<unsigned char> row(width + std::size_t(1), 0);
+  std::vector<unsigned char> out(1 << 16);
+  std::string compressed;
+  for (std::uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = const_cast<unsigned char*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    int result;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      result = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0 || (last && result != Z_STREAM_END));
+  }
+  deflateEnd(&z);
+  const std::string header = BigEndian32(width) + BigEndian32(height) + std::string("\x08\0\0\0\0", 5);
+  return kPngSignature + PngChunk("IHDR", header) + PngChunk("IDAT", compressed) +
+         PngChunk("IEND", "");
+}
+
+/// The bytes of a small colour image written by the program's own writer
+/// under a name whose extension picks the format.
+std::string SmallSavedImage(const CFolder& folder, const std::string& name) {
+  image::TImage<unsigned char> picture;
+  picture.Reset(8, 8, 3, 0);
+  for (std::size_t i = 0; i < picture.mBuffer.size(); ++i) picture.mBuffer[i] = static_cast<unsigned char>(i * 7);
+  const std::string path = folder.File(name);
+  if (!image::SaveImage(path.c_str(), picture)) return "";
+  const std::string bytes = ReadFile(path);
+  fs::remove(path);
+  return bytes;
+}
+
+/// A JPEG whose frame header claims width by height pixels; the data that
+/// follows still holds 8 by 8.
+std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t at = 2; at + 9 < jpeg.size();) {
+    const unsigned marker = static_cast<unsigned char>(jpeg[at + 1]);
+    const std::size_t length = std::size_t(static_cast<unsigned char>(jpeg[at + 2])) << 8 |
+                               static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      jpeg[at + 5] = char(height >> 8), jpeg[at + 6] = char(height);
+      jpeg[at + 7] = char(width >> 8), jpeg[at + 8] = char(width);
+      return jpeg;
+    }
+    at += 2 + length;
+  }
+  return "";
+}
+
+/// A PNG whose header chunk (CRC mended) claims width by height pixels; its
+/// image data still holds 8 by 8.
+std::string WithPngSize(const std::string& png, std::uint32_t width, std::uint32_t height) {
+  if (png.size() < 33 || png.compare(12, 4, "IHDR") != 0) return "";
+  const std::string header = BigEndian32(width) + BigEndian32(height) + png.substr(24, 5);
+  return png.substr(0, 8) + PngChunk("IHDR", header) + png.substr(33);
+}
+
 struct CHostileImage {
-  const char* name;
+  std::string name;
   std::string bytes;
 };
 
@@ -469,8 +550,13 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
   CFolder folder;
   ASSERT_TRUE(folder.Ok());
   const std::string eightBytes = "\x01\x02\x03\x04\x05\x06\x07\x08";
-  const CHostileImage cases[] = {
+  const std::string jpeg = SmallSavedImage(folder, "small.jpg");
+  const std::string png = SmallSavedImage(folder, "small.png");
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_FALSE(png.empty());
+  const std::vector<CHostileImage> cases = {
       {"empty.pgm", ""},
+      {"empty.png", ""},
       {"cut-in-header.ppm", "P6\n3"},
       {"header-only.ppm", "P6\n3 2\n255\n"},
       {"plain-truncated.pgm", "P2\n3 2\n255\n1 2 3 4\n"},
@@ -478,15 +564,24 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       {"plain-16-bit.ppm", "P3\n1 1\n1000\n1000 999 0\n"},
       {"pam-rgba.pnm", "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" + eightBytes},
       {"bitmap.pgm", "P4\n8 2\n\x55\xaa"},
-      {"negative-width.ppm", "P6\n-3 2\n255\n" + eightBytes},
       {"zero-maxval.pgm", "P5\n2 2\n0\n" + std::string(4, '\0')},
-      // Sizes that a few bytes claim: beyond 32-bit samples, and a size that
-      // would fit but that the file does not hold.
-      {"claims-60000-squared.pgm", "P5\n60000 60000\n255\n" + eightBytes},
+      {"truncated.png", png.substr(0, png.size() / 2)},
+      {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2)},
+      {"anymap-named.png", "P5\n2 2\n255\n" + std::string(4, '\x10')},
+      // Found by fuzzing: libjpeg fails after decoding has started.
+      {"error-after-decoding-started.jpg",
+       ReadFile(std::string(QUARROW_TEST_DATA_DIR) + "/regression/jpeg_loader/error-after-decoding-started.jpg")},
+      // Sizes whose grid would fit, claimed by files that do not hold their
+      // pixels.
       {"claims-20000-squared.ppm", "P6\n20000 20000\n255\n" + eightBytes},
       {"plain-claims-20000-squared.pgm", "P2\n20000 20000\n255\n1 2 3\n"},
+      {"claims-20000-squared.png", WithPngSize(png, 20000, 20000)},
+      {"claims-20000-squared.jpg", WithJpegSize(jpeg, 20000, 20000)},
   };
-  for (const CHostileImage& c : cases) WriteFile(folder.File(c.name), c.bytes);
+  for (const CHostileImage& c : cases) {
+    ASSERT_FALSE(c.bytes.empty() && c.name.rfind("empty", 0) != 0) << c.name;
+    WriteFile(folder.File(c.name), c.bytes);
+  }
   fs::create_directory(folder.File("folder.ppm"));
   fs::create_symlink("/dev/zero", folder.File("zeros.pgm"));
 
@@ -496,10 +591,10 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
     SCOPED_TRACE(name);
     const FILES before = folder.Contents();
     const CResult run = CChild({folder.Path(), {name, "out_%02d.ppm"}}).Wait(kRefusalPeakRssKb);
+    EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb) << "the run allocated for the claimed size and was stopped";
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Banner() + "Could not load input image " + name + "!\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb);
     EXPECT_TRUE(SameFiles(folder.Contents(), before));
   }
 }
@@ -532,9 +627,28 @@ void WriteSparseGreyImage(const std::string& path, long long width, long long he
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(header.size() + width * height)), 0);
 }
 
+/// A run on the image must end with status 1 after one line that names it,
+/// with nothing written and no more memory than a refusal needs.
+void ExpectRefusedFromTheHeader(const CFolder& folder, const std::string& name) {
+  const CResult run = CChild({folder.Path(), {name, "out_%02d.ppm"}}).Wait(kRefusalPeakRssKb);
+  EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb) << "the run was loading the pixels and was stopped";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(folder.Names(), std::set<std::string>{name});
+  if (run.out.compare(0, Banner().size(), Banner()) == 0) {
+    const std::vector<std::string> lines = Lines(run.out.substr(Banner().size()));
+    EXPECT_EQ(lines.size(), 1u) << run.out;
+    if (!lines.empty()) {
+      EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
+    }
+  } else {
+    ADD_FAILURE() << "no banner: " << run.out;
+  }
+}
+
 /// A grid of (h + 1) by (w + 1) points has 4(h+1)(w+1) - 2(h+1) - 2(w+1) - 8
 /// darts, and dart indexes are 32-bit. Such an image must be refused from its
-/// header, before its pixels are read into memory.
+/// header in one line, before its pixels are read into memory, in every
+/// format.
 TEST(HostileImageTest, ImageWithMoreDartsThan32BitIndexesIsRefusedBeforeLoading) {
   CFolder folder;
   ASSERT_TRUE(folder.Ok());
@@ -544,26 +658,41 @@ TEST(HostileImageTest, ImageWithMoreDartsThan32BitIndexesIsRefusedBeforeLoading)
   };
   // 214748366 by 2: 4*3*214748367 - 2*3 - 2*214748367 - 8 = 2147483656 darts,
   // 9 more than fit, with only 429 million samples (a check of four darts
-  // per pixel lets it through); 23171 by 23171: 2147673640 darts.
-  const CSize sizes[] = {{"strip.pgm", 214748366, 2}, {"square.pgm", 23171, 23171}};
+  // per pixel lets it through). 23170 by 23170: 2147488272 darts, with fewer
+  // pixels than the (2^31 - 1) / 4 that PNG and JPEG files may declare.
+  const CSize sizes[] = {{"strip.pgm", 214748366, 2},
+                         {"square.pgm", 23170, 23170},
+                         {"square.png", 23170, 23170},
+                         {"square.jpg", 23170, 23170}};
+  const std::string jpeg = SmallSavedImage(folder, "small.jpg");
   for (const CSize& size : sizes) {
     SCOPED_TRACE(size.name);
     const long long m = size.height + 1, n = size.width + 1;
     ASSERT_GT(4 * m * n - 2 * m - 2 * n - 8, 2147483647LL);
-    WriteSparseGreyImage(folder.File(size.name), size.width, size.height);
-
-    const CResult run = CChild({folder.Path(), {size.name, "out_%02d.ppm"}}).Wait(kRefusalPeakRssKb);
-    EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb) << "the run was loading the pixels and was stopped";
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(folder.Names(), std::set<std::string>{size.name});
-    if (run.out.compare(0, Banner().size(), Banner()) == 0) {
-      const std::vector<std::string> lines = Lines(run.out.substr(Banner().size()));
-      EXPECT_EQ(lines.size(), 1u) << run.out;
-      if (!lines.empty()) {
-        EXPECT_NE(lines[0].find(size.name), std::string::npos) << lines[0];
-      }
+    const std::string name = size.name;
+    if (name.find(".pgm") != std::string::npos) {
+      WriteSparseGreyImage(folder.File(name), size.width, size.height);
+    } else if (name.find(".png") != std::string::npos) {
+      WriteFile(folder.File(name), ZeroGreyPng(std::uint32_t(size.width), std::uint32_t(size.height)));
+    } else {
+      // The frame header is what a refusal may look at; the data is short.
+      WriteFile(folder.File(name), WithJpegSize(jpeg, std::uint16_t(size.width), std::uint16_t(size.height)));
     }
-    fs::remove(folder.File(size.name));
+
+    ExpectRefusedFromTheHeader(folder, name);
+    fs::remove(folder.File(name));
+  }
+
+  // Headers that claim such sizes, beyond 32-bit samples even, in a few bytes.
+  const CHostileImage claims[] = {
+      {"claims-60000-squared.pgm", "P5\n60000 60000\n255\n\x01\x02\x03\x04"},
+      {"negative-width.ppm", "P6\n-3 2\n255\n\x01\x02\x03\x04"},  // read as 4294967293
+  };
+  for (const CHostileImage& c : claims) {
+    SCOPED_TRACE(c.name);
+    WriteFile(folder.File(c.name), c.bytes);
+    ExpectRefusedFromTheHeader(folder, c.name);
+    fs::remove(folder.File(c.name));
   }
 }
 

@@ -283,21 +283,27 @@ int MaxDifference(const IMAGE& a, const IMAGE& b) {
 TEST(SaveJpegTest, FlatImagesComeBackFlatAndDetailApproximately) {
   CTempDir dir;
   ASSERT_TRUE(dir.Ok());
+  // Flat images compress best of all; the large ones show that the check of
+  // the data against the claimed size leaves real files alone.
   struct {
     const char* name;
-    int channels;
+    int width, height, channels;
     std::vector<unsigned char> colour;
-  } flats[] = {{"grey.jpg", 1, {100}}, {"colour.JPEG", 3, {200, 40, 90}}, {"dark.jpeg", 3, {3, 3, 3}}};
+  } flats[] = {{"grey.jpg", 24, 16, 1, {100}},
+               {"colour.JPEG", 24, 16, 3, {200, 40, 90}},
+               {"dark.jpeg", 24, 16, 3, {3, 3, 3}},
+               {"large-grey.jpg", 1600, 1200, 1, {0}},
+               {"large-colour.jpg", 1200, 1600, 3, {255, 255, 255}}};
   for (const auto& flat : flats) {
     SCOPED_TRACE(flat.name);
     IMAGE original;
-    original.Reset(24, 16, flat.channels, 0);
+    original.Reset(flat.width, flat.height, flat.channels, 0);
     for (std::size_t i = 0; i < original.mBuffer.size(); ++i) original.mBuffer[i] = flat.colour[i % flat.channels];
     ASSERT_TRUE(image::SaveImage(dir.File(flat.name).c_str(), original));
     IMAGE again;
     ASSERT_TRUE(image::LoadImage(dir.File(flat.name).c_str(), again));
-    ASSERT_EQ(again.Width(), 24);
-    ASSERT_EQ(again.Height(), 16);
+    ASSERT_EQ(again.Width(), flat.width);
+    ASSERT_EQ(again.Height(), flat.height);
     ASSERT_EQ(again.PixelDimension(), flat.channels);
     EXPECT_LE(MaxDifference(original, again), 2);
   }
@@ -347,6 +353,11 @@ TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
       {"precision-12.jpg", changed(sof + 4, Bytes({12}))},
       {"four-components.jpg", changed(sof + 9, Bytes({4}))},
       {"zero-height.jpg", changed(sof + 5, Bytes({0, 0}))},
+      // 20000 by 20000 pixels claimed, a few hundred bytes of data: refused
+      // before anything of that size is allocated.
+      {"claims-more.jpg", changed(sof + 5, Bytes({0x4E, 0x20, 0x4E, 0x20}))},
+      {"arithmetic.jpg", changed(sof + 1, Bytes({0xC9}))},
+      {"sampling-0.jpg", changed(sof + 11, Bytes({0x00}))},
       {"garbage-before-frame.jpg", file.substr(0, 2) + "garbage" + file.substr(2)},
       {"no-start.jpg", file.substr(2)},
       {"png-content.jpg", Png(Ihdr(2, 1, 8, 0), Unfiltered({Bytes({7, 8})}))},
@@ -376,6 +387,63 @@ TEST(SavePngJpegTest, ReportsFilesThatCannotBeWritten) {
       EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
   }
+}
+
+TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
+  CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const IMAGE colour = Pattern(3), grey = Pattern(1);
+  ASSERT_TRUE(image::SaveImage(dir.File("colour.jpg").c_str(), colour));
+  ASSERT_TRUE(image::SaveImage(dir.File("grey.JPEG").c_str(), grey));
+  const struct {
+    const char* name;
+    std::string content;  // not written when empty
+    int width, height, channels;
+  } cases[] = {
+      {"raw.ppm", "P6\n3 2\n255\n" + kRgb3x2, 3, 2, 3},
+      {"plain.pgm", "P2\n2 3\n255\n1 2 3 4 5 6\n", 2, 3, 1},
+      // Only the header is read: the pixels need not be there.
+      {"header-only.pgm", "P5\n23170 23170\n255\n", 23170, 23170, 1},
+      {"grey.png", Png(Ihdr(3, 2, 8, 0), ""), 3, 2, 1},
+      {"grey-alpha.png", kSignature + Ihdr(5, 4, 8, 4), 5, 4, 1},
+      {"palette.png", kSignature + Ihdr(7, 1, 2, 3), 7, 1, 3},
+      {"rgba.png", kSignature + Ihdr(1, 9, 8, 6), 1, 9, 3},
+      {"colour.jpg", "", 7, 5, 3},
+      {"grey.JPEG", "", 7, 5, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.content.empty()) WriteBytes(dir.File(c.name), c.content);
+    std::int32_t width = -1, height = -1, channels = -1;
+    ASSERT_TRUE(image::ReadImageSize(dir.File(c.name).c_str(), width, height, channels));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(channels, c.channels);
+  }
+
+  std::string badCrc = kSignature + Ihdr(3, 2, 8, 0);
+  badCrc[30] = static_cast<char>(badCrc[30] ^ 1);
+  const CRefusedCase refused[] = {
+      {"bad-crc.png", badCrc},
+      {"sixteen.png", kSignature + Ihdr(3, 2, 16, 0)},
+      {"short.png", (kSignature + Ihdr(3, 2, 8, 0)).substr(0, 32)},
+      {"pam.pnm", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n" + Bytes({7})},
+      {"sixteen.pgm", "P5\n1 1\n65535\n" + Bytes({1, 2})},
+      {"text.jpg", "not a jpeg"},
+      {"picture.tif", "P5\n1 1\n255\n" + Bytes({1})},
+  };
+  for (const CRefusedCase& c : refused) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File(c.name), c.content);
+    std::int32_t width = -1, height = -1, channels = -1;
+    EXPECT_FALSE(image::ReadImageSize(dir.File(c.name).c_str(), width, height, channels));
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    EXPECT_EQ(channels, -1);
+  }
+  std::int32_t width, height, channels;
+  EXPECT_FALSE(image::ReadImageSize(dir.File("missing.png").c_str(), width, height, channels));
+  EXPECT_FALSE(image::ReadImageSize(nullptr, width, height, channels));
 }
 
 TEST(SupportedImageNameTest, ExtensionsInAnyCase) {

@@ -1,0 +1,191 @@
+"""Times Quarrow and its two peers on the benchmark images and prints the table.
+
+Usage: measure.py --quarrow BINARY --work DIR [--runs N] [--k K] IMAGE...
+Images are given smallest first. For each image, Quarrow runs as a whole
+process (`quarrow IMAGE out_%03d.ppm [K]` in an empty folder, every level
+image, segment-index file and the list written): wall time from start to
+exit, median of N runs, and the peak resident set size that the kernel
+accounts to the child (getrusage through wait4), the largest of the N runs.
+Each peer's single level is timed by peers.py, the call alone. Progress goes
+to standard error, the table to standard output.
+"""
+
+import argparse
+import glob
+import math
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PEERS = ("opencv", "skimage")
+DEFAULT_K = 300
+
+# Targets the table reports on.
+TARGET_SMALL_SIZE = (481, 321)
+TARGET_RATIO_TO_OPENCV = 1.5
+TARGET_BYTES_PER_PIXEL = 400.0
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def image_size(path):
+    """(width, height) from a binary PNM header."""
+    with open(path, "rb") as f:
+        head = f.read(256)
+    fields = re.sub(rb"#[^\n]*\n", b" ", head).split()
+    return int(fields[1]), int(fields[2])
+
+
+def run_quarrow_once(binary, image, k, work):
+    """One whole run in a fresh folder: (wall seconds, peak RSS bytes, levels)."""
+    folder = tempfile.mkdtemp(prefix="run-", dir=work)
+    command = [binary, os.path.abspath(image), "out_%03d.ppm"]
+    if k != DEFAULT_K:
+        command.append(str(k))
+    stdout_path = os.path.join(work, "quarrow-stdout.txt")
+    try:
+        with open(stdout_path, "wb") as stdout:
+            start = time.perf_counter()
+            child = subprocess.Popen(command, cwd=folder, stdout=stdout, stderr=subprocess.STDOUT)
+            _, status, usage = os.wait4(child.pid, 0)
+            elapsed = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        with open(stdout_path, "r", errors="replace") as f:
+            output = f.read()
+        if child.returncode != 0:
+            raise RuntimeError("%s exited with %d:\n%s" % (" ".join(command), child.returncode, output[-2000:]))
+        levels = sum(1 for line in output.splitlines() if line.startswith(" Level "))
+        written = len(glob.glob(os.path.join(folder, "out_*.ppm.bsi")))
+        images = len(glob.glob(os.path.join(folder, "out_*.ppm")))
+        if written != levels or images != levels:
+            raise RuntimeError("%s: %d levels but %d images and %d segment-index files"
+                               % (image, levels, images, written))
+        return elapsed, usage.ru_maxrss * 1024, levels
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def measure_quarrow(binary, image, k, runs, work):
+    times, peaks, levels = [], [], set()
+    for i in range(runs):
+        elapsed, peak, count = run_quarrow_once(binary, image, k, work)
+        log("  quarrow run %d/%d: %.3f s, %.1f MB, %d levels" % (i + 1, runs, elapsed, peak / 1e6, count))
+        times.append(elapsed)
+        peaks.append(peak)
+        levels.add(count)
+    if len(levels) != 1:
+        raise RuntimeError("%s: level counts differ between runs: %s" % (image, sorted(levels)))
+    return statistics.median(times), max(peaks), levels.pop()
+
+
+def measure_peer(peer, image, k, runs):
+    """Median seconds of the peer's call, or None when the peer is not available."""
+    env = dict(os.environ)
+    # Older OpenBLAS needs these on some processors; they only slow a current numpy down.
+    env.pop("OPENBLAS_CORETYPE", None)
+    env.pop("OPENBLAS_L2_SIZE", None)
+    command = [sys.executable, os.path.join(HERE, "peers.py"), peer, image, str(k), str(runs)]
+    result = subprocess.run(command, capture_output=True, text=True, env=env)
+    if result.returncode != 0:
+        log("  %s: n/a (%s)" % (peer, (result.stderr.strip().splitlines() or ["exit %d" % result.returncode])[-1]))
+        return None
+    seconds, segments = result.stdout.split()
+    log("  %s: %s s, %s segments" % (peer, seconds, segments))
+    return float(seconds)
+
+
+def fmt(value, pattern):
+    return "n/a" if value is None else pattern % value
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+
+def verdict(met):
+    return "n/a" if met is None else ("met" if met else "not met")
+
+
+def print_table(rows, runs, k):
+    header = ("size", "pixels", "levels", "quarrow s", "opencv s", "skimage s",
+              "q/opencv", "q/skimage", "peak MB", "B/pixel")
+    lines = []
+    for r in rows:
+        lines.append(("%dx%d" % r["size"], "%d" % r["pixels"], "%d" % r["levels"], "%.3f" % r["quarrow"],
+                      fmt(r["opencv"], "%.3f"), fmt(r["skimage"], "%.3f"),
+                      fmt(ratio(r["quarrow"], r["opencv"]), "%.1f"), fmt(ratio(r["quarrow"], r["skimage"]), "%.1f"),
+                      "%.1f" % (r["peak"] / 1e6), "%.0f" % (r["peak"] / r["pixels"])))
+    widths = [max(len(h), *(len(line[i]) for line in lines)) for i, h in enumerate(header)]
+    out = []
+    out.append("K %d, median of %d runs; quarrow: whole process with all files; peers: one level, the call alone"
+               % (k, runs))
+    out.append("  ".join(h.rjust(w) for h, w in zip(header, widths)))
+    for line in lines:
+        out.append("  ".join(c.rjust(w) for c, w in zip(line, widths)))
+
+    first, last = rows[0], rows[-1]
+    if len(rows) > 1:
+        n1, n2 = first["pixels"], last["pixels"]
+        time_ratio = last["quarrow"] / first["quarrow"]
+        memory_ratio = last["peak"] / first["peak"]
+        nlogn_ratio = (n2 * math.log(n2)) / (n1 * math.log(n1))
+        time_exponent = math.log(time_ratio) / math.log(n2 / n1)
+        memory_exponent = math.log(memory_ratio) / math.log(n2 / n1)
+        out.append("growth from %d to %d pixels (x%.2f): time x%.2f (exponent %.2f), peak memory x%.2f "
+                   "(exponent %.2f); n log n gives x%.2f"
+                   % (n1, n2, n2 / n1, time_ratio, time_exponent, memory_ratio, memory_exponent, nlogn_ratio))
+        growth_met = time_ratio <= nlogn_ratio
+    else:
+        out.append("growth: needs at least two sizes")
+        growth_met = None
+
+    small = next((r for r in rows if r["size"] == TARGET_SMALL_SIZE), None)
+    small_ratio = ratio(small["quarrow"], small["opencv"]) if small else None
+    small_met = None if small_ratio is None else small_ratio <= TARGET_RATIO_TO_OPENCV
+    out.append("target: whole pyramid on %dx%d within %.1f x OpenCV's single level: %s%s"
+               % (TARGET_SMALL_SIZE + (TARGET_RATIO_TO_OPENCV, verdict(small_met),
+                                       "" if small_ratio is None else " (%.1f x)" % small_ratio)))
+    out.append("target: time growing no faster than n log n from %dx%d to %dx%d: %s"
+               % (first["size"] + last["size"] + (verdict(growth_met),)))
+    worst = max(rows, key=lambda r: r["peak"] / r["pixels"])
+    worst_bpp = worst["peak"] / worst["pixels"]
+    out.append("target: peak memory at most %.0f bytes per pixel: %s (largest %.0f B/pixel, at %dx%d)"
+               % ((TARGET_BYTES_PER_PIXEL, verdict(worst_bpp <= TARGET_BYTES_PER_PIXEL), worst_bpp) + worst["size"]))
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quarrow", required=True)
+    parser.add_argument("--work", required=True, help="folder for the runs' output folders")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--k", type=int, default=DEFAULT_K)
+    parser.add_argument("images", nargs="+")
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs must be at least 1")
+    os.makedirs(args.work, exist_ok=True)
+    binary = os.path.abspath(args.quarrow)
+
+    rows = []
+    for image in args.images:
+        width, height = image_size(image)
+        log("%s (%dx%d):" % (image, width, height))
+        seconds, peak, levels = measure_quarrow(binary, image, args.k, args.runs, args.work)
+        row = {"size": (width, height), "pixels": width * height, "levels": levels, "quarrow": seconds, "peak": peak}
+        for peer in PEERS:
+            row[peer] = measure_peer(peer, image, args.k, args.runs)
+        rows.append(row)
+    print(print_table(rows, args.runs, args.k))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,158 @@
+"""Tests of tools/quarrow_bsi.py: its doctests, files built byte by byte
+from the format, lists holding several runs, and a real run of the program
+(when QUARROW_BINARY names it) whose level images must agree with its
+segment-index files."""
+
+import doctest
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import quarrow_bsi  # noqa: E402
+
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples")
+
+
+def bsi_bytes(width, height, indexes, magic=0x00425349, version=1):
+    return struct.pack("<4i", magic, version, width, height) + struct.pack("<%di" % len(indexes), *indexes)
+
+
+def read_ppm(path):
+    """A raw P6 file with maximum value 255 as a (height, width, 3) array."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    assert fields[0] == b"P6" and fields[3] == b"255", fields[:4]
+    width, height = int(fields[1]), int(fields[2])
+    # The samples are the file's tail (splitting would eat leading blanks).
+    return np.frombuffer(data[-width * height * 3:], dtype=np.uint8).reshape(height, width, 3)
+
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quarrow-python-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+
+class ReadBsiTest(TempDirTest):
+    def test_the_two_by_one_example_of_the_format(self):
+        # The 24 bytes of docs/file-formats.md: a 2 by 1 grid holding 5 and 7.
+        path = self.write("example.bsi", bytes.fromhex("49534200 01000000 02000000 01000000 05000000 07000000"))
+        labels = quarrow_bsi.read_bsi(path)
+        self.assertEqual(labels.dtype, np.int32)
+        self.assertEqual(labels.tolist(), [[5, 7]])
+
+    def test_rows_of_pixels_become_rows_of_the_array(self):
+        # 3 by 2: row 0 holds 0 1 2, row 1 holds 10 11 -1.
+        path = self.write("rows.bsi", bsi_bytes(3, 2, [0, 1, 2, 10, 11, -1]) + b"ignored")
+        labels = quarrow_bsi.read_bsi(path)
+        self.assertEqual(labels.shape, (2, 3))
+        self.assertEqual(labels[1, 0], 10)  # column 0, row 1
+        self.assertEqual(labels[1, 2], -1)
+
+    def test_invalid_files_are_refused(self):
+        cases = {
+            "short-header.bsi": bsi_bytes(1, 1, [])[:12],
+            "magic.bsi": bsi_bytes(1, 1, [0], magic=0x00425350),
+            "version.bsi": bsi_bytes(1, 1, [0], version=2),
+            "zero-width.bsi": bsi_bytes(0, 1, []),
+            "negative.bsi": bsi_bytes(2, -1, []),
+            "huge.bsi": bsi_bytes(65536, 65536, []),
+            "short-data.bsi": bsi_bytes(2, 2, [1, 2, 3]),
+        }
+        for name, data in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(ValueError):
+                    quarrow_bsi.read_bsi(self.write(name, data))
+        with self.assertRaises(OSError):
+            quarrow_bsi.read_bsi(self.path("missing.bsi"))
+
+    def test_write_gives_the_bytes_of_the_format(self):
+        path = self.path("out.bsi")
+        quarrow_bsi.write_bsi(path, [[5, 7]])
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), bsi_bytes(2, 1, [5, 7]))
+        for bad in ([], [1, 2], [[2**31]], np.zeros((2, 2, 2))):
+            with self.assertRaises(ValueError):
+                quarrow_bsi.write_bsi(path, bad)
+
+    def test_region_count_and_relabel(self):
+        labels = np.array([[9, 9, -4], [30, 9, -4]])
+        self.assertEqual(quarrow_bsi.region_count(labels), 3)
+        self.assertEqual(quarrow_bsi.relabel(labels).tolist(), [[1, 1, 0], [2, 1, 0]])
+
+
+class ReadSilTest(TempDirTest):
+    def test_the_last_of_several_runs_is_read(self):
+        # A first run of three levels, then a run of two with the same pattern.
+        sil = self.write("lv_00.ppm.sil", b"lv_01.ppm.bsi\nlv_02.ppm.bsi\r\nlv_03.ppm.bsi\n\n"
+                                          b"lv_01.ppm.bsi\nlv_02.ppm.bsi\n")
+        self.assertEqual(quarrow_bsi.read_sil(sil), [self.path("lv_01.ppm.bsi"), self.path("lv_02.ppm.bsi")])
+        runs = quarrow_bsi.read_sil(sil, all_runs=True)
+        self.assertEqual([len(run) for run in runs], [3, 2])
+        # Names beginning with "/" are kept; an empty list has no runs.
+        self.assertEqual(quarrow_bsi.read_sil(self.write("abs.sil", b"/data/a.bsi\n")), ["/data/a.bsi"])
+        self.assertEqual(quarrow_bsi.read_sil(self.write("empty.sil", b"\n")), [])
+
+    def test_read_levels_stacks_the_base_and_every_level(self):
+        self.write("a_1.bsi", bsi_bytes(2, 2, [3, 3, 4, 4]))
+        self.write("a_2.bsi", bsi_bytes(2, 2, [8, 8, 8, 8]))
+        levels = quarrow_bsi.read_levels(self.write("a.sil", b"a_1.bsi\na_2.bsi\n"))
+        self.assertEqual(levels.shape, (3, 2, 2))
+        self.assertEqual(levels[0].tolist(), [[0, 1], [2, 3]])
+        self.assertEqual(levels[1].tolist(), [[3, 3], [4, 4]])
+        self.assertEqual(levels[2].tolist(), [[8, 8], [8, 8]])
+
+        self.write("b_1.bsi", bsi_bytes(2, 1, [0, 1]))
+        with self.assertRaises(ValueError):  # sizes differ
+            quarrow_bsi.read_levels(self.write("mixed.sil", b"a_1.bsi\nb_1.bsi\n"))
+        with self.assertRaises(ValueError):
+            quarrow_bsi.read_levels(self.write("none.sil", b""))
+
+
+@unittest.skipUnless(os.environ.get("QUARROW_BINARY"), "QUARROW_BINARY names no program")
+class RealRunTest(TempDirTest):
+    def test_every_level_image_has_one_colour_per_region(self):
+        sample = os.path.join(SAMPLES, "coffee_60x40.ppm")
+        subprocess.run([os.environ["QUARROW_BINARY"], sample, "lv_%02d.ppm"], cwd=self.dir, check=True,
+                       stdout=subprocess.DEVNULL)
+        levels = quarrow_bsi.read_levels(self.path("lv_00.ppm.sil"))
+        self.assertEqual(levels.shape[1:], (40, 60))
+        counts = [quarrow_bsi.region_count(level) for level in levels]
+        self.assertEqual(counts[0], 2400)
+        self.assertEqual(counts[-1], 1)
+        self.assertTrue(all(a >= b for a, b in zip(counts, counts[1:])), counts)
+        for number in range(1, len(levels)):
+            image = read_ppm(self.path("lv_%02d.ppm" % number))
+            self.assertEqual(image.shape, (40, 60, 3))
+            # Each region is painted in one colour (its mean): as many
+            # distinct (region, colour) pairs as regions. A transposed or
+            # shifted reading of the indexes would split regions.
+            pairs = np.unique(np.concatenate([levels[number].reshape(-1, 1), image.reshape(-1, 3)], axis=1), axis=0)
+            self.assertEqual(len(pairs), counts[number], "level %d" % number)
+
+
+def load_tests(loader, tests, ignore):
+    tests.addTests(doctest.DocTestSuite(quarrow_bsi))
+    return tests
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
