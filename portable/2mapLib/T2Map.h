@@ -166,6 +166,11 @@ class T2Map {
   INDEX GetBackgroundFace() const { return mBackgroundFaceIndex; }
   CContractionIndexChangeInfo* GetContractionIndexChangeInfo() const { return mContractionIndexChangeInfo.get(); }
 
+  /// Frees the vertex permutation and the vertices; darts, Alpha, edges,
+  /// faces and the record stay. The map is no longer a valid map: its edges
+  /// and faces may be read, nothing may walk it.
+  void ReleaseVertices();
+
   /// Frees everything but the faces (data and count), the background index
   /// and the face part of the index change record. What stays describes the
   /// regions of the level; the map is no longer a valid map and must not be
@@ -210,6 +215,10 @@ class T2Map {
   /// kinds) reduced by ApplyKernel(kernel), where `kernel` was made for
   /// source; but without copying source first. The face hook sees source.
   void InitFromKernelApplication(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor);
+  /// InitFromKernelApplication in two halves: the removal pass, which reads
+  /// source, and the cleanup passes, which read this map only.
+  void InitFromKernelRemoval(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor);
+  void FinishKernelApplication();
   /// One removal pass; indexChangeInfo (fresh) receives its compacted change.
   void DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
   /// One contraction pass; indexChangeInfo (fresh) receives its compacted change.
@@ -248,6 +257,8 @@ class T2Map {
   /// Marks what a removal kernel of this map removes and merges, in a fresh
   /// record, and compacts the record.
   void MarkRemoval(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) const;
+  /// Replaces the content by its compaction under a compacted record of this map.
+  void CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo);
 
   // The compaction steps proper, sharing the link resolution of one record.
   void DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,

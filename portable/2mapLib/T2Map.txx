@@ -37,6 +37,13 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
   return *this;
 }
 
+// Everything but the vertex permutation and the vertices stays.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ReleaseVertices() {
+  std::vector<INDEX>().swap(mSigma);
+  std::vector<VERTEX_RECORD>().swap(mVertices);
+}
+
 // Only the regions stay.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReduceToRegions() {
@@ -270,9 +277,7 @@ QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
   Q_ASSERT(&kernel.mMap==this);
   MarkRemoval(kernel, indexChangeInfo);
-  T2Map compacted;
-  compacted.InitFromCompacting(*this, indexChangeInfo);
-  SwapContent(compacted);
+  CompactInPlace(indexChangeInfo);
 }
 
 // The marks of a removal pass in a fresh record, compacted.
@@ -323,19 +328,33 @@ void QUARROW_T2MAP::MarkRemoval(const REMOVAL_KERNEL& kernel, CContractionIndexC
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL_KERNEL& kernel,
                                               const bool* trackFor) {
+  InitFromKernelRemoval(source, kernel, trackFor);
+  FinishKernelApplication();
+}
+
+// The removal pass from source. A copy of source would start with the
+// identity record, and the identity composed with a change is that change:
+// so the change itself, for the tracked kinds, becomes this map's record.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitFromKernelRemoval(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor) {
   Q_ASSERT(&kernel.mMap==&source);
   Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
-  // The record a copy of source would start with: the identity over source.
-  mContractionIndexChangeInfo.reset(new CContractionIndexChangeInfo(source, trackFor));
-  bool keep[4];
-  for (int k = dart; k <= face; ++k) {
-    keep[k] = !mContractionIndexChangeInfo->GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)).empty();
-  }
-  CContractionIndexChangeInfo change(source, nullptr);
+  mContractionIndexChangeInfo.reset(new CContractionIndexChangeInfo(source, nullptr));
+  CContractionIndexChangeInfo& change = *mContractionIndexChangeInfo;
   source.MarkRemoval(kernel, change);
   InitFromCompacting(source, change);
-  ApplyCleanupPasses(change, keep);
-  *mContractionIndexChangeInfo += change;
+  for (int k = dart; k <= face; ++k) {
+    if (trackFor != nullptr && !trackFor[k]) {
+      std::vector<INDEX>().swap(change.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)));
+    }
+  }
+}
+
+// The cleanup passes after InitFromKernelRemoval.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::FinishKernelApplication() {
+  Q_ASSERT(mContractionIndexChangeInfo);
+  ApplyCleanupPasses(*mContractionIndexChangeInfo, nullptr);
   if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
 }
 
@@ -372,9 +391,71 @@ void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
     } while (x != start);
   }
   indexChangeInfo.CompactIndexes();
-  T2Map compacted;
-  compacted.InitFromCompacting(*this, indexChangeInfo);
-  SwapContent(compacted);
+  CompactInPlace(indexChangeInfo);
+}
+
+// The compaction of this map by a compacted record of its own, with the same
+// result as InitFromCompacting into a new map and an exchange of contents.
+// The darts and edges are compacted where they stand (a survivor's new index
+// is never above its old one), after every other step has read them, so that
+// the pass holds only one copy of them.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo) {
+  Q_ASSERT_MSG(static_cast<std::size_t>(DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
+               "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),
+               "srcMap.EdgeCount()==indexChangeInfo.GetIdxChangeVector(edge).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(VertexCount()) == indexChangeInfo.GetIdxChangeVector(vertex).size(),
+               "srcMap.VertexCount()==indexChangeInfo.GetIdxChangeVector(vertex).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(FaceCount()) == indexChangeInfo.GetIdxChangeVector(face).size(),
+               "srcMap.FaceCount()==indexChangeInfo.GetIdxChangeVector(face).size()");
+  t2map_detail::CMergeGroups vertexGroups, faceGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
+  std::vector<INDEX> inverseDarts;
+  const INDEX n = indexChangeInfo.CreateInverseVector(dart, inverseDarts);
+
+  // Sigma, vertices and faces into a new map; the face hook may still read
+  // every dart, edge and face of this one.
+  T2Map next;
+  next.InitSigmaFromCompacting(*this, indexChangeInfo, inverseDarts);
+  next.DoInitVertices(*this, indexChangeInfo, vertexGroups);
+  next.DoInitFaces(*this, indexChangeInfo, faceGroups);
+
+  // Darts and Alpha.
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
+  const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
+  const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
+  next.mAlpha.resize(n);
+  for (INDEX j = 0; j < n; ++j) {
+    const INDEX o = inverseDarts[j];
+    DART_RECORD moved{};
+    moved.mEdgeIdx = edgeChange[mDarts[o].mEdgeIdx];
+    moved.mVertexIdx = vertexChange[vertexGroups.Terminal(mDarts[o].mVertexIdx)];
+    moved.mFaceIdx = faceChange[faceGroups.Terminal(mDarts[o].mFaceIdx)];
+    next.mAlpha[j] = dartChange[mAlpha[o]];
+    mDarts[j] = moved;
+  }
+  mDarts.resize(n);
+
+  // Edges keep their data; their starting dart is renumbered.
+  std::vector<INDEX> inverseEdges;
+  const INDEX edgeCount = indexChangeInfo.CreateInverseVector(edge, inverseEdges);
+  for (INDEX j = 0; j < edgeCount; ++j) {
+    EDGE_RECORD moved = mEdges[inverseEdges[j]];
+    moved.mDart = dartChange[moved.mDart];
+    mEdges[j] = moved;
+  }
+  mEdges.resize(edgeCount);
+
+  mAlpha.swap(next.mAlpha);
+  mSigma.swap(next.mSigma);
+  mVertices.swap(next.mVertices);
+  mFaces.swap(next.mFaces);
+  mBackgroundFaceIndex = next.mBackgroundFaceIndex;
+  mDarts.shrink_to_fit();
+  mEdges.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------------------

@@ -34,12 +34,20 @@ class T2MapPyramid {
   MAP_TYPE& GetTopMap() { return *mMaps.back(); }
   const MAP_TYPE& GetTopMap() const { return *mMaps.back(); }
 
-  /// Appends a map as the new top level; the pyramid takes ownership. When
-  /// mKeepWholeLevels is off, the level two below the new top is reduced to
-  /// its regions (T2Map::ReduceToRegions): a pyramid that is only built
-  /// upwards and read for its regions needs whole maps at the two top levels
-  /// only.
-  void AddLevel(MAP_TYPE* map);
+  /// Appends a map as the new top level; the pyramid takes ownership.
+  void AddLevel(MAP_TYPE* map) { mMaps.push_back(map); }
+
+  /// When mKeepWholeLevels is off, reduces every level below the top to its
+  /// regions (T2Map::ReduceToRegions); otherwise does nothing. A builder that
+  /// only reads the top map when it makes the next level, and afterwards the
+  /// regions of the levels, calls it before making each level.
+  void ReduceLevelsBelowTop();
+  /// When mKeepWholeLevels is off, frees the vertices of the top map
+  /// (T2Map::ReleaseVertices): a builder calls it once it has read the top
+  /// map's vertices for the last time, before the next level is added.
+  void ReleaseTopVertices() {
+    if (!mKeepWholeLevels) GetTopMap().ReleaseVertices();
+  }
 
   /// For every element of kind etype at fromLevel, what it is at toLevel: its
   /// index there (for a merged vertex or face, the index of the element that

@@ -15,16 +15,15 @@ void QUARROW_PYRAMID::FreeMaps() {
   mLowestWholeLevel = 0;
 }
 
-// A new top level; with mKeepWholeLevels off the level two below it keeps
-// only its regions.
+// Every level below the top keeps only its regions.
 QUARROW_PYRAMID_TEMPLATE
-void QUARROW_PYRAMID::AddLevel(MAP_TYPE* map) {
-  mMaps.push_back(map);
-  if (mKeepWholeLevels || mMaps.size() < 3) return;
-  auto it = mMaps.end();
-  std::advance(it, -3);
-  (*it)->ReduceToRegions();
-  mLowestWholeLevel = static_cast<long>(mMaps.size()) - 2;
+void QUARROW_PYRAMID::ReduceLevelsBelowTop() {
+  if (mKeepWholeLevels) return;
+  const long top = LevelCount() - 1;
+  auto it = mMaps.begin();
+  std::advance(it, mLowestWholeLevel);
+  for (long level = mLowestWholeLevel; level < top; ++level, ++it) (*it)->ReduceToRegions();
+  if (top > mLowestWholeLevel) mLowestWholeLevel = top;
 }
 
 // One empty level 0 and the tracking flags for the levels to come.

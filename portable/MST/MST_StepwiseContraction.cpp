@@ -40,6 +40,9 @@ void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DEC
     // The new level is what a copy of the top map becomes under the kernel;
     // the kernel is chosen on the top map itself, which the copy would equal,
     // and the new level is built from it directly, without the copy.
+    // Making the level reads the top map only; the levels below it are read
+    // for their regions from now on (when the pyramid keeps only those).
+    pyramid.ReduceLevelsBelowTop();
     const MAP& top = pyramid.GetTopMap();
     Q_ASSERT_MSG(static_cast<std::size_t>(top.EdgeCount()) == edgeMarkedForRemoval.size(),
                  "map.EdgeCount()==edgeMarkedForRemoval.size()");
@@ -58,7 +61,10 @@ void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DEC
 
       const std::clock_t t2 = std::clock();
       pCurrentKernel = &kernel;
-      map->InitFromKernelApplication(top, kernel, pyramid.mTrackIndexChangeFor);
+      map->InitFromKernelRemoval(top, kernel, pyramid.mTrackIndexChangeFor);
+      // The rest of the step reads the top map's edges and faces only.
+      pyramid.ReleaseTopVertices();
+      map->FinishKernelApplication();
       pCurrentKernel = nullptr;
       const std::clock_t t3 = std::clock();
       std::cout << ", Kernel " << Seconds(t2, t3) << "s";

@@ -124,6 +124,7 @@ TEST(ReduceToRegionsTest, LowerLevelsKeepTheirRegions) {
     ASSERT_TRUE(InitPyramidFromImage(*pyramid, 19, 13, 3, pixels.data(), gridHeight, gridWidth));
     gSeed = 5;
     for (int level = 1; level <= 5; ++level) {
+      pyramid->ReduceLevelsBelowTop();
       const MAP& top = pyramid->GetTopMap();
       std::vector<bool> marks;
       MarkCandidateEdges(top, marks);
@@ -146,7 +147,7 @@ TEST(ReduceToRegionsTest, LowerLevelsKeepTheirRegions) {
     SCOPED_TRACE(testing::Message() << "level " << level);
     const MAP& r = reduced.GetMapAtLevel(level);
     const MAP& w = whole.GetMapAtLevel(level);
-    // Only the two top levels stay whole.
+    // Levels below the one the last level was made from keep only regions.
     EXPECT_EQ(r.DartCount() == 0, level < top - 1);
     ASSERT_EQ(r.FaceCount(), w.FaceCount());
     for (INDEX f = 0; f < r.FaceCount(); ++f) ASSERT_EQ(r.GetFaceData(f).mColor, w.GetFaceData(f).mColor);
