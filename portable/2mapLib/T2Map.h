@@ -1,6 +1,7 @@
 #ifndef QUARROW_2MAPLIB_T2MAP_H
 #define QUARROW_2MAPLIB_T2MAP_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,6 +17,11 @@ typedef std::vector<INDEX> INDEX_LIST;
 
 namespace t2map_detail {
 class CMergeGroups;
+/// A process-wide counter for map content stamps (single-threaded).
+inline std::uint64_t NextStamp() {
+  static std::uint64_t counter = 0;
+  return ++counter;
+}
 }
 
 template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
@@ -165,6 +171,11 @@ class T2Map {
   const FACE_DATA& GetFaceData(INDEX f) const { return mFaces[f].mData; }
   INDEX GetBackgroundFace() const { return mBackgroundFaceIndex; }
   CContractionIndexChangeInfo* GetContractionIndexChangeInfo() const { return mContractionIndexChangeInfo.get(); }
+  /// A number that changes whenever one of the map's operations changes its
+  /// content or record (freeing parts with ReleaseVertices or ReduceToRegions
+  /// keeps the faces and their record, and the number); unique among all maps
+  /// of the process, so that caches of results derived from a map compare it.
+  std::uint64_t ContentStamp() const { return mContentStamp; }
 
   /// Frees the vertex permutation and the vertices; darts, Alpha, edges,
   /// faces and the record stay. The map is no longer a valid map: its edges
@@ -246,6 +257,10 @@ class T2Map {
   std::unique_ptr<CContractionIndexChangeInfo> mContractionIndexChangeInfo;
 
  private:
+  /// Gives the map a new content stamp.
+  void Restamp() { mContentStamp = t2map_detail::NextStamp(); }
+  std::uint64_t mContentStamp = t2map_detail::NextStamp();
+
   /// Exchanges the content (not the record, not mKeepLinkChains) with other.
   void SwapContent(T2Map& other);
 

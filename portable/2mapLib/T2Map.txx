@@ -24,6 +24,7 @@ QUARROW_T2MAP::T2Map(const T2Map* source, bool createIndexChangeInfo, const bool
 // Content copy; the target's record is dropped, the source's never copied.
 QUARROW_T2MAP_TEMPLATE
 QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
+  Restamp();
   if (this != &source) {
     mDarts = source.mDarts;
     mAlpha = source.mAlpha;
@@ -100,6 +101,7 @@ INDEX QUARROW_T2MAP::ForEachCycleAndDart(std::vector<ELEMENT>& elements) {
 // Grid of m rows by n columns of points, corners contracted, background around.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
+  Restamp();
   Q_ASSERT(m>=3 && n>=3);
   // Dart numbers of the full grid, in 64 bits while they are computed.
   const long long M = m, Nc = n;
@@ -186,19 +188,15 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
   DART_RECORD zeroDart{};
   mDarts.assign(next, zeroDart);
 
-  mEdges.assign(ForEachCycleAndDart<EDGE_RECORD, &T2Map::template DoNothingOnCylce<EDGE_RECORD>,
-                                    &T2Map::DoNothingOnDart, &T2Map::Alpha>(mEdges),
-                EDGE_RECORD{});
+  // The cycle counts of a grid are known: 2mn - m - n - 4 edges, mn - 4
+  // vertices and (m-1)(n-1) + 1 faces; the walks number them.
+  mEdges.assign(static_cast<std::size_t>(2 * M * Nc - M - Nc - 4), EDGE_RECORD{});
   ForEachCycleAndDart<EDGE_RECORD, &T2Map::template SetCycleStartingDart<EDGE_RECORD>, &T2Map::SetDartEdgeIdx,
                       &T2Map::Alpha>(mEdges);
-  mVertices.assign(ForEachCycleAndDart<VERTEX_RECORD, &T2Map::template DoNothingOnCylce<VERTEX_RECORD>,
-                                       &T2Map::DoNothingOnDart, &T2Map::Sigma>(mVertices),
-                   VERTEX_RECORD{});
+  mVertices.assign(static_cast<std::size_t>(M * Nc - 4), VERTEX_RECORD{});
   ForEachCycleAndDart<VERTEX_RECORD, &T2Map::template SetCycleStartingDart<VERTEX_RECORD>,
                       &T2Map::SetDartVertexIdx, &T2Map::Sigma>(mVertices);
-  mFaces.assign(ForEachCycleAndDart<FACE_RECORD, &T2Map::template DoNothingOnCylce<FACE_RECORD>,
-                                    &T2Map::DoNothingOnDart, &T2Map::Phi>(mFaces),
-                FACE_RECORD{});
+  mFaces.assign(static_cast<std::size_t>((M - 1) * (Nc - 1) + 1), FACE_RECORD{});
   ForEachCycleAndDart<FACE_RECORD, &T2Map::template SetCycleStartingDart<FACE_RECORD>, &T2Map::SetDartFaceIdx,
                       &T2Map::Phi>(mFaces);
 
@@ -213,6 +211,7 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
 // the others would be dropped by the final addition anyway.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
+  Restamp();
   CContractionIndexChangeInfo change(*this, nullptr);
   bool keep[4] = {false, false, false, false};
   if (mContractionIndexChangeInfo) {
@@ -229,6 +228,7 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
 
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
+  Restamp();
   ApplyKernelPasses(kernel, indexChangeInfo, nullptr);
 }
 
@@ -337,6 +337,7 @@ void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL
 // so the change itself, for the tracked kinds, becomes this map's record.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFromKernelRemoval(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor) {
+  Restamp();
   Q_ASSERT(&kernel.mMap==&source);
   Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
   mContractionIndexChangeInfo.reset(new CContractionIndexChangeInfo(source, nullptr));
@@ -353,6 +354,7 @@ void QUARROW_T2MAP::InitFromKernelRemoval(const T2Map& source, const REMOVAL_KER
 // The cleanup passes after InitFromKernelRemoval.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::FinishKernelApplication() {
+  Restamp();
   Q_ASSERT(mContractionIndexChangeInfo);
   ApplyCleanupPasses(*mContractionIndexChangeInfo, nullptr);
   if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
@@ -401,6 +403,7 @@ void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
 // the pass holds only one copy of them.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo) {
+  Restamp();
   Q_ASSERT_MSG(static_cast<std::size_t>(DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
                "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
   Q_ASSERT_MSG(static_cast<std::size_t>(EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),
@@ -464,6 +467,7 @@ void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo)
 // The compacted map of srcMap: survivors renumbered, permutations rewired.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  Restamp();
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
                "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),
