@@ -1,6 +1,7 @@
 #ifndef QUARROW_2MAPLIB_T2MAP_H
 #define QUARROW_2MAPLIB_T2MAP_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,6 +14,15 @@ class CEmpty {};
 
 /// A list of element indexes (face or vertex groups, chains of edges).
 typedef std::vector<INDEX> INDEX_LIST;
+
+namespace t2map_detail {
+class CMergeGroups;
+/// A process-wide counter for map content stamps (single-threaded).
+inline std::uint64_t NextStamp() {
+  static std::uint64_t counter = 0;
+  return ++counter;
+}
+}
 
 template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
 class T2RemovalKernel;
@@ -161,6 +171,22 @@ class T2Map {
   const FACE_DATA& GetFaceData(INDEX f) const { return mFaces[f].mData; }
   INDEX GetBackgroundFace() const { return mBackgroundFaceIndex; }
   CContractionIndexChangeInfo* GetContractionIndexChangeInfo() const { return mContractionIndexChangeInfo.get(); }
+  /// A number that changes whenever one of the map's operations changes its
+  /// content or record (freeing parts with ReleaseVertices or ReduceToRegions
+  /// keeps the faces and their record, and the number); unique among all maps
+  /// of the process, so that caches of results derived from a map compare it.
+  std::uint64_t ContentStamp() const { return mContentStamp; }
+
+  /// Frees the vertex permutation and the vertices; darts, Alpha, edges,
+  /// faces and the record stay. The map is no longer a valid map: its edges
+  /// and faces may be read, nothing may walk it.
+  void ReleaseVertices();
+
+  /// Frees everything but the faces (data and count), the background index
+  /// and the face part of the index change record. What stays describes the
+  /// regions of the level; the map is no longer a valid map and must not be
+  /// walked or changed afterwards.
+  void ReduceToRegions();
 
   // --- grid construction and cycle numbering
 
@@ -195,6 +221,15 @@ class T2Map {
   void ApplyKernel(const REMOVAL_KERNEL& kernel);
   /// As above; indexChangeInfo, fresh for this map, receives the composed change.
   void ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
+  /// Makes this empty map the next level of `source`: the same content and
+  /// record as a copy of source (with an identity record for the trackFor
+  /// kinds) reduced by ApplyKernel(kernel), where `kernel` was made for
+  /// source; but without copying source first. The face hook sees source.
+  void InitFromKernelApplication(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor);
+  /// InitFromKernelApplication in two halves: the removal pass, which reads
+  /// source, and the cleanup passes, which read this map only.
+  void InitFromKernelRemoval(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor);
+  void FinishKernelApplication();
   /// One removal pass; indexChangeInfo (fresh) receives its compacted change.
   void DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo);
   /// One contraction pass; indexChangeInfo (fresh) receives its compacted change.
@@ -222,8 +257,32 @@ class T2Map {
   std::unique_ptr<CContractionIndexChangeInfo> mContractionIndexChangeInfo;
 
  private:
+  /// Gives the map a new content stamp.
+  void Restamp() { mContentStamp = t2map_detail::NextStamp(); }
+  std::uint64_t mContentStamp = t2map_detail::NextStamp();
+
   /// Exchanges the content (not the record, not mKeepLinkChains) with other.
   void SwapContent(T2Map& other);
+
+  /// The three passes of ApplyKernel; after the first one only the kinds
+  /// with composeKinds[kind] set (all kinds for null) are composed further.
+  void ApplyKernelPasses(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo,
+                         const bool* composeKinds);
+  void ApplyCleanupPasses(CContractionIndexChangeInfo& indexChangeInfo, const bool* composeKinds);
+  /// Marks what a removal kernel of this map removes and merges, in a fresh
+  /// record, and compacts the record.
+  void MarkRemoval(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) const;
+  /// Replaces the content by its compaction under a compacted record of this map.
+  void CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo);
+
+  // The compaction steps proper, sharing the link resolution of one record.
+  void DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                          const t2map_detail::CMergeGroups& vertexGroups,
+                          const t2map_detail::CMergeGroups& faceGroups, std::vector<INDEX>& inverseDarts);
+  void DoInitVertices(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                      const t2map_detail::CMergeGroups& vertexGroups);
+  void DoInitFaces(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                   const t2map_detail::CMergeGroups& faceGroups);
 };
 
 #include "2mapLib/T2Map_ContractionIndexChangeInfo.txx"

@@ -24,6 +24,7 @@ QUARROW_T2MAP::T2Map(const T2Map* source, bool createIndexChangeInfo, const bool
 // Content copy; the target's record is dropped, the source's never copied.
 QUARROW_T2MAP_TEMPLATE
 QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
+  Restamp();
   if (this != &source) {
     mDarts = source.mDarts;
     mAlpha = source.mAlpha;
@@ -35,6 +36,28 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
   }
   mContractionIndexChangeInfo.reset();
   return *this;
+}
+
+// Everything but the vertex permutation and the vertices stays.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ReleaseVertices() {
+  std::vector<INDEX>().swap(mSigma);
+  std::vector<VERTEX_RECORD>().swap(mVertices);
+}
+
+// Only the regions stay.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ReduceToRegions() {
+  std::vector<DART_RECORD>().swap(mDarts);
+  std::vector<INDEX>().swap(mAlpha);
+  std::vector<INDEX>().swap(mSigma);
+  std::vector<EDGE_RECORD>().swap(mEdges);
+  std::vector<VERTEX_RECORD>().swap(mVertices);
+  if (mContractionIndexChangeInfo) {
+    std::vector<INDEX>().swap(mContractionIndexChangeInfo->GetIdxChangeVector(dart));
+    std::vector<INDEX>().swap(mContractionIndexChangeInfo->GetIdxChangeVector(edge));
+    std::vector<INDEX>().swap(mContractionIndexChangeInfo->GetIdxChangeVector(vertex));
+  }
 }
 
 // Exchange of everything but the record and mKeepLinkChains.
@@ -78,6 +101,7 @@ INDEX QUARROW_T2MAP::ForEachCycleAndDart(std::vector<ELEMENT>& elements) {
 // Grid of m rows by n columns of points, corners contracted, background around.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
+  Restamp();
   Q_ASSERT(m>=3 && n>=3);
   // Dart numbers of the full grid, in 64 bits while they are computed.
   const long long M = m, Nc = n;
@@ -164,19 +188,15 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
   DART_RECORD zeroDart{};
   mDarts.assign(next, zeroDart);
 
-  mEdges.assign(ForEachCycleAndDart<EDGE_RECORD, &T2Map::template DoNothingOnCylce<EDGE_RECORD>,
-                                    &T2Map::DoNothingOnDart, &T2Map::Alpha>(mEdges),
-                EDGE_RECORD{});
+  // The cycle counts of a grid are known: 2mn - m - n - 4 edges, mn - 4
+  // vertices and (m-1)(n-1) + 1 faces; the walks number them.
+  mEdges.assign(static_cast<std::size_t>(2 * M * Nc - M - Nc - 4), EDGE_RECORD{});
   ForEachCycleAndDart<EDGE_RECORD, &T2Map::template SetCycleStartingDart<EDGE_RECORD>, &T2Map::SetDartEdgeIdx,
                       &T2Map::Alpha>(mEdges);
-  mVertices.assign(ForEachCycleAndDart<VERTEX_RECORD, &T2Map::template DoNothingOnCylce<VERTEX_RECORD>,
-                                       &T2Map::DoNothingOnDart, &T2Map::Sigma>(mVertices),
-                   VERTEX_RECORD{});
+  mVertices.assign(static_cast<std::size_t>(M * Nc - 4), VERTEX_RECORD{});
   ForEachCycleAndDart<VERTEX_RECORD, &T2Map::template SetCycleStartingDart<VERTEX_RECORD>,
                       &T2Map::SetDartVertexIdx, &T2Map::Sigma>(mVertices);
-  mFaces.assign(ForEachCycleAndDart<FACE_RECORD, &T2Map::template DoNothingOnCylce<FACE_RECORD>,
-                                    &T2Map::DoNothingOnDart, &T2Map::Phi>(mFaces),
-                FACE_RECORD{});
+  mFaces.assign(static_cast<std::size_t>((M - 1) * (Nc - 1) + 1), FACE_RECORD{});
   ForEachCycleAndDart<FACE_RECORD, &T2Map::template SetCycleStartingDart<FACE_RECORD>, &T2Map::SetDartFaceIdx,
                       &T2Map::Phi>(mFaces);
 
@@ -186,34 +206,68 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
 // ---------------------------------------------------------------------------
 // Kernel application
 
-// Three passes with the composed change added to the map's own record.
+// Three passes with the composed change added to the map's own record. Only
+// the kinds that the own record tracks are composed after the first pass;
+// the others would be dropped by the final addition anyway.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
+  Restamp();
   CContractionIndexChangeInfo change(*this, nullptr);
-  ApplyKernel(kernel, change);
+  bool keep[4] = {false, false, false, false};
+  if (mContractionIndexChangeInfo) {
+    for (int k = dart; k <= face; ++k) {
+      keep[k] = !mContractionIndexChangeInfo->GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)).empty();
+    }
+  }
+  ApplyKernelPasses(kernel, change, keep);
   if (mContractionIndexChangeInfo) {
     *mContractionIndexChangeInfo += change;
     if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
   }
 }
 
-// Removal, then dangling edges, then chains of two-dart vertices.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
+  Restamp();
+  ApplyKernelPasses(kernel, indexChangeInfo, nullptr);
+}
+
+// Removal, then dangling edges, then chains of two-dart vertices. A pass
+// whose kernel selects nothing keeps every index, so it is left out: its
+// compaction would rebuild the same map and its record would be the identity.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ApplyKernelPasses(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo,
+                                      const bool* composeKinds) {
   DoApplyRemovalKernel(kernel, indexChangeInfo);
-  {
-    CContractionIndexChangeInfo change(*this, nullptr);
-    REMOVAL_KERNEL hanging(*this);
-    hanging.AddHangingEdges();
-    DoApplyRemovalKernel(hanging, change);
-    indexChangeInfo += change;
+  ApplyCleanupPasses(indexChangeInfo, composeKinds);
+}
+
+// The dangling-edge pass and the two-dart-vertex pass, composed into the
+// record of the removal that came before.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::ApplyCleanupPasses(CContractionIndexChangeInfo& indexChangeInfo, const bool* composeKinds) {
+  if (composeKinds != nullptr) {
+    for (int k = dart; k <= face; ++k) {
+      if (!composeKinds[k]) std::vector<INDEX>().swap(indexChangeInfo.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)));
+    }
   }
   {
-    CContractionIndexChangeInfo change(*this, nullptr);
+    REMOVAL_KERNEL hanging(*this);
+    hanging.AddHangingEdges();
+    if (t2map_detail::AnySelected(hanging.mDartSelected)) {
+      CContractionIndexChangeInfo change(*this, nullptr);
+      DoApplyRemovalKernel(hanging, change);
+      indexChangeInfo += change;
+    }
+  }
+  {
     CONTRACTION_KERNEL chains(*this);
     chains.AddSigma2Cycles();
-    DoApplyContractionKernel(chains, change);
-    indexChangeInfo += change;
+    if (t2map_detail::AnySelected(chains.mDartSelected)) {
+      CContractionIndexChangeInfo change(*this, nullptr);
+      DoApplyContractionKernel(chains, change);
+      indexChangeInfo += change;
+    }
   }
 }
 
@@ -222,6 +276,13 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexC
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
   Q_ASSERT(&kernel.mMap==this);
+  MarkRemoval(kernel, indexChangeInfo);
+  CompactInPlace(indexChangeInfo);
+}
+
+// The marks of a removal pass in a fresh record, compacted.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::MarkRemoval(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) const {
   Q_ASSERT_MSG(kernel.mDartSelected.size() == static_cast<std::size_t>(DartCount()),
                "kernel.mDartSelected.size()==DartCount()");
   const std::vector<bool>& selected = kernel.mDartSelected;
@@ -261,9 +322,42 @@ void QUARROW_T2MAP::DoApplyRemovalKernel(const REMOVAL_KERNEL& kernel, CContract
     if (allRemoved) vertexChange[v] = CContractionIndexChangeInfo::removed;
   }
   indexChangeInfo.CompactIndexes();
-  T2Map compacted;
-  compacted.InitFromCompacting(*this, indexChangeInfo);
-  SwapContent(compacted);
+}
+
+// The next level of `source` without copying it first.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL_KERNEL& kernel,
+                                              const bool* trackFor) {
+  InitFromKernelRemoval(source, kernel, trackFor);
+  FinishKernelApplication();
+}
+
+// The removal pass from source. A copy of source would start with the
+// identity record, and the identity composed with a change is that change:
+// so the change itself, for the tracked kinds, becomes this map's record.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::InitFromKernelRemoval(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor) {
+  Restamp();
+  Q_ASSERT(&kernel.mMap==&source);
+  Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
+  mContractionIndexChangeInfo.reset(new CContractionIndexChangeInfo(source, nullptr));
+  CContractionIndexChangeInfo& change = *mContractionIndexChangeInfo;
+  source.MarkRemoval(kernel, change);
+  InitFromCompacting(source, change);
+  for (int k = dart; k <= face; ++k) {
+    if (trackFor != nullptr && !trackFor[k]) {
+      std::vector<INDEX>().swap(change.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)));
+    }
+  }
+}
+
+// The cleanup passes after InitFromKernelRemoval.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::FinishKernelApplication() {
+  Restamp();
+  Q_ASSERT(mContractionIndexChangeInfo);
+  ApplyCleanupPasses(*mContractionIndexChangeInfo, nullptr);
+  if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
 }
 
 // Contraction pass: the vertex of each selected dart merges into the vertex
@@ -299,9 +393,72 @@ void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
     } while (x != start);
   }
   indexChangeInfo.CompactIndexes();
-  T2Map compacted;
-  compacted.InitFromCompacting(*this, indexChangeInfo);
-  SwapContent(compacted);
+  CompactInPlace(indexChangeInfo);
+}
+
+// The compaction of this map by a compacted record of its own, with the same
+// result as InitFromCompacting into a new map and an exchange of contents.
+// The darts and edges are compacted where they stand (a survivor's new index
+// is never above its old one), after every other step has read them, so that
+// the pass holds only one copy of them.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo) {
+  Restamp();
+  Q_ASSERT_MSG(static_cast<std::size_t>(DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
+               "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),
+               "srcMap.EdgeCount()==indexChangeInfo.GetIdxChangeVector(edge).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(VertexCount()) == indexChangeInfo.GetIdxChangeVector(vertex).size(),
+               "srcMap.VertexCount()==indexChangeInfo.GetIdxChangeVector(vertex).size()");
+  Q_ASSERT_MSG(static_cast<std::size_t>(FaceCount()) == indexChangeInfo.GetIdxChangeVector(face).size(),
+               "srcMap.FaceCount()==indexChangeInfo.GetIdxChangeVector(face).size()");
+  t2map_detail::CMergeGroups vertexGroups, faceGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
+  std::vector<INDEX> inverseDarts;
+  const INDEX n = indexChangeInfo.CreateInverseVector(dart, inverseDarts);
+
+  // Sigma, vertices and faces into a new map; the face hook may still read
+  // every dart, edge and face of this one.
+  T2Map next;
+  next.InitSigmaFromCompacting(*this, indexChangeInfo, inverseDarts);
+  next.DoInitVertices(*this, indexChangeInfo, vertexGroups);
+  next.DoInitFaces(*this, indexChangeInfo, faceGroups);
+
+  // Darts and Alpha.
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
+  const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
+  const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
+  const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
+  next.mAlpha.resize(n);
+  for (INDEX j = 0; j < n; ++j) {
+    const INDEX o = inverseDarts[j];
+    DART_RECORD moved{};
+    moved.mEdgeIdx = edgeChange[mDarts[o].mEdgeIdx];
+    moved.mVertexIdx = vertexChange[vertexGroups.Terminal(mDarts[o].mVertexIdx)];
+    moved.mFaceIdx = faceChange[faceGroups.Terminal(mDarts[o].mFaceIdx)];
+    next.mAlpha[j] = dartChange[mAlpha[o]];
+    mDarts[j] = moved;
+  }
+  mDarts.resize(n);
+
+  // Edges keep their data; their starting dart is renumbered.
+  std::vector<INDEX> inverseEdges;
+  const INDEX edgeCount = indexChangeInfo.CreateInverseVector(edge, inverseEdges);
+  for (INDEX j = 0; j < edgeCount; ++j) {
+    EDGE_RECORD moved = mEdges[inverseEdges[j]];
+    moved.mDart = dartChange[moved.mDart];
+    mEdges[j] = moved;
+  }
+  mEdges.resize(edgeCount);
+
+  mAlpha.swap(next.mAlpha);
+  mSigma.swap(next.mSigma);
+  mVertices.swap(next.mVertices);
+  mFaces.swap(next.mFaces);
+  mBackgroundFaceIndex = next.mBackgroundFaceIndex;
+  mDarts.shrink_to_fit();
+  mEdges.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------------------
@@ -310,6 +467,7 @@ void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
 // The compacted map of srcMap: survivors renumbered, permutations rewired.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  Restamp();
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
                "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),
@@ -318,35 +476,47 @@ void QUARROW_T2MAP::InitFromCompacting(const T2Map& srcMap, CContractionIndexCha
                "srcMap.VertexCount()==indexChangeInfo.GetIdxChangeVector(vertex).size()");
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.FaceCount()) == indexChangeInfo.GetIdxChangeVector(face).size(),
                "srcMap.FaceCount()==indexChangeInfo.GetIdxChangeVector(face).size()");
+  // The links of the record are resolved once and shared by the steps.
+  t2map_detail::CMergeGroups vertexGroups, faceGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
   std::vector<INDEX> inverseDarts;
-  InitDartAndAlphaFromCompacting(srcMap, indexChangeInfo, inverseDarts);
+  DoInitDartAndAlpha(srcMap, indexChangeInfo, vertexGroups, faceGroups, inverseDarts);
   InitSigmaFromCompacting(srcMap, indexChangeInfo, inverseDarts);
   InitEdgesFromCompacting(srcMap, indexChangeInfo);
-  InitVerticesFormCompacting(srcMap, indexChangeInfo);
-  InitFacesFormCompacting(srcMap, indexChangeInfo);
+  DoInitVertices(srcMap, indexChangeInfo, vertexGroups);
+  DoInitFaces(srcMap, indexChangeInfo, faceGroups);
 }
 
 // Surviving darts with their new edge, vertex and face, and Alpha.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitDartAndAlphaFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo,
                                                     std::vector<INDEX>& inverseDarts) {
+  t2map_detail::CMergeGroups vertexGroups, faceGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
+  DoInitDartAndAlpha(srcMap, indexChangeInfo, vertexGroups, faceGroups, inverseDarts);
+}
+
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                                       const t2map_detail::CMergeGroups& vertexGroups,
+                                       const t2map_detail::CMergeGroups& faceGroups,
+                                       std::vector<INDEX>& inverseDarts) {
   const INDEX n = indexChangeInfo.CreateInverseVector(dart, inverseDarts);
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
   const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
   const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
   const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
-  std::vector<INDEX> vertexTerminal, faceTerminal;
-  t2map_detail::LinkTerminals(vertexChange, vertexTerminal, "i!=j");
-  t2map_detail::LinkTerminals(faceChange, faceTerminal, "j != srcDart.mFaceIdx");
-  DART_RECORD zeroDart{};
-  mDarts.assign(n, zeroDart);
-  mAlpha.assign(n, 0);
+  mDarts.resize(n);
+  mAlpha.resize(n);
   for (INDEX j = 0; j < n; ++j) {
     const INDEX o = inverseDarts[j];
     const DART_RECORD& srcDart = srcMap.mDarts[o];
-    mDarts[j].mEdgeIdx = edgeChange[srcDart.mEdgeIdx];
-    mDarts[j].mVertexIdx = vertexChange[vertexTerminal[srcDart.mVertexIdx]];
-    mDarts[j].mFaceIdx = faceChange[faceTerminal[srcDart.mFaceIdx]];
+    DART_RECORD& newDart = mDarts[j];
+    newDart.mEdgeIdx = edgeChange[srcDart.mEdgeIdx];
+    newDart.mVertexIdx = vertexChange[vertexGroups.Terminal(srcDart.mVertexIdx)];
+    newDart.mFaceIdx = faceChange[faceGroups.Terminal(srcDart.mFaceIdx)];
     mAlpha[j] = dartChange[srcMap.Alpha(o)];
   }
 }
@@ -380,7 +550,7 @@ void QUARROW_T2MAP::InitSigmaFromCompacting(const T2Map& srcMap, CContractionInd
   }
   const std::vector<INDEX>& next = *successor;
   const INDEX n = static_cast<INDEX>(inverseDarts.size());
-  mSigma.assign(n, 0);
+  mSigma.resize(n);
   for (INDEX j = 0; j < n; ++j) {
     INDEX x = next[inverseDarts[j]];
     while (dartChange[x] < 0) x = next[x];
@@ -405,6 +575,14 @@ void QUARROW_T2MAP::InitEdgesFromCompacting(const T2Map& srcMap, CContractionInd
 // Surviving vertices: merged data from the controller, a surviving starting dart.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitVerticesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  t2map_detail::CMergeGroups vertexGroups;
+  vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
+  DoInitVertices(srcMap, indexChangeInfo, vertexGroups);
+}
+
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoInitVertices(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                                   const t2map_detail::CMergeGroups& vertexGroups) {
   std::vector<INDEX> inverse;
   const INDEX n = indexChangeInfo.CreateInverseVector(vertex, inverse);
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
@@ -429,16 +607,14 @@ void QUARROW_T2MAP::InitVerticesFormCompacting(const T2Map& srcMap, CContraction
     }
   }
 
-  std::map<INDEX, INDEX_LIST> groups;
-  indexChangeInfo.CreateContractionMap(vertex, groups);
-
   mVertices.resize(n);
+  INDEX_LIST group;
   const std::size_t stepLimit = 2 * static_cast<std::size_t>(srcDartCount) + 2;
   for (INDEX j = 0; j < n; ++j) {
     const INDEX o = inverse[j];
-    auto group = groups.find(o);
-    if (group != groups.end()) {
-      KERNEL_CONTROLLER::SetSurvivingVertexData(mVertices[j].mData, group->second, srcMap);
+    if (vertexGroups.HasGroup(o)) {
+      vertexGroups.GetGroup(o, group);
+      KERNEL_CONTROLLER::SetSurvivingVertexData(mVertices[j].mData, group, srcMap);
     }
     INDEX sigmaDart = srcMap.mVertices[o].mDart;
     std::size_t steps = 0;
@@ -468,6 +644,14 @@ void QUARROW_T2MAP::InitVerticesFormCompacting(const T2Map& srcMap, CContraction
 // dart, and the background face's new index.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFacesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
+  t2map_detail::CMergeGroups faceGroups;
+  faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "i!=j");
+  DoInitFaces(srcMap, indexChangeInfo, faceGroups);
+}
+
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::DoInitFaces(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                                const t2map_detail::CMergeGroups& faceGroups) {
   std::vector<INDEX> inverse;
   const INDEX d = indexChangeInfo.CreateInverseVector(face, inverse);
   const std::vector<INDEX>& faceIdxChangeVector = indexChangeInfo.GetIdxChangeVector(face);
@@ -475,33 +659,36 @@ void QUARROW_T2MAP::InitFacesFormCompacting(const T2Map& srcMap, CContractionInd
   const std::size_t origFaceCount = static_cast<std::size_t>(srcMap.FaceCount());
   Q_ASSERT(faceIdxChangeVector.size() == origFaceCount);
 
-  // Rings of merged faces: the survivor, then the merged faces in decreasing index.
+  // Rings of merged faces: the survivor, then the merged faces in decreasing
+  // index. A face that merged with nothing is a ring of its own, so the rings
+  // are only needed where a starting dart or the background must be found.
   const INDEX faceCount = srcMap.FaceCount();
-  std::vector<INDEX> terminal;
-  t2map_detail::LinkTerminals(faceIdxChangeVector, terminal, "i!=j");
-  std::vector<INDEX> successor(faceCount);
-  for (INDEX i = 0; i < faceCount; ++i) successor[i] = i;
-  for (INDEX i = 0; i < faceCount; ++i) {
-    if (faceIdxChangeVector[i] >= 0) continue;
-    std::swap(successor[terminal[i]], successor[i]);
-  }
-
-  std::map<INDEX, INDEX_LIST> groups;
-  indexChangeInfo.CreateContractionMap(face, groups);
+  std::vector<INDEX> successor;
+  auto buildRings = [&]() {
+    if (!successor.empty()) return;
+    successor.resize(faceCount);
+    for (INDEX i = 0; i < faceCount; ++i) successor[i] = i;
+    for (INDEX i = 0; i < faceCount; ++i) {
+      if (faceIdxChangeVector[i] >= 0) continue;
+      std::swap(successor[faceGroups.Terminal(i)], successor[i]);
+    }
+  };
 
   mFaces.resize(d);
+  INDEX_LIST group;
   for (INDEX j = 0; j < d; ++j) {
     const INDEX o = inverse[j];
     mFaces[j].mData = srcMap.mFaces[o].mData;
-    auto group = groups.find(o);
-    if (group != groups.end()) {
-      KERNEL_CONTROLLER::SetSurvivingFaceData(mFaces[j].mData, group->second, srcMap);
+    if (faceGroups.HasGroup(o)) {
+      faceGroups.GetGroup(o, group);
+      KERNEL_CONTROLLER::SetSurvivingFaceData(mFaces[j].mData, group, srcMap);
     }
     const INDEX startDart = srcMap.mFaces[o].mDart;
     if (dartChange[startDart] >= 0) {
       mFaces[j].mDart = dartChange[startDart];
       continue;
     }
+    buildRings();
     INDEX faceI = o;
     const INDEX faceStart = o;
     for (;;) {
@@ -525,6 +712,7 @@ void QUARROW_T2MAP::InitFacesFormCompacting(const T2Map& srcMap, CContractionInd
   }
 
   INDEX backgroundIdx = srcMap.mBackgroundFaceIndex;
+  if (faceIdxChangeVector[backgroundIdx] < 0) buildRings();
   while (faceIdxChangeVector[backgroundIdx] < 0) {
     backgroundIdx = successor[backgroundIdx];
     Q_ASSERT(backgroundIdx!=srcMap.mBackgroundFaceIndex);

@@ -1,6 +1,7 @@
 #ifndef QUARROW_2MAPLIB_T2MAPPYRAMID_H
 #define QUARROW_2MAPLIB_T2MAPPYRAMID_H
 
+#include <cstdint>
 #include <list>
 #include <vector>
 
@@ -37,6 +38,18 @@ class T2MapPyramid {
   /// Appends a map as the new top level; the pyramid takes ownership.
   void AddLevel(MAP_TYPE* map) { mMaps.push_back(map); }
 
+  /// When mKeepWholeLevels is off, reduces every level below the top to its
+  /// regions (T2Map::ReduceToRegions); otherwise does nothing. A builder that
+  /// only reads the top map when it makes the next level, and afterwards the
+  /// regions of the levels, calls it before making each level.
+  void ReduceLevelsBelowTop();
+  /// When mKeepWholeLevels is off, frees the vertices of the top map
+  /// (T2Map::ReleaseVertices): a builder calls it once it has read the top
+  /// map's vertices for the last time, before the next level is added.
+  void ReleaseTopVertices() {
+    if (!mKeepWholeLevels) GetTopMap().ReleaseVertices();
+  }
+
   /// For every element of kind etype at fromLevel, what it is at toLevel: its
   /// index there (for a merged vertex or face, the index of the element that
   /// holds it), removed, or for darts and edges contracted or contracting.
@@ -45,21 +58,35 @@ class T2MapPyramid {
 
   /// The face change from level 0 to `level`, the same as
   /// GetLevelToLevelIndexChange(face, 0, level, result), composed
-  /// incrementally: the change to the highest level below the top that was
-  /// asked for before is kept, and only the levels above it are added. Levels
-  /// below the top never change, so the kept change stays valid until Reset.
-  void GetBaseToLevelFaceChange(long level, std::vector<INDEX>& result) const;
+  /// incrementally: the change to the level asked for last is kept, and when
+  /// a higher level is asked for next, only the levels above it are added.
+  /// The kept change is used only while the map of its level is unchanged
+  /// (same map, same content stamp); levels below it never change.
+  void GetBaseToLevelFaceChange(long level, std::vector<INDEX>& result) const {
+    result = BaseToLevelFaceChange(level);
+  }
+  /// The same without a copy: a reference to the kept change, valid until the
+  /// next call or the next change of the pyramid.
+  const std::vector<INDEX>& BaseToLevelFaceChange(long level) const;
 
   std::list<MAP_TYPE*> mMaps;
   bool mTrackIndexChangeFor[4];
   bool mKeepLinkChains;
+  /// Whether every level keeps its whole map (the default); Reset leaves it.
+  bool mKeepWholeLevels = true;
 
  private:
   void FreeMaps();
 
-  /// Face change from level 0 to mBaseFaceChangeLevel (-1: none kept).
+  /// The lowest level whose map is still whole.
+  long mLowestWholeLevel = 0;
+
+  /// Face change from level 0 to mBaseFaceChangeLevel (-1: none kept), made
+  /// when the map of that level had the content stamp mBaseFaceChangeStamp.
   mutable std::vector<INDEX> mBaseFaceChange;
   mutable long mBaseFaceChangeLevel = -1;
+  mutable const MAP_TYPE* mBaseFaceChangeMap = nullptr;
+  mutable std::uint64_t mBaseFaceChangeStamp = 0;
 };
 
 #include "2mapLib/T2MapPyramid.txx"

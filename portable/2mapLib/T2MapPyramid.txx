@@ -3,6 +3,8 @@
 #define QUARROW_PYRAMID_TEMPLATE template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>
 #define QUARROW_PYRAMID T2MapPyramid<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA>
 
+#include <iterator>
+
 // Every map freed in list order.
 QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::FreeMaps() {
@@ -10,6 +12,19 @@ void QUARROW_PYRAMID::FreeMaps() {
   mMaps.clear();
   mBaseFaceChange.clear();
   mBaseFaceChangeLevel = -1;
+  mBaseFaceChangeMap = nullptr;
+  mLowestWholeLevel = 0;
+}
+
+// Every level below the top keeps only its regions.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::ReduceLevelsBelowTop() {
+  if (mKeepWholeLevels) return;
+  const long top = LevelCount() - 1;
+  auto it = mMaps.begin();
+  std::advance(it, mLowestWholeLevel);
+  for (long level = mLowestWholeLevel; level < top; ++level, ++it) (*it)->ReduceToRegions();
+  if (top > mLowestWholeLevel) mLowestWholeLevel = top;
 }
 
 // One empty level 0 and the tracking flags for the levels to come.
@@ -39,6 +54,8 @@ QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLevel, long toLevel,
                                                   std::vector<INDEX>& result) const {
   Q_ASSERT(fromLevel>=0 && fromLevel<=toLevel && toLevel<LevelCount() && mTrackIndexChangeFor[etype]);
+  Q_ASSERT_MSG(etype == MAP_TYPE::face || fromLevel >= mLowestWholeLevel,
+               "levels reduced to their regions keep only their face changes");
   bool only[4] = {false, false, false, false};
   only[etype] = true;
   auto mapIt = mMaps.begin();
@@ -55,26 +72,32 @@ void QUARROW_PYRAMID::GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLe
 
 // Base-to-level face change, extended from the kept change one level at a time.
 QUARROW_PYRAMID_TEMPLATE
-void QUARROW_PYRAMID::GetBaseToLevelFaceChange(long level, std::vector<INDEX>& result) const {
+const std::vector<INDEX>& QUARROW_PYRAMID::BaseToLevelFaceChange(long level) const {
   Q_ASSERT(level>=0 && level<LevelCount() && mTrackIndexChangeFor[MAP_TYPE::face]);
   auto mapIt = mMaps.begin();
   long current = 0;
+  bool kept = false;
   if (mBaseFaceChangeLevel >= 0 && mBaseFaceChangeLevel <= level) {
-    result = mBaseFaceChange;
-    current = mBaseFaceChangeLevel;
-    for (long l = 0; l < current; ++l) ++mapIt;
-  } else {
-    const INDEX faceCount = (*mapIt)->FaceCount();
-    result.resize(faceCount);
-    for (INDEX f = 0; f < faceCount; ++f) result[f] = f;
+    std::advance(mapIt, mBaseFaceChangeLevel);
+    kept = *mapIt == mBaseFaceChangeMap && (*mapIt)->ContentStamp() == mBaseFaceChangeStamp;
+    if (kept) {
+      current = mBaseFaceChangeLevel;
+    } else {
+      mapIt = mMaps.begin();
+    }
   }
-  const long top = LevelCount() - 1;
+  std::vector<INDEX>& change = mBaseFaceChange;
+  if (!kept) {
+    const INDEX faceCount = (*mapIt)->FaceCount();
+    change.resize(faceCount);
+    for (INDEX f = 0; f < faceCount; ++f) change[f] = f;
+  }
   while (current < level) {
     ++mapIt;
     ++current;
     Q_ASSERT((*mapIt)->GetContractionIndexChangeInfo());
     const std::vector<INDEX>& step = (*mapIt)->GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP_TYPE::face);
-    for (INDEX& value : result) {
+    for (INDEX& value : change) {
       if (value < 0) continue;
       INDEX x = step[value];
       std::size_t guard = 0;
@@ -84,11 +107,11 @@ void QUARROW_PYRAMID::GetBaseToLevelFaceChange(long level, std::vector<INDEX>& r
       }
       value = x;
     }
-    if (current < top) {
-      mBaseFaceChange = result;
-      mBaseFaceChangeLevel = current;
-    }
   }
+  mBaseFaceChangeLevel = level;
+  mBaseFaceChangeMap = *mapIt;
+  mBaseFaceChangeStamp = (*mapIt)->ContentStamp();
+  return change;
 }
 
 #undef QUARROW_PYRAMID

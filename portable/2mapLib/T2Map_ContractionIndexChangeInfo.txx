@@ -45,6 +45,66 @@ inline void LinkTerminals(const std::vector<INDEX>& entries, std::vector<INDEX>&
   }
 }
 
+/// Whether any bit is set.
+inline bool AnySelected(const std::vector<bool>& bits) {
+  for (bool bit : bits) {
+    if (bit) return true;
+  }
+  return false;
+}
+
+/// The merges recorded in one vertex or face change vector, resolved once:
+/// every element's terminal (the survivor of its group) and, for every
+/// survivor that absorbed others, the absorbed elements in increasing index.
+class CMergeGroups {
+ public:
+  /// Resolves `entries`; a link cycle stops the program with `message`.
+  void Build(const std::vector<INDEX>& entries, const char* message) {
+    const INDEX n = static_cast<INDEX>(entries.size());
+    mAnyLink = false;
+    for (INDEX value : entries) {
+      if (value < -1) {
+        mAnyLink = true;
+        break;
+      }
+    }
+    mFirst.clear();
+    mMembers.clear();
+    mTerminal.clear();
+    if (!mAnyLink) return;
+    LinkTerminals(entries, mTerminal, message);
+    // Counting sort of the linked elements by survivor; within a survivor the
+    // elements keep their increasing order.
+    mFirst.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (INDEX i = 0; i < n; ++i) {
+      if (entries[i] < -1) ++mFirst[mTerminal[i] + 1];
+    }
+    for (INDEX t = 0; t < n; ++t) mFirst[t + 1] += mFirst[t];
+    mMembers.resize(mFirst[n]);
+    for (INDEX i = 0; i < n; ++i) {
+      if (entries[i] < -1) mMembers[mFirst[mTerminal[i]]++] = i;
+    }
+    for (INDEX t = n; t > 0; --t) mFirst[t] = mFirst[t - 1];
+    mFirst[0] = 0;
+  }
+
+  /// The survivor of element i's group (i itself when it is not linked).
+  INDEX Terminal(INDEX i) const { return mAnyLink ? mTerminal[i] : i; }
+  /// Whether survivor t absorbed other elements.
+  bool HasGroup(INDEX t) const { return mAnyLink && mFirst[t + 1] > mFirst[t]; }
+  /// The group of survivor t: t first, then the absorbed elements in increasing index.
+  void GetGroup(INDEX t, INDEX_LIST& group) const {
+    group.assign(1, t);
+    group.insert(group.end(), mMembers.begin() + mFirst[t], mMembers.begin() + mFirst[t + 1]);
+  }
+
+ private:
+  bool mAnyLink = false;
+  std::vector<INDEX> mTerminal;
+  std::vector<INDEX> mFirst;
+  std::vector<INDEX> mMembers;
+};
+
 }  // namespace t2map_detail
 
 // Identity over the tracked kinds of `map`.

@@ -51,8 +51,7 @@ inline INDEX BaseFaceOfPixel(INDEX p) { return p == 0 ? 0 : p + 1; }
 void SavePyramidLevel_toImage(const PYRAMID& pyr, long level, long gridHeight, long gridWidth,
                               image::TImage<unsigned char>& image) {
   Q_ASSERT(level>=0 && level < pyr.LevelCount());
-  std::vector<INDEX> baseToLevel;
-  pyr.GetBaseToLevelFaceChange(level, baseToLevel);
+  const std::vector<INDEX>& baseToLevel = pyr.BaseToLevelFaceChange(level);
   const MAP& mapAtLevel = pyr.GetMapAtLevel(level);
 
   const long width = gridWidth - 1;
@@ -82,8 +81,7 @@ void SavePyramidLevel_toImage(const PYRAMID& pyr, long level, long gridHeight, l
 bool SavePyramidTopLevel_toSegmentIndexFile(const char* fileName, const PYRAMID& pyr, long gridHeight,
                                             long gridWidth) {
   const long top = pyr.LevelCount() - 1;
-  std::vector<INDEX> baseToTop;
-  pyr.GetBaseToLevelFaceChange(top, baseToTop);
+  const std::vector<INDEX>& baseToTop = pyr.BaseToLevelFaceChange(top);
   const MAP& topMap = pyr.GetTopMap();
 
   const long width = gridWidth - 1;

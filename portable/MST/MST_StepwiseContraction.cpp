@@ -37,30 +37,39 @@ void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DEC
     const long n = pyramid.LevelCount();
     std::cout << " Level " << n << ": ";
 
-    MAP* map = new MAP(&pyramid.GetTopMap(), true, pyramid.mTrackIndexChangeFor, pyramid.mKeepLinkChains);
-    pyramid.AddLevel(map);
-    Q_ASSERT_MSG(static_cast<std::size_t>(map->EdgeCount()) == edgeMarkedForRemoval.size(),
+    // The new level is what a copy of the top map becomes under the kernel;
+    // the kernel is chosen on the top map itself, which the copy would equal,
+    // and the new level is built from it directly, without the copy.
+    // Making the level reads the top map only; the levels below it are read
+    // for their regions from now on (when the pyramid keeps only those).
+    pyramid.ReduceLevelsBelowTop();
+    const MAP& top = pyramid.GetTopMap();
+    Q_ASSERT_MSG(static_cast<std::size_t>(top.EdgeCount()) == edgeMarkedForRemoval.size(),
                  "map.EdgeCount()==edgeMarkedForRemoval.size()");
-
-    std::vector<INDEX> touchedFaces, touchedFaceIdx;
-    GetTouchedFacesAndTheirIndexes(*map, edgeMarkedForRemoval, touchedFaces, touchedFaceIdx);
+    MAP* map = new MAP(nullptr, false, nullptr, pyramid.mKeepLinkChains);
     {
-      REMOVAL_KERNEL kernel(*map);
+      std::vector<INDEX> touchedFaces, touchedFaceIdx;
+      GetTouchedFacesAndTheirIndexes(top, edgeMarkedForRemoval, touchedFaces, touchedFaceIdx);
+      REMOVAL_KERNEL kernel(top);
       if (strategy == MIES) {
-        MIESAddEdgesToContractionKernel(*map, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+        MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
       } else {
-        MISAddEdgesToContractionKernel(*map, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+        MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
       }
       const std::clock_t t1 = std::clock();
       std::cout << StrategyLabel(strategy) << Seconds(t0, t1) << "s";
 
       const std::clock_t t2 = std::clock();
       pCurrentKernel = &kernel;
-      map->ApplyKernel(kernel);
+      map->InitFromKernelRemoval(top, kernel, pyramid.mTrackIndexChangeFor);
+      // The rest of the step reads the top map's edges and faces only.
+      pyramid.ReleaseTopVertices();
+      map->FinishKernelApplication();
       pCurrentKernel = nullptr;
       const std::clock_t t3 = std::clock();
       std::cout << ", Kernel " << Seconds(t2, t3) << "s";
     }
+    pyramid.AddLevel(map);
 
     char name[1024];
     const int length = std::snprintf(name, sizeof name, outputPattern, static_cast<int>(pyramid.LevelCount() - 1));

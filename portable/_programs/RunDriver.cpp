@@ -65,6 +65,8 @@ CRunOutcome RunSegmentation(const CRunParameters& parameters) {
   CRunOutcome outcome;
   PYRAMID pyramid;
   pyramid.Reset(true, false, false, false, false);
+  // The run reads the levels below the top only for their regions.
+  pyramid.mKeepWholeLevels = false;
   long gridHeight = 0, gridWidth = 0;
   const char* pattern = parameters.mOutputPattern.c_str();
 

@@ -791,9 +791,38 @@ bool SaveImage(const char* fileName, const TImagePointer<unsigned char>& image) 
   if (channels != 1 && channels != 3) return false;
   const IMAGE_FORMAT format = FormatOfName(fileName);
   if (format == format_none) return false;
+  const int width = image.Width(), height = image.Height();
+  // Raw anymaps whose channels match the file kind are the interleaved bytes
+  // behind the header the image library writes for 8-bit data; they are
+  // written straight from the buffer. A grey image under a ".ppm" name has
+  // its value repeated in three channels.
+  const bool greyMap = format == format_pgm || (format == format_pnm && channels == 1);
+  if (IsAnymapFormat(format) && !(greyMap && channels == 3)) {
+    const int fileChannels = greyMap ? 1 : 3;
+    try {
+      return WriteFileWith(fileName, [&](std::FILE* file) {
+        if (std::fprintf(file, "P%c\n%u %u\n255\n", fileChannels == 1 ? '5' : '6', unsigned(width),
+                         unsigned(height)) < 0) {
+          return false;
+        }
+        const std::size_t pixels = std::size_t(width) * std::size_t(height);
+        if (fileChannels == channels) {
+          return std::fwrite(image.Data(), 1, pixels * channels, file) == pixels * channels;
+        }
+        BYTES row(std::size_t(width) * 3);
+        const unsigned char* grey = image.Data();
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x, ++grey) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = *grey;
+          if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
+        }
+        return true;
+      });
+    } catch (...) {  // std::bad_alloc
+      return false;
+    }
+  }
   cimg_library::cimg::exception_mode(0);
   try {
-    const int width = image.Width(), height = image.Height();
     CPlanarImage planar(width, height, 1, channels);
     const unsigned char* sample = image.Data();
     for (int y = 0; y < height; ++y)

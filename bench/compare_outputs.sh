@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs two quarrow binaries on every bundled sample image with each reduction
+# and several step-command strings, and compares everything they write: the
+# exit status, standard output (times masked) and every file, byte for byte.
+# Used to show that an optimisation changes nothing.
+#
+# Usage: bench/compare_outputs.sh REFERENCE_BINARY CANDIDATE_BINARY [quick]
+#   quick: only the small samples.
+set -u
+ref=$(readlink -f "$1"); new=$(readlink -f "$2"); mode=${3:-all}
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+images=(chelsea_48x32.ppm coffee_60x40.ppm rocket_64x43.ppm camera_48x48.pgm clock_64x48.pgm)
+if [ "$mode" != quick ]; then
+  images+=(chelsea_240x160.ppm coffee_180x120.ppm rocket_211x141.ppm camera_160x160.pgm clock_200x150.pgm
+           coffee_481x321.ppm)
+fi
+argsets=("" "-m" "-d" "50 -s b" "-s r0.3bcr0.5" "1000 -m -d -s c" "-s" "-s c" "-m -s r0.2b" "20 -d -s bcr0.1")
+
+run() {  # binary dir image args...
+  local bin=$1 dir=$2 img=$3; shift 3
+  mkdir -p "$dir"
+  ext=${img##*.}
+  (cd "$dir" && "$bin" "$root/samples/$img" "out_%03d.$ext" "$@" > stdout.txt 2> /dev/null; echo $? > status.txt)
+  sed -i -E '/^ (Level|Total time:)/ s/[0-9][0-9.e+-]*s/<t>s/g' "$dir/stdout.txt"
+}
+
+failed=0; total=0
+for img in "${images[@]}"; do
+  for args in "${argsets[@]}"; do
+    total=$((total + 1))
+    # shellcheck disable=SC2086
+    run "$ref" "$work/ref" "$img" $args
+    # shellcheck disable=SC2086
+    run "$new" "$work/new" "$img" $args
+    if ! diff -r -q "$work/ref" "$work/new" > /dev/null; then
+      failed=$((failed + 1))
+      echo "DIFF  $img [$args]: $(diff -r -q "$work/ref" "$work/new" | head -1)"
+    fi
+    rm -rf "$work/ref" "$work/new"
+  done
+done
+echo "$((total - failed)) of $total runs identical"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,166 @@
+// Building a level straight from the top map, and pyramids that keep only
+// the regions of their lower levels: both must give what the plain way gives.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "MST/MST_BaseLevel.h"
+#include "MST/MST_EdgeSelection.h"
+#include "MST/MST_KernelReductionMIES.h"
+#include "MST/MST_KernelReductionMIS.h"
+#include "support/MapChecker.h"
+
+namespace {
+
+/// A deterministic noisy colour image, so that levels merge unevenly.
+std::vector<unsigned char> NoisyImage(long width, long height, unsigned seed) {
+  std::vector<unsigned char> pixels(width * height * 3);
+  for (auto& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = static_cast<unsigned char>((seed >> 16) % 64 + ((&p - pixels.data()) % 7) * 20);
+  }
+  return pixels;
+}
+
+unsigned gSeed = 1;
+int Lcg() {
+  gSeed = gSeed * 1103515245u + 12345u;
+  return static_cast<int>((gSeed >> 1) & 0x7fffffff);
+}
+
+void ExpectSameMaps(const MAP& a, const MAP& b) {
+  ASSERT_EQ(a.DartCount(), b.DartCount());
+  EXPECT_EQ(a.mSigma, b.mSigma);
+  EXPECT_EQ(a.mAlpha, b.mAlpha);
+  ASSERT_EQ(a.EdgeCount(), b.EdgeCount());
+  ASSERT_EQ(a.VertexCount(), b.VertexCount());
+  ASSERT_EQ(a.FaceCount(), b.FaceCount());
+  EXPECT_EQ(a.GetBackgroundFace(), b.GetBackgroundFace());
+  for (INDEX d = 0; d < a.DartCount(); ++d) {
+    ASSERT_EQ(a.GetEdgeForDart(d), b.GetEdgeForDart(d));
+    ASSERT_EQ(a.GetVertexForDart(d), b.GetVertexForDart(d));
+    ASSERT_EQ(a.GetFaceForDart(d), b.GetFaceForDart(d));
+  }
+  for (INDEX e = 0; e < a.EdgeCount(); ++e) {
+    ASSERT_EQ(a.GetDartForEdge(e), b.GetDartForEdge(e));
+    ASSERT_EQ(a.GetEdgeData(e), b.GetEdgeData(e));
+  }
+  for (INDEX v = 0; v < a.VertexCount(); ++v) ASSERT_EQ(a.GetDartForVertex(v), b.GetDartForVertex(v));
+  for (INDEX f = 0; f < a.FaceCount(); ++f) {
+    ASSERT_EQ(a.GetDartForFace(f), b.GetDartForFace(f));
+    ASSERT_EQ(a.GetFaceData(f).mColor, b.GetFaceData(f).mColor);
+    ASSERT_EQ(a.GetFaceData(f).mSize, b.GetFaceData(f).mSize);
+    ASSERT_EQ(a.GetFaceData(f).mInternalContrast, b.GetFaceData(f).mInternalContrast);
+  }
+}
+
+// Over several levels of a real build, with both kernel builders: the level
+// made from the top map directly equals a copy of the top map reduced in
+// place, content and index change record alike.
+TEST(InitFromKernelApplicationTest, EqualsACopyReducedByTheKernel) {
+  for (int strategy = 0; strategy < 2; ++strategy) {
+    SCOPED_TRACE(strategy == 0 ? "MIS" : "MIES");
+    PYRAMID pyramid;
+    pyramid.Reset(true, false, true, false, false);
+    const std::vector<unsigned char> pixels = NoisyImage(23, 17, 7);
+    long gridHeight = 0, gridWidth = 0;
+    ASSERT_TRUE(InitPyramidFromImage(pyramid, 23, 17, 3, pixels.data(), gridHeight, gridWidth));
+    gSeed = 3;
+    for (int level = 1; level <= 6; ++level) {
+      SCOPED_TRACE(testing::Message() << "level " << level);
+      const MAP& top = pyramid.GetTopMap();
+      std::vector<bool> marks;
+      MarkCandidateEdges(top, marks);
+      BoruvkaFilterEdges(top, marks);
+      std::vector<INDEX> touchedFaces, touchedFaceIdx;
+      GetTouchedFacesAndTheirIndexes(top, marks, touchedFaces, touchedFaceIdx);
+      if (touchedFaces.empty()) break;
+
+      REMOVAL_KERNEL kernel(top);
+      const unsigned seed = gSeed;
+      if (strategy == 0) MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+      else MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+
+      // The plain way: a copy of the top map and a kernel made for the copy.
+      MAP copy(&top, true, pyramid.mTrackIndexChangeFor, false);
+      REMOVAL_KERNEL copyKernel(copy);
+      gSeed = seed;
+      if (strategy == 0) MISAddEdgesToContractionKernel(copy, copyKernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+      else MIESAddEdgesToContractionKernel(copy, copyKernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+      ASSERT_EQ(copyKernel.mDartSelected, kernel.mDartSelected);
+      pCurrentKernel = &copyKernel;
+      copy.ApplyKernel(copyKernel);
+
+      MAP* direct = new MAP(nullptr, false, nullptr, false);
+      pCurrentKernel = &kernel;
+      direct->InitFromKernelApplication(top, kernel, pyramid.mTrackIndexChangeFor);
+      pCurrentKernel = nullptr;
+
+      ExpectSameMaps(*direct, copy);
+      EXPECT_TRUE(testsupport::MapIsValid(*direct));
+      ASSERT_NE(direct->GetContractionIndexChangeInfo(), nullptr);
+      for (int kind = 0; kind < 4; ++kind) {
+        const auto etype = static_cast<MAP::ELEMENT_TYPE>(kind);
+        EXPECT_EQ(direct->GetContractionIndexChangeInfo()->GetIdxChangeVector(etype),
+                  copy.GetContractionIndexChangeInfo()->GetIdxChangeVector(etype));
+      }
+      pyramid.AddLevel(direct);
+    }
+    EXPECT_EQ(pyramid.LevelCount(), 7);
+  }
+}
+
+// A pyramid that keeps only regions below its two top levels paints the same
+// levels: face data, face counts and base-to-level face changes are kept.
+TEST(ReduceToRegionsTest, LowerLevelsKeepTheirRegions) {
+  const std::vector<unsigned char> pixels = NoisyImage(19, 13, 11);
+  PYRAMID whole, reduced;
+  reduced.mKeepWholeLevels = false;
+  for (PYRAMID* pyramid : {&whole, &reduced}) {
+    pyramid->Reset(true, false, true, false, false);
+    long gridHeight = 0, gridWidth = 0;
+    ASSERT_TRUE(InitPyramidFromImage(*pyramid, 19, 13, 3, pixels.data(), gridHeight, gridWidth));
+    gSeed = 5;
+    for (int level = 1; level <= 5; ++level) {
+      pyramid->ReduceLevelsBelowTop();
+      const MAP& top = pyramid->GetTopMap();
+      std::vector<bool> marks;
+      MarkCandidateEdges(top, marks);
+      BoruvkaFilterEdges(top, marks);
+      std::vector<INDEX> touchedFaces, touchedFaceIdx;
+      GetTouchedFacesAndTheirIndexes(top, marks, touchedFaces, touchedFaceIdx);
+      REMOVAL_KERNEL kernel(top);
+      MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+      MAP* next = new MAP(nullptr, false, nullptr, false);
+      pCurrentKernel = &kernel;
+      next->InitFromKernelApplication(top, kernel, pyramid->mTrackIndexChangeFor);
+      pCurrentKernel = nullptr;
+      pyramid->AddLevel(next);
+    }
+  }
+  ASSERT_EQ(reduced.LevelCount(), 6);
+  ASSERT_EQ(whole.LevelCount(), 6);
+  const long top = reduced.LevelCount() - 1;
+  for (long level = 0; level <= top; ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    const MAP& r = reduced.GetMapAtLevel(level);
+    const MAP& w = whole.GetMapAtLevel(level);
+    // Levels below the one the last level was made from keep only regions.
+    EXPECT_EQ(r.DartCount() == 0, level < top - 1);
+    ASSERT_EQ(r.FaceCount(), w.FaceCount());
+    for (INDEX f = 0; f < r.FaceCount(); ++f) ASSERT_EQ(r.GetFaceData(f).mColor, w.GetFaceData(f).mColor);
+    std::vector<INDEX> a, b;
+    reduced.GetLevelToLevelIndexChange(MAP::face, 0, level, a);
+    whole.GetLevelToLevelIndexChange(MAP::face, 0, level, b);
+    EXPECT_EQ(a, b);
+  }
+  std::vector<INDEX> change;
+  reduced.GetLevelToLevelIndexChange(MAP::edge, top - 1, top, change);
+  EXPECT_EQ(change.size(), static_cast<std::size_t>(reduced.GetMapAtLevel(top - 1).EdgeCount()));
+  EXPECT_DEATH(reduced.GetLevelToLevelIndexChange(MAP::edge, top - 2, top, change),
+               "levels reduced to their regions keep only their face changes");
+}
+
+}  // namespace
