@@ -6,6 +6,13 @@
 
 std::int32_t colorMode = 0;
 
+bool BaseLevelFitsIndexes(long width, long height) {
+  if (width < 0 || height < 0) return false;
+  const long long m = static_cast<long long>(height) + 1, n = static_cast<long long>(width) + 1;
+  if (m > 2147483647LL || n > 2147483647LL) return false;
+  return 4 * m * n - 2 * m - 2 * n - 8 <= 2147483647LL;
+}
+
 double EdgeWeight(INDEX a, INDEX b, INDEX edge, INDEX edgeCount) {
   std::int32_t squared = 0;
   for (int c = 0; c < 3; ++c) {
@@ -28,9 +35,7 @@ bool InitPyramidFromImage(PYRAMID& pyr, long width, long height, long pixelDimen
   if (pixelDimension != 3 && pixelDimension != 1) return false;
   colorMode = pixelDimension == 3 ? 1 : 2;
   if (width < 2 || height < 2) return false;
-  // The grid has 4mn - 2m - 2n - 8 darts for m by n points.
-  const long long m = static_cast<long long>(height) + 1, n = static_cast<long long>(width) + 1;
-  if (4 * m * n - 2 * m - 2 * n - 8 > 2147483647LL) return false;
+  if (!BaseLevelFitsIndexes(width, height)) return false;
 
   MAP& map = pyr.GetTopMap();
   gridHeight = height + 1;

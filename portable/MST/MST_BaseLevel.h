@@ -21,6 +21,11 @@ extern std::int32_t colorMode;
 bool InitPyramidFromImage(PYRAMID& pyramid, long width, long height, long pixelDimension,
                           const unsigned char* pixels, long& gridHeight, long& gridWidth);
 
+/// Whether the base level of an image of width by height pixels fits 32-bit
+/// dart indexes: its (height + 1) by (width + 1) point grid has
+/// 4mn - 2m - 2n - 8 darts for m by n points.
+bool BaseLevelFitsIndexes(long width, long height);
+
 /// The weight of the edge with index `edge` of `edgeCount` between two
 /// regions of the packed colours a and b.
 double EdgeWeight(INDEX a, INDEX b, INDEX edge, INDEX edgeCount);

@@ -1,8 +1,12 @@
 #include "MST/MST_LevelOutput.h"
 
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "MST/MST_BaseLevel.h"
@@ -117,9 +121,24 @@ bool AddSegmentIndexFile_toIndexFilesList(const char* segmentIndexFileName, cons
   bool written = false;
   if (MakeListFileName(outputPattern, listName)) {
     if (std::FILE* list = std::fopen(listName, "a+t")) {
-      const int expected = static_cast<int>(std::strlen(entry)) + 1;
-      written = std::fprintf(list, "%s\n", entry) == expected;
-      // A full disk may show only when the buffered line is flushed here.
+      // The line goes out in one write, past the stream's buffer. Should the
+      // disk fill up part way, the bytes this call added are cut off again,
+      // so that the list never ends in part of a line (unless another run
+      // appended after them).
+      const int fd = ::fileno(list);
+      struct stat before;
+      const bool sized = ::fstat(fd, &before) == 0;
+      std::string line(entry);
+      line += '\n';
+      const ssize_t count = ::write(fd, line.data(), line.size());
+      written = count == static_cast<ssize_t>(line.size());
+      if (!written && count > 0 && sized) {
+        struct stat after;
+        if (::fstat(fd, &after) == 0 && after.st_size == before.st_size + count &&
+            ::ftruncate(fd, before.st_size) != 0) {
+          // Nothing more can be done; the failure is reported below.
+        }
+      }
       if (std::fclose(list) != 0) written = false;
     }
   }

@@ -16,6 +16,14 @@ static_assert(int(reduction_mis) == int(MIS) && int(reduction_mies) == int(MIES)
 bool DoRGB_MSTSegmentation(const char* inputFile, const char* outputPattern, PYRAMID& pyramid,
                            long K, long& gridHeight, long& gridWidth, const char* stepCommands,
                            DECIMATION_STRATEGY strategy) {
+  // An image whose pyramid would not fit 32-bit indexes is refused from its
+  // header, before its pixels are read.
+  std::int32_t width = 0, height = 0, channels = 0;
+  if (image::ReadImageSize(inputFile, width, height, channels) && !BaseLevelFitsIndexes(width, height)) {
+    std::cout << "Could not load input image " << inputFile << ": " << width << " x " << height
+              << " pixels are more than the pyramid's 32-bit indexes can hold!" << std::endl;
+    return false;
+  }
   image::TImage<unsigned char> inputImage;
   if (!image::LoadImage(inputFile, inputImage)) {
     std::cout << "Could not load input image " << inputFile << "!" << std::endl;

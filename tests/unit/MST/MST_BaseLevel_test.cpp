@@ -185,3 +185,17 @@ TEST(InitPyramidFromImageTest, RefusesUnsupportedImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid of (h + 1) by (w + 1) points has 4mn - 2m - 2n - 8 darts; with
+// h = 2 that is 10(w + 1) - 14, which reaches 2147483647 between these widths.
+TEST(BaseLevelFitsIndexesTest, DartCountLimitOfThirtyTwoBitIndexes) {
+  EXPECT_TRUE(BaseLevelFitsIndexes(214748365, 2));
+  EXPECT_FALSE(BaseLevelFitsIndexes(214748366, 2));
+  EXPECT_TRUE(BaseLevelFitsIndexes(23169, 23169));   // 2147302912 darts
+  EXPECT_FALSE(BaseLevelFitsIndexes(23170, 23170));  // 2147488272 darts
+  EXPECT_FALSE(BaseLevelFitsIndexes(2147483647, 2147483647));
+}
+
+}  // namespace
