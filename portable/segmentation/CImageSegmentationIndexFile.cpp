@@ -1,5 +1,7 @@
 #include "segmentation/CImageSegmentationIndexFile.h"
 
+#include <sys/stat.h>
+
 #include "common/Assert.h"
 
 #include <strings.h>
@@ -198,6 +200,15 @@ std::FILE* CImageSegmentationIndexFile::ReadSEGFileHeader(const char* path, std:
       // The data lines start after the whole "data" line, however long.
       const std::size_t length = std::strlen(value);
       if (length == 0 || value[length - 1] != '\n') detail::SkipLine(file);
+      // Every row needs a data line of its own, of at least 8 bytes ("s r a b"
+      // and a line end; 7 for a last line without one): a file too short for
+      // its rows is refused before a grid is made for it.
+      const long start = std::ftell(file);
+      if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        const bool room = end >= start && (end - start + 1) / 8 >= fileHeight;
+        if (!room || std::fseek(file, start, SEEK_SET) != 0) break;
+      }
       width = fileWidth;
       height = fileHeight;
       return file;
@@ -321,6 +332,10 @@ bool CImageSegmentationIndexFile::Save(const char* path, std::int32_t width, std
   for (std::uint64_t i = 0; i < count; ++i) put(static_cast<std::uint32_t>(data[i]));
   ok = ok && std::fwrite(buffer.data(), 1, used, file) == used;
   ok = std::fclose(file) == 0 && ok;
+  // A partly written file is not left behind as if it were whole (a device
+  // such as /dev/full is never removed).
+  struct stat info;
+  if (!ok && ::stat(path, &info) == 0 && S_ISREG(info.st_mode)) std::remove(path);
   return ok;
 }
 
