@@ -51,7 +51,7 @@ void T2RemovalKernel<QUARROW_KERNEL_ARGS>::AddHangingEdges() {
 QUARROW_KERNEL_TEMPLATE
 void T2ContractionKernel<QUARROW_KERNEL_ARGS>::AddSigma2Cycles() {
   typedef T2KernelController<QUARROW_KERNEL_ARGS> CONTROLLER;
-  std::vector<bool> edgeProcessed(mMap.EdgeCount(), false);
+  std::vector<char> edgeProcessed(mMap.EdgeCount(), 0);
   INDEX_LIST forwardEdges;  // the forward part of the chain, nearest edge first
   INDEX_LIST edgeIdxList;
   const INDEX vertexCount = mMap.VertexCount();

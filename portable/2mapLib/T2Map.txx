@@ -82,7 +82,7 @@ template <class ELEMENT, void (*CYCLE_CALLBACK)(std::vector<ELEMENT>&, INDEX, IN
           INDEX (QUARROW_T2MAP::*PERMUTATION)(INDEX) const>
 INDEX QUARROW_T2MAP::ForEachCycleAndDart(std::vector<ELEMENT>& elements) {
   const INDEX n = DartCount();
-  std::vector<bool> visited(n, false);
+  std::vector<char> visited(n, 0);
   INDEX cycle = 0;
   for (INDEX d = 0; d < n; ++d) {
     if (visited[d]) continue;

@@ -120,7 +120,7 @@ long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForR
 void GetTouchedFacesAndTheirIndexes(const MAP& map, const std::vector<bool>& edgeMarkedForRemoval,
                                     std::vector<INDEX>& touchedFaces, std::vector<INDEX>& touchedFaceIdx) {
   // Faces are collected as bits and read back in increasing order.
-  std::vector<bool> touched(map.FaceCount(), false);
+  std::vector<char> touched(map.FaceCount(), 0);
   const INDEX edgeCount = map.EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) {
     if (!edgeMarkedForRemoval[e]) continue;

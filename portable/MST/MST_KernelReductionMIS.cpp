@@ -10,7 +10,7 @@ void MISAddEdgesToContractionKernel(const MAP& map, REMOVAL_KERNEL& kernel, cons
   const INDEX n = static_cast<INDEX>(touchedFaces.size());
   std::vector<std::int32_t> number(n);
   for (INDEX j = 0; j < n; ++j) number[j] = random();
-  std::vector<bool> active(n, true);
+  std::vector<char> active(n, 1);
 
   for (INDEX fi = 0; fi < n; ++fi) {
     if (!active[fi]) continue;

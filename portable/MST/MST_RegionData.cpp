@@ -20,8 +20,8 @@ void T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::SetSurvivingF
 
   // Membership marks, kept between calls and cleared again before returning,
   // so that a call costs the size of its group rather than the face count.
-  static std::vector<bool> inGroup;
-  if (inGroup.size() < static_cast<std::size_t>(map.FaceCount())) inGroup.resize(map.FaceCount(), false);
+  static std::vector<char> inGroup;
+  if (inGroup.size() < static_cast<std::size_t>(map.FaceCount())) inGroup.resize(map.FaceCount(), 0);
 
   std::int32_t totalSize = 0;
   double channelSum[3] = {0.0, 0.0, 0.0};
