@@ -9,7 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 failed=0
 
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release
+# The release build also builds the hot-step benchmarks and runs them once
+# briefly (bench-smoke), so that they keep compiling and running.
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_BENCH=ON
 (cd "$root/build" && ctest --output-on-failure) || failed=1
 
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARROW_SANITIZE=ON
