@@ -7,44 +7,24 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace cli_test {
 
-class CTempDir {
+/// A scratch folder for runs of the program. A run leaves its captured
+/// output in the folder as .stdout and .stderr, which Names() leaves out.
+class CTempDir : public testsupport::TempFolder {
  public:
-  CTempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "quarrow-cli-XXXXXX").string();
-    if (mkdtemp(templ.data())) mPath = templ;
-  }
-  ~CTempDir() {
-    std::error_code ignored;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-  }
-  CTempDir(const CTempDir&) = delete;
-  CTempDir& operator=(const CTempDir&) = delete;
-
-  bool Ok() const { return !mPath.empty(); }
-  const std::string& Path() const { return mPath; }
-  std::string File(const std::string& name) const { return mPath + "/" + name; }
+  CTempDir() : TempFolder("quarrow-cli") {}
 
   /// The names in the folder, without the captured output of the last run.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(mPath)) {
-      const std::string name = entry.path().filename().string();
-      if (name != ".stdout" && name != ".stderr") names.insert(name);
-    }
-    return names;
-  }
-
- private:
-  std::string mPath;
+  std::set<std::string> Names() const { return TempFolder::Names({".stdout", ".stderr"}); }
 };
 
 struct CRun {

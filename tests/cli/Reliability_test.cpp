@@ -10,6 +10,7 @@
 
 #include "_programs/CommandLine.h"
 #include "image/image.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -75,48 +76,18 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 /// Files by name, with their bytes.
 typedef std::map<std::string, std::string> FILES;
 
-/// A temporary folder that every user may enter and read, so that a run
-/// without root's rights still reaches its input. Removed with everything in
-/// it, whatever permissions a test gave its subfolders.
-class CFolder {
+/// A scratch folder that every user may enter and read, so that a run
+/// without root's rights still reaches its input.
+class CFolder : public testsupport::TempFolder {
  public:
-  CFolder() {
-    std::string templ = (fs::temp_directory_path() / "quarrow-reliability-XXXXXX").string();
-    if (mkdtemp(templ.data())) {
-      mPath = templ;
-      ::chmod(mPath.c_str(), 0755);
-    }
-  }
-  ~CFolder() {
-    if (mPath.empty()) return;
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(mPath, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(mPath, ignored);
-  }
-  CFolder(const CFolder&) = delete;
-  CFolder& operator=(const CFolder&) = delete;
-
-  bool Ok() const { return !mPath.empty(); }
-  const std::string& Path() const { return mPath; }
-  std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-  /// The names in the folder itself.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(mPath)) names.insert(entry.path().filename().string());
-    return names;
-  }
+  CFolder() : TempFolder("quarrow-reliability", kOpenToAll) {}
 
   /// The files below the folder (names relative to it, symlinks not followed)
   /// and their bytes; symbolic links as "-> target".
   FILES Contents() const {
     FILES contents;
-    for (const auto& entry : fs::recursive_directory_iterator(mPath)) {
-      const std::string name = entry.path().lexically_relative(mPath).string();
+    for (const auto& entry : fs::recursive_directory_iterator(Path())) {
+      const std::string name = entry.path().lexically_relative(Path()).string();
       if (entry.is_symlink())
         contents[name] = "-> " + fs::read_symlink(entry.path()).string();
       else if (entry.is_regular_file())
@@ -124,9 +95,6 @@ class CFolder {
     }
     return contents;
   }
-
- private:
-  std::string mPath;
 };
 
 /// Compares two sets of files by name and bytes, and names what differs

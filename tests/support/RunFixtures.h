@@ -2,8 +2,8 @@
 #define QUARROW_TESTS_SUPPORT_RUNFIXTURES_H
 
 // Inputs and output readers for tests of whole pyramid builds: small synthetic
-// images, the bundled samples, a self-removing scratch folder and the parser
-// of the progress line that every new level prints.
+// images, the bundled samples and the parser of the progress line that every
+// new level prints.
 
 #include <unistd.h>
 
@@ -101,27 +101,6 @@ inline const std::vector<std::string>& SmallSamples() {
                                                  "camera_48x48.pgm", "clock_64x48.pgm"};
   return names;
 }
-
-/// A temporary folder that removes itself with everything in it.
-class CScratchDir {
- public:
-  CScratchDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "quarrow-run-XXXXXX").string();
-    if (mkdtemp(templ.data())) mPath = templ;
-  }
-  ~CScratchDir() {
-    std::error_code ignored;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-  }
-  CScratchDir(const CScratchDir&) = delete;
-  CScratchDir& operator=(const CScratchDir&) = delete;
-
-  bool Ok() const { return !mPath.empty(); }
-  std::string File(const std::string& name) const { return mPath + "/" + name; }
-
- private:
-  std::string mPath;
-};
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

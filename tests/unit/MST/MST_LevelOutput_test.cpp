@@ -15,33 +15,14 @@
 #include "MST/MST_BaseLevel.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
 #include "support/MapChecker.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 typedef std::vector<INDEX> V;
 typedef std::vector<int> Bytes;
 typedef segmentation::CImageSegmentationIndexFile FILES;
-
-/// A temporary folder that removes itself.
-class CLevelOutputTempDir {
- public:
-  CLevelOutputTempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "quarrow-leveloutput-XXXXXX").string();
-    if (mkdtemp(templ.data())) mPath = templ;
-  }
-  ~CLevelOutputTempDir() {
-    std::error_code ignored;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-  }
-  CLevelOutputTempDir(const CLevelOutputTempDir&) = delete;
-  CLevelOutputTempDir& operator=(const CLevelOutputTempDir&) = delete;
-
-  const std::string& Path() const { return mPath; }
-  std::string File(const std::string& name) const { return mPath + "/" + name; }
-
- private:
-  std::string mPath;
-};
+using testsupport::TempFolder;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -90,7 +71,7 @@ struct LevelCase {
 /// level is painted and compared, the later levels standing above it.
 void CheckLevels(PYRAMID& pyramid, long gridHeight, long gridWidth, long pixelDimension,
                  const std::vector<LevelCase>& cases) {
-  CLevelOutputTempDir dir;
+  TempFolder dir;
   ASSERT_FALSE(dir.Path().empty());
   for (std::size_t level = 0; level < cases.size(); ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
@@ -181,7 +162,7 @@ TEST(LevelOutputDeathTest, LevelOutsideThePyramidStops) {
 // --- the list file
 
 TEST(IndexFilesListTest, EntriesAreNamesWithoutTheirDirectory) {
-  CLevelOutputTempDir dir;
+  TempFolder dir;
   ASSERT_FALSE(dir.Path().empty());
   const std::string pattern = dir.File("cup_level_%02d.ppm");
   const std::string listName = dir.File("cup_level_00.ppm.sil");
@@ -206,7 +187,7 @@ TEST(IndexFilesListTest, EntriesAreNamesWithoutTheirDirectory) {
 }
 
 TEST(IndexFilesListTest, RunsAppendUntilTheListIsReset) {
-  CLevelOutputTempDir dir;
+  TempFolder dir;
   ASSERT_FALSE(dir.Path().empty());
   const std::string pattern = dir.File("seg%d.pgm");
   const std::string listName = dir.File("seg0.pgm.sil");
@@ -231,7 +212,7 @@ TEST(IndexFilesListTest, RunsAppendUntilTheListIsReset) {
 }
 
 TEST(IndexFilesListTest, PatternWithoutDirectoryListsInTheCurrentDirectory) {
-  CLevelOutputTempDir dir;
+  TempFolder dir;
   ASSERT_FALSE(dir.Path().empty());
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
@@ -263,7 +244,7 @@ class LevelOutputFailureTest : public ::testing::Test {
     EXPECT_EQ(segmentIndexOutputFailures, before + 1);
   }
 
-  CLevelOutputTempDir mDir;
+  TempFolder mDir;
   PYRAMID mPyramid;
   long mGridHeight = 0, mGridWidth = 0;
 };

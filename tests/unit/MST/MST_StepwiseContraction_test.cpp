@@ -17,12 +17,13 @@
 #include "segmentation/CImageSegmentationIndexFile.h"
 #include "support/MapChecker.h"
 #include "support/RunFixtures.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 using runfixtures::CImageFixture;
 using runfixtures::CLevelLine;
-using runfixtures::CScratchDir;
+using testsupport::TempFolder;
 typedef std::vector<INDEX> V;
 
 /// A random source with rand's signature whose numbers the test chooses:
@@ -107,7 +108,7 @@ struct CBuild {
   PYRAMID pyramid;
   long gridHeight = 0;
   long gridWidth = 0;
-  CScratchDir dir;
+  TempFolder dir;
   std::string pattern = dir.File("lv_%02d.pgm");
 
   std::string SegmentIndexName(long level) const {
@@ -332,7 +333,7 @@ TEST(GetBaseToLevelFaceChangeTest, EqualsTheComposedChangeInAnyOrderWhileThePyra
   // One pyramid for all builds: a Reset must drop whatever was kept of the
   // build before.
   PYRAMID pyramid;
-  CScratchDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const std::string pattern = dir.File("lv_%02d.pgm");
   CTestRandom::Use(CTestRandom::seeded, 7);
@@ -534,7 +535,7 @@ void CheckLevel(const PYRAMID& pyramid, long level, const CImageFixture& image) 
 }
 
 TEST(BuildSegmentationPyramidTest, EveryLevelIsAValidMapWhoseRegionsFollowTheMergeRule) {
-  CScratchDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const std::string pattern = dir.File("lv_%02d.pgm");
   CTestRandom::Use(CTestRandom::seeded, 3);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -17,25 +16,17 @@ typedef std::vector<std::string> NAMES;
 
 class SegmentationListTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quarrow-sil-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mDir = pattern;
-  }
-  void TearDown() override {
-    std::remove(List().c_str());
-    rmdir(mDir.c_str());
-  }
-  std::string List() const { return mDir + "/run_00.ppm.sil"; }
+  void SetUp() override { ASSERT_TRUE(mDir.Ok()); }
+  std::string List() const { return mDir.File("run_00.ppm.sil"); }
   CSegmentationList Read(const std::string& content) {
     std::ofstream(List(), std::ios::binary) << content;
     CSegmentationList list;
     EXPECT_TRUE(ReadSegmentationList(List(), list));
     return list;
   }
-  std::string In(const std::string& name) const { return mDir + "/" + name; }
+  std::string In(const std::string& name) const { return mDir.File(name); }
 
-  std::string mDir;
+  testsupport::TempFolder mDir;
 };
 
 // Names are taken relative to the list's folder; a name with a leading
@@ -77,7 +68,7 @@ TEST_F(SegmentationListTest, LineEndsAndEmptyLines) {
 TEST_F(SegmentationListTest, UnreadableListIsRefused) {
   CSegmentationList list;
   EXPECT_FALSE(ReadSegmentationList(In("missing.sil"), list));
-  EXPECT_FALSE(ReadSegmentationList(mDir, list)) << "a folder is no list";
+  EXPECT_FALSE(ReadSegmentationList(mDir.Path(), list)) << "a folder is no list";
 }
 
 TEST(SegmentationListName, EndsInSilInAnyCase) {

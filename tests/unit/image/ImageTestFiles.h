@@ -1,38 +1,16 @@
 #ifndef QUARROW_TESTS_UNIT_IMAGE_IMAGETESTFILES_H
 #define QUARROW_TESTS_UNIT_IMAGE_IMAGETESTFILES_H
 
-// Small helpers for the image file tests: a temporary folder that removes
-// itself, and whole-file reads and writes of byte strings.
+// Small helpers for the image file tests: whole-file reads and writes of
+// byte strings.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace image_test {
-
-class CTempDir {
- public:
-  CTempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "quarrow-image-XXXXXX").string();
-    if (mkdtemp(templ.data())) mPath = templ;
-  }
-  ~CTempDir() {
-    std::error_code ignored;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-  }
-  CTempDir(const CTempDir&) = delete;
-  CTempDir& operator=(const CTempDir&) = delete;
-
-  bool Ok() const { return !mPath.empty(); }
-  std::string File(const std::string& name) const { return mPath + "/" + name; }
-
- private:
-  std::string mPath;
-};
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 
+#include "support/TempFolder.h"
 #include "unit/image/ImageTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@
 namespace {
 
 using image_test::Bytes;
-using image_test::CTempDir;
 using image_test::ReadBytes;
 using image_test::WriteBytes;
+using testsupport::TempFolder;
 
 typedef image::TImage<unsigned char> IMAGE;
 
@@ -143,7 +144,7 @@ TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
            kIend + "bytes after the end",
        2, 1, 1, {7, 8}},
   };
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   for (const CLoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +206,7 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
       {"anymap.png", "P5\n2 1\n255\n" + Bytes({7, 8})},
       {"empty.png", ""},
   };
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   for (const CRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +217,7 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
 
 TEST(LoadPngTest, EveryTruncationAndEveryFlippedBitIsRefused) {
   const std::string file = Png(Ihdr(3, 2, 8, 2), Unfiltered({kRgb3x2.substr(0, 9), kRgb3x2.substr(9)}));
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const std::string path = dir.File("damaged.png");
   WriteBytes(path, file);
@@ -249,7 +250,7 @@ IMAGE Pattern(int channels) {
 }
 
 TEST(SavePngTest, GreyAndColourRoundTripExactly) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   for (int channels : {1, 3}) {
     SCOPED_TRACE(channels);
@@ -281,7 +282,7 @@ int MaxDifference(const IMAGE& a, const IMAGE& b) {
 }
 
 TEST(SaveJpegTest, FlatImagesComeBackFlatAndDetailApproximately) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   // Flat images compress best of all; the large ones show that the check of
   // the data against the claimed size leaves real files alone.
@@ -322,7 +323,7 @@ TEST(SaveJpegTest, FlatImagesComeBackFlatAndDetailApproximately) {
 }
 
 TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const IMAGE original = Pattern(3);
   const std::string path = dir.File("cut.jpg");
@@ -370,7 +371,7 @@ TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
 }
 
 TEST(SavePngJpegTest, ReportsFilesThatCannotBeWritten) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const IMAGE img = Pattern(3);
   unsigned char two[] = {1, 2, 3, 4};
@@ -390,7 +391,7 @@ TEST(SavePngJpegTest, ReportsFilesThatCannotBeWritten) {
 }
 
 TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const IMAGE colour = Pattern(3), grey = Pattern(1);
   ASSERT_TRUE(image::SaveImage(dir.File("colour.jpg").c_str(), colour));

@@ -1,5 +1,6 @@
 #include "image/image.h"
 
+#include "support/TempFolder.h"
 #include "unit/image/ImageTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@
 namespace {
 
 using image_test::Bytes;
-using image_test::CTempDir;
 using image_test::ReadBytes;
 using image_test::WriteBytes;
+using testsupport::TempFolder;
 
 typedef image::TImage<unsigned char> IMAGE;
 
@@ -66,7 +67,7 @@ TEST(LoadImageTest, ReadsGreyAndColourAnymapsInRowOrder) {
       // A maximum value below 255 keeps the samples as they are.
       {"max15.pgm", "P2\n2 1\n15\n0 15\n", 2, 1, 1, {0, 15}},
   };
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   for (const CLoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +130,7 @@ TEST(LoadImageTest, RefusesWhatItCannotReadAndLeavesTheImageAsItWas) {
       {"noextension", kRawColour3x2},
       {"dot.ppm.bak", kRawColour3x2},
   };
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   for (const CRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +149,7 @@ TEST(LoadImageTest, RefusesWhatItCannotReadAndLeavesTheImageAsItWas) {
 }
 
 TEST(SaveImageTest, RoundTripsGreyAndColourImages) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   WriteBytes(dir.File("in.ppm"), kPlainColour3x2);
   WriteBytes(dir.File("in.pgm"), kPlainGrey2x3);
@@ -173,7 +174,7 @@ TEST(SaveImageTest, RoundTripsGreyAndColourImages) {
 }
 
 TEST(SaveImageTest, ExtensionDecidesBetweenGreyAndColourMaps) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   unsigned char grey[] = {0, 128, 255};
   const image::TImagePointer<unsigned char> greyView(3, 1, 1, grey);
@@ -198,7 +199,7 @@ TEST(SaveImageTest, ExtensionDecidesBetweenGreyAndColourMaps) {
 }
 
 TEST(SaveImageTest, ReportsFilesThatCannotBeWritten) {
-  CTempDir dir;
+  TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   unsigned char samples[] = {1, 2, 3, 4, 5, 6};
   const image::TImagePointer<unsigned char> grey(6, 1, 1, samples);

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -20,20 +20,9 @@ typedef std::vector<unsigned char> BYTES;
 // A fresh folder per test, removed with its files afterwards.
 class SegmentIndexFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quarrow-segfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mDir = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& file : mFiles) std::remove(file.c_str());
-    rmdir(mDir.c_str());
-  }
+  void SetUp() override { ASSERT_TRUE(mDir.Ok()); }
 
-  std::string Path(const std::string& name) {
-    mFiles.push_back(mDir + "/" + name);
-    return mFiles.back();
-  }
+  std::string Path(const std::string& name) const { return mDir.File(name); }
   std::string WriteFile(const std::string& name, const std::string& content) {
     const std::string path = Path(name);
     std::ofstream(path, std::ios::binary) << content;
@@ -47,8 +36,7 @@ class SegmentIndexFileTest : public testing::Test {
     return BYTES(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string mDir;
-  std::vector<std::string> mFiles;
+  testsupport::TempFolder mDir;
 };
 
 // Little-endian bytes of 32-bit fields, worked out independently of the writer.
@@ -227,7 +215,7 @@ TEST_F(SegmentIndexFileTest, UnknownFormatsReadNothing) {
 TEST_F(SegmentIndexFileTest, SaveReportsFilesThatCannotBeWritten) {
   const INDEX data[] = {5, 7};
   EXPECT_FALSE(FILES::Save(Path("no-such-folder/x.bsi").c_str(), 2, 1, data));
-  EXPECT_FALSE(FILES::Save(mDir.c_str(), 2, 1, data));  // a folder
+  EXPECT_FALSE(FILES::Save(mDir.Path().c_str(), 2, 1, data));  // a folder
   EXPECT_FALSE(FILES::Save(Path("negative.bsi").c_str(), -2, 1, data));
 
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
