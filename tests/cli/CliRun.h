@@ -7,12 +7,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace cli_test {
@@ -33,15 +32,6 @@ struct CRun {
   std::string err;
 };
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 inline std::string ShellQuoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
@@ -56,8 +46,8 @@ inline CRun RunQuarrow(const CTempDir& dir, const std::vector<std::string>& args
   CRun run;
   const int raw = std::system(command.c_str());
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  run.out = ReadFile(dir.File(".stdout"));
-  run.err = ReadFile(dir.File(".stderr"));
+  run.out = testsupport::ReadFile(dir.File(".stdout"));
+  run.err = testsupport::ReadFile(dir.File(".stderr"));
   return run;
 }
 

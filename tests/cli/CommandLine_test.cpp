@@ -69,7 +69,7 @@ TEST(CommandLineCliTest, MissingOrMalformedArgumentsShowTheUsageText) {
   };
   CTempDir dir;
   ASSERT_TRUE(dir.Ok());
-  cli_test::WriteFile(dir.File("in.ppm"), "P6\n2 2\n255\n" + std::string(12, '\x10'));
+  testsupport::WriteFile(dir.File("in.ppm"), "P6\n2 2\n255\n" + std::string(12, '\x10'));
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const CRun run = RunQuarrow(dir, args);

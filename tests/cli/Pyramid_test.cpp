@@ -5,6 +5,7 @@
 #include "cli/CliRun.h"
 #include "image/image.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
+#include "support/Files.h"
 #include "support/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ struct CInput {
 CInput SampleInput(const std::string& name) {
   const CImageFixture image = runfixtures::Sample(name);
   EXPECT_FALSE(image.pixels.empty()) << name;
-  return {name, runfixtures::ReadBytes(runfixtures::SamplePath(name)), image.width, image.height};
+  return {name, testsupport::ReadFile(runfixtures::SamplePath(name)), image.width, image.height};
 }
 CInput SyntheticInput(const CImageFixture& image) { return {image.name, image.Pnm(), image.width, image.height}; }
 
@@ -66,14 +67,14 @@ COutputs RunBuild(const CInput& input, const std::vector<std::string>& options) 
   outputs.dir = std::make_unique<CTempDir>();
   const CTempDir& dir = *outputs.dir;
   EXPECT_TRUE(dir.Ok());
-  cli_test::WriteFile(dir.File(input.name), input.bytes);
+  testsupport::WriteFile(dir.File(input.name), input.bytes);
   std::vector<std::string> args = {input.name, "o_%02d" + Extension(input)};
   args.insert(args.end(), options.begin(), options.end());
   const cli_test::CRun run = cli_test::RunQuarrow(dir, args);
   outputs.status = run.status;
 
   bool inBuild = false;
-  for (const std::string& line : runfixtures::Lines(run.out)) {
+  for (const std::string& line : testsupport::Lines(run.out)) {
     if (line.rfind(" Total time:", 0) == 0) break;
     if (inBuild) {
       outputs.printed.push_back(line);
@@ -84,7 +85,7 @@ COutputs RunBuild(const CInput& input, const std::vector<std::string>& options) 
   }
   EXPECT_TRUE(inBuild) << run.out;
   for (const std::string& name : dir.Names()) {
-    if (name != input.name) outputs.files[name] = cli_test::ReadFile(dir.File(name));
+    if (name != input.name) outputs.files[name] = testsupport::ReadFile(dir.File(name));
   }
   return outputs;
 }

@@ -10,6 +10,7 @@
 
 #include "_programs/CommandLine.h"
 #include "image/image.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -39,6 +39,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Lines;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 const std::string kSamples = std::string(QUARROW_TEST_DATA_DIR) + "/../../samples/";
 
@@ -53,24 +56,6 @@ std::string Banner() {
   std::ostringstream out;
   printProgInfo(out);
   return out.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
 }
 
 /// Files by name, with their bytes.

@@ -4,6 +4,7 @@
 #include "_programs/CommandLine.h"
 #include "cli/CliRun.h"
 #include "image/image.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,16 @@ namespace {
 
 using cli_test::CRun;
 using cli_test::CTempDir;
-using cli_test::ReadFile;
 using cli_test::RunQuarrow;
-using cli_test::WriteFile;
+using testsupport::Bytes;
+using testsupport::Lines;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::string Banner() {
   std::ostringstream out;
   printProgInfo(out);
   return out.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
 }
 
 // A 3 by 2 colour image, black in the left column and white in the two right

@@ -6,6 +6,7 @@
 #include "cli/CliRun.h"
 #include "image/image.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
+#include "support/Files.h"
 #include "view/RegionColour.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,9 @@ namespace {
 using cli_test::CRun;
 using cli_test::CTempDir;
 using cli_test::ShellQuoted;
-using cli_test::WriteFile;
 using segmentation::CImageSegmentationIndexFile;
 using segmentation::SEGMENTATION;
+using testsupport::WriteFile;
 
 typedef image::TImage<unsigned char> IMAGE;
 
@@ -37,8 +38,8 @@ CRun RunView(const CTempDir& dir, const std::vector<std::string>& args) {
   CRun run;
   const int raw = std::system(command.c_str());
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  run.out = cli_test::ReadFile(dir.File(".stdout"));
-  run.err = cli_test::ReadFile(dir.File(".stderr"));
+  run.out = testsupport::ReadFile(dir.File(".stdout"));
+  run.err = testsupport::ReadFile(dir.File(".stderr"));
   return run;
 }
 

@@ -5,12 +5,6 @@
 // images, the bundled samples and the parser of the progress line that every
 // new level prints.
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -102,11 +96,6 @@ inline const std::vector<std::string>& SmallSamples() {
   return names;
 }
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 /// One progress line of a new level, such as
 /// " Level 3:  MIS 0.01s, Kernel 0.04s, Total 0.07s , Faces left 812".
 struct CLevelLine {
@@ -133,19 +122,6 @@ inline bool ParseLevelLine(const std::string& line, CLevelLine& parsed) {
   parsed.label = m[2];
   parsed.facesLeft = std::stol(m[3]);
   return true;
-}
-
-/// The lines of a text, without their line ends.
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace runfixtures

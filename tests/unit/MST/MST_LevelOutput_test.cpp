@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "MST/MST_BaseLevel.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
+#include "support/Files.h"
 #include "support/MapChecker.h"
 #include "support/TempFolder.h"
 
@@ -22,12 +21,8 @@ namespace {
 typedef std::vector<INDEX> V;
 typedef std::vector<int> Bytes;
 typedef segmentation::CImageSegmentationIndexFile FILES;
+using testsupport::ReadFile;
 using testsupport::TempFolder;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// Level 0 of a fresh pyramid from an image of width 3 and height 2.
 void InitThreeByTwo(PYRAMID& pyramid, long pixelDimension, const Bytes& samples, long& gridHeight,
@@ -182,7 +177,7 @@ TEST(IndexFilesListTest, EntriesAreNamesWithoutTheirDirectory) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(AddSegmentIndexFile_toIndexFilesList(c.name, pattern.c_str()));
     expected += std::string(c.entry) + "\n";
-    EXPECT_EQ(ReadText(listName), expected);
+    EXPECT_EQ(ReadFile(listName), expected);
   }
 }
 
@@ -203,12 +198,12 @@ TEST(IndexFilesListTest, RunsAppendUntilTheListIsReset) {
       EXPECT_TRUE(AddSegmentIndexFile_toIndexFilesList(name.c_str(), pattern.c_str()));
     }
   }
-  EXPECT_EQ(ReadText(listName), "first1.bsi\nfirst2.bsi\nsecond1.bsi\nsecond2.bsi\n");
+  EXPECT_EQ(ReadFile(listName), "first1.bsi\nfirst2.bsi\nsecond1.bsi\nsecond2.bsi\n");
 
   ResetIndexFilesList(pattern.c_str());
   EXPECT_FALSE(std::filesystem::exists(listName));
   EXPECT_TRUE(AddSegmentIndexFile_toIndexFilesList("third1.bsi", pattern.c_str()));
-  EXPECT_EQ(ReadText(listName), "third1.bsi\n");
+  EXPECT_EQ(ReadFile(listName), "third1.bsi\n");
 }
 
 TEST(IndexFilesListTest, PatternWithoutDirectoryListsInTheCurrentDirectory) {
@@ -219,7 +214,7 @@ TEST(IndexFilesListTest, PatternWithoutDirectoryListsInTheCurrentDirectory) {
   const bool added = AddSegmentIndexFile_toIndexFilesList("out/x_01.pgm.bsi", "x_%02d.pgm");
   std::filesystem::current_path(previous);
   EXPECT_TRUE(added);
-  EXPECT_EQ(ReadText(dir.File("x_00.pgm.sil")), "x_01.pgm.bsi\n");
+  EXPECT_EQ(ReadFile(dir.File("x_00.pgm.sil")), "x_01.pgm.bsi\n");
 }
 
 // --- failures are reported on standard output and counted

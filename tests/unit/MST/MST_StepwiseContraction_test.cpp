@@ -15,6 +15,7 @@
 #include "MST/MST_ContractionLoop.h"
 #include "MST/MST_EdgeSelection.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
+#include "support/Files.h"
 #include "support/MapChecker.h"
 #include "support/RunFixtures.h"
 #include "support/TempFolder.h"
@@ -133,7 +134,7 @@ void InitBase(CBuild& build, const CImageFixture& image) {
 std::vector<long> CheckAddedLevels(const CBuild& build, long firstNew, const std::string& output,
                                    DECIMATION_STRATEGY strategy) {
   const PYRAMID& pyramid = build.pyramid;
-  const std::vector<std::string> lines = runfixtures::Lines(output);
+  const std::vector<std::string> lines = testsupport::Lines(output);
   EXPECT_EQ(static_cast<long>(lines.size()), pyramid.LevelCount() - firstNew) << output;
   std::vector<long> facesLeft;
   std::string list;
@@ -165,7 +166,7 @@ std::vector<long> CheckAddedLevels(const CBuild& build, long firstNew, const std
     EXPECT_EQ(grid.Indexes(), expected);
     list += build.SegmentIndexName(level) + "\n";
   }
-  EXPECT_EQ(runfixtures::ReadBytes(build.dir.File("lv_00.pgm.sil")), list);
+  EXPECT_EQ(testsupport::ReadFile(build.dir.File("lv_00.pgm.sil")), list);
   return facesLeft;
 }
 

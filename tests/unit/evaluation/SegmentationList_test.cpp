@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -19,7 +19,7 @@ class SegmentationListTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(mDir.Ok()); }
   std::string List() const { return mDir.File("run_00.ppm.sil"); }
   CSegmentationList Read(const std::string& content) {
-    std::ofstream(List(), std::ios::binary) << content;
+    testsupport::WriteFile(List(), content);
     CSegmentationList list;
     EXPECT_TRUE(ReadSegmentationList(List(), list));
     return list;

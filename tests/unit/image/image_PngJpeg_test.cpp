@@ -5,8 +5,8 @@
 
 #include "image/image.h"
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
-#include "unit/image/ImageTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,10 +21,10 @@
 
 namespace {
 
-using image_test::Bytes;
-using image_test::ReadBytes;
-using image_test::WriteBytes;
+using testsupport::Bytes;
+using testsupport::ReadFile;
 using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 typedef image::TImage<unsigned char> IMAGE;
 
@@ -148,7 +148,7 @@ TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
   ASSERT_TRUE(dir.Ok());
   for (const CLoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(dir.File(c.name), c.content);
+    WriteFile(dir.File(c.name), c.content);
     IMAGE img;
     ASSERT_TRUE(image::LoadImage(dir.File(c.name).c_str(), img));
     EXPECT_EQ(img.Width(), c.width);
@@ -210,7 +210,7 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
   ASSERT_TRUE(dir.Ok());
   for (const CRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(dir.File(c.name), c.content);
+    WriteFile(dir.File(c.name), c.content);
     ExpectRefused(dir.File(c.name));
   }
 }
@@ -220,12 +220,12 @@ TEST(LoadPngTest, EveryTruncationAndEveryFlippedBitIsRefused) {
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const std::string path = dir.File("damaged.png");
-  WriteBytes(path, file);
+  WriteFile(path, file);
   IMAGE whole;
   ASSERT_TRUE(image::LoadImage(path.c_str(), whole));  // the undamaged file is fine
   for (std::size_t length = 0; length < file.size(); ++length) {
     SCOPED_TRACE("first " + std::to_string(length) + " bytes");
-    WriteBytes(path, file.substr(0, length));
+    WriteFile(path, file.substr(0, length));
     ExpectRefused(path);
   }
   for (std::size_t at = 0; at < file.size(); ++at) {
@@ -233,7 +233,7 @@ TEST(LoadPngTest, EveryTruncationAndEveryFlippedBitIsRefused) {
       SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(bit));
       std::string damaged = file;
       damaged[at] = static_cast<char>(damaged[at] ^ bit);
-      WriteBytes(path, damaged);
+      WriteFile(path, damaged);
       ExpectRefused(path);
     }
   }
@@ -258,7 +258,7 @@ TEST(SavePngTest, GreyAndColourRoundTripExactly) {
     const std::string path = dir.File("out" + std::to_string(channels) + ".PNG");
     ASSERT_TRUE(image::SaveImage(path.c_str(), original));
     // IHDR: 8-bit, colour type 0 (grey) or 2 (colour), not interlaced.
-    const std::string file = ReadBytes(path);
+    const std::string file = ReadFile(path);
     ASSERT_GT(file.size(), 33u);
     EXPECT_EQ(file.substr(0, 8), kSignature);
     EXPECT_EQ(file.substr(12, 4), "IHDR");
@@ -328,11 +328,11 @@ TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
   const IMAGE original = Pattern(3);
   const std::string path = dir.File("cut.jpg");
   ASSERT_TRUE(image::SaveImage(path.c_str(), original));
-  const std::string file = ReadBytes(path);
+  const std::string file = ReadFile(path);
   ASSERT_EQ(file.substr(file.size() - 2), Bytes({0xFF, 0xD9}));  // ends in EOI
   for (std::size_t length = 0; length < file.size(); ++length) {
     SCOPED_TRACE("first " + std::to_string(length) + " bytes");
-    WriteBytes(path, file.substr(0, length));
+    WriteFile(path, file.substr(0, length));
     ExpectRefused(path);
   }
 
@@ -365,7 +365,7 @@ TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
   };
   for (const CRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(dir.File(c.name), c.content);
+    WriteFile(dir.File(c.name), c.content);
     ExpectRefused(dir.File(c.name));
   }
 }
@@ -414,7 +414,7 @@ TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.content.empty()) WriteBytes(dir.File(c.name), c.content);
+    if (!c.content.empty()) WriteFile(dir.File(c.name), c.content);
     std::int32_t width = -1, height = -1, channels = -1;
     ASSERT_TRUE(image::ReadImageSize(dir.File(c.name).c_str(), width, height, channels));
     EXPECT_EQ(width, c.width);
@@ -435,7 +435,7 @@ TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
   };
   for (const CRefusedCase& c : refused) {
     SCOPED_TRACE(c.name);
-    WriteBytes(dir.File(c.name), c.content);
+    WriteFile(dir.File(c.name), c.content);
     std::int32_t width = -1, height = -1, channels = -1;
     EXPECT_FALSE(image::ReadImageSize(dir.File(c.name).c_str(), width, height, channels));
     EXPECT_EQ(width, -1);

@@ -1,7 +1,7 @@
 #include "image/image.h"
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
-#include "unit/image/ImageTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 
 namespace {
 
-using image_test::Bytes;
-using image_test::ReadBytes;
-using image_test::WriteBytes;
+using testsupport::Bytes;
+using testsupport::ReadFile;
 using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 typedef image::TImage<unsigned char> IMAGE;
 
@@ -71,7 +71,7 @@ TEST(LoadImageTest, ReadsGreyAndColourAnymapsInRowOrder) {
   ASSERT_TRUE(dir.Ok());
   for (const CLoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(dir.File(c.name), c.content);
+    WriteFile(dir.File(c.name), c.content);
     IMAGE img;
     ASSERT_TRUE(image::LoadImage(dir.File(c.name).c_str(), img));
     EXPECT_EQ(img.Width(), c.width);
@@ -94,7 +94,7 @@ TEST(LoadImageTest, ReadsTheBundledSamples) {
   EXPECT_EQ(grey.Height(), 48);
   EXPECT_EQ(grey.PixelDimension(), 1);
   // The pixel data is the file's tail, byte for byte.
-  const std::string file = ReadBytes(samples + "clock_64x48.pgm");
+  const std::string file = ReadFile(samples + "clock_64x48.pgm");
   const std::string tail = file.substr(file.size() - 64 * 48);
   EXPECT_EQ(std::string(grey.mBuffer.begin(), grey.mBuffer.end()), tail);
 }
@@ -134,7 +134,7 @@ TEST(LoadImageTest, RefusesWhatItCannotReadAndLeavesTheImageAsItWas) {
   ASSERT_TRUE(dir.Ok());
   for (const CRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) != "missing.ppm") WriteBytes(dir.File(c.name), c.content);
+    if (std::string(c.name) != "missing.ppm") WriteFile(dir.File(c.name), c.content);
     IMAGE img;
     img.Reset(2, 1, 3, 42);
     EXPECT_FALSE(image::LoadImage(dir.File(c.name).c_str(), img));
@@ -151,8 +151,8 @@ TEST(LoadImageTest, RefusesWhatItCannotReadAndLeavesTheImageAsItWas) {
 TEST(SaveImageTest, RoundTripsGreyAndColourImages) {
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
-  WriteBytes(dir.File("in.ppm"), kPlainColour3x2);
-  WriteBytes(dir.File("in.pgm"), kPlainGrey2x3);
+  WriteFile(dir.File("in.ppm"), kPlainColour3x2);
+  WriteFile(dir.File("in.pgm"), kPlainGrey2x3);
   const char* pairs[][2] = {{"in.ppm", "out.ppm"}, {"in.ppm", "out.PNM"},
                             {"in.pgm", "out.pgm"}, {"in.pgm", "out.pnm"}};
   for (const auto& pair : pairs) {
@@ -167,10 +167,10 @@ TEST(SaveImageTest, RoundTripsGreyAndColourImages) {
     EXPECT_EQ(Samples(again), Samples(original));
   }
   // What a raw anymap with maximum 255 holds, byte for byte.
-  EXPECT_EQ(ReadBytes(dir.File("out.ppm")), kRawColour3x2);
-  EXPECT_EQ(ReadBytes(dir.File("out.PNM")), kRawColour3x2);
-  EXPECT_EQ(ReadBytes(dir.File("out.pgm")), kRawGrey2x3);
-  EXPECT_EQ(ReadBytes(dir.File("out.pnm")), kRawGrey2x3);
+  EXPECT_EQ(ReadFile(dir.File("out.ppm")), kRawColour3x2);
+  EXPECT_EQ(ReadFile(dir.File("out.PNM")), kRawColour3x2);
+  EXPECT_EQ(ReadFile(dir.File("out.pgm")), kRawGrey2x3);
+  EXPECT_EQ(ReadFile(dir.File("out.pnm")), kRawGrey2x3);
 }
 
 TEST(SaveImageTest, ExtensionDecidesBetweenGreyAndColourMaps) {
@@ -184,17 +184,17 @@ TEST(SaveImageTest, ExtensionDecidesBetweenGreyAndColourMaps) {
   const image::TImagePointer<unsigned char> colourView(5, 1, 3, colour);
 
   ASSERT_TRUE(image::SaveImage(dir.File("grey.ppm").c_str(), greyView));
-  EXPECT_EQ(ReadBytes(dir.File("grey.ppm")),
+  EXPECT_EQ(ReadFile(dir.File("grey.ppm")),
             "P6\n3 1\n255\n" + Bytes({0, 0, 0, 128, 128, 128, 255, 255, 255}));
   ASSERT_TRUE(image::SaveImage(dir.File("grey.PPM").c_str(), greyView));
-  EXPECT_EQ(ReadBytes(dir.File("grey.PPM")), ReadBytes(dir.File("grey.ppm")));
+  EXPECT_EQ(ReadFile(dir.File("grey.PPM")), ReadFile(dir.File("grey.ppm")));
 
   // 0.299*255 = 76.245, 0.587*255 = 149.685, 0.114*255 = 29.07.
   ASSERT_TRUE(image::SaveImage(dir.File("colour.pgm").c_str(), colourView));
-  EXPECT_EQ(ReadBytes(dir.File("colour.pgm")), "P5\n5 1\n255\n" + Bytes({76, 150, 29, 141, 77}));
+  EXPECT_EQ(ReadFile(dir.File("colour.pgm")), "P5\n5 1\n255\n" + Bytes({76, 150, 29, 141, 77}));
 
   ASSERT_TRUE(image::SaveImage(dir.File("colour.ppm").c_str(), colourView));
-  EXPECT_EQ(ReadBytes(dir.File("colour.ppm")),
+  EXPECT_EQ(ReadFile(dir.File("colour.ppm")),
             "P6\n5 1\n255\n" + std::string(reinterpret_cast<char*>(colour), sizeof colour));
 }
 

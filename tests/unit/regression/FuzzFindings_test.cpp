@@ -12,25 +12,20 @@
     ASSERT_TRUE(condition);   \
   } while (0)
 #include "../../../fuzz/FuzzChecks.h"
+#include "support/Files.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
 
 const std::string kFindings = std::string(QUARROW_TEST_DATA_DIR) + "/regression/";
 const std::string kSeeds = std::string(QUARROW_TEST_DATA_DIR) + "/../../fuzz/corpus/";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /// The files kept for one fuzz target, findings first, in name order.
 std::vector<std::string> KeptInputs(const std::string& target) {

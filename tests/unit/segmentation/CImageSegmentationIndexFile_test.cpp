@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -25,15 +24,15 @@ class SegmentIndexFileTest : public testing::Test {
   std::string Path(const std::string& name) const { return mDir.File(name); }
   std::string WriteFile(const std::string& name, const std::string& content) {
     const std::string path = Path(name);
-    std::ofstream(path, std::ios::binary) << content;
+    testsupport::WriteFile(path, content);
     return path;
   }
   std::string WriteFile(const std::string& name, const BYTES& content) {
     return WriteFile(name, std::string(content.begin(), content.end()));
   }
   static BYTES ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return BYTES(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::ReadFile(path);
+    return BYTES(bytes.begin(), bytes.end());
   }
 
   testsupport::TempFolder mDir;
