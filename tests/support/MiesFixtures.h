@@ -10,32 +10,9 @@
 
 #include "MST/MST_BaseLevel.h"
 #include "MST/MST_RegionData.h"
+#include "support/ScriptedRandom.h"
 
 namespace testsupport {
-
-/// A random source that replays the numbers a test scripted, in order, and
-/// counts the draws. Drawing past the script fails the test.
-struct ScriptedRandom {
-  static constexpr int kCapacity = 4096;
-  inline static int values[kCapacity];
-  inline static int count = 0;
-  inline static int calls = 0;
-
-  static void Script(std::initializer_list<int> list) { Script(std::vector<int>(list)); }
-  static void Script(const std::vector<int>& list) {
-    count = std::min(static_cast<int>(list.size()), kCapacity);
-    std::copy(list.begin(), list.begin() + count, values);
-    calls = 0;
-  }
-  static int Draw() {
-    if (calls >= count) {
-      ADD_FAILURE() << "random source drawn " << calls + 1 << " times, " << count << " numbers scripted";
-      ++calls;
-      return 0;
-    }
-    return values[calls++];
-  }
-};
 
 /// A pyramid whose level 0 is the base level of a grey image of `height` rows
 /// by `width` columns (all pixels 0 unless given), tracking faces and edges.

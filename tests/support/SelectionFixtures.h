@@ -11,36 +11,14 @@
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_RegionData.h"
 #include "support/MapChecker.h"
+#include "support/ScriptedRandom.h"
 
 // Fixtures for the edge selection and the kernel-size reduction: tiny grey
 // images turned into base levels, levels made from them by a hand-chosen
 // removal kernel, and a random source whose numbers each test writes itself.
 namespace selectionfixtures {
 
-/// A random source with rand's signature that replays the numbers a test put
-/// into `numbers`, in order, and counts the draws. Drawing past the script
-/// fails the test and yields 0.
-struct ScriptedRandom {
-  static constexpr int kCapacity = 64;
-  inline static int numbers[kCapacity];
-  inline static int scripted = 0;
-  inline static int drawn = 0;
-
-  static void Script(const std::vector<int>& values) {
-    EXPECT_LE(values.size(), static_cast<std::size_t>(kCapacity));
-    scripted = std::min(static_cast<int>(values.size()), kCapacity);
-    std::copy(values.begin(), values.begin() + scripted, numbers);
-    drawn = 0;
-  }
-  static int Draw() {
-    if (drawn >= scripted) {
-      ADD_FAILURE() << "random number " << drawn + 1 << " drawn, only " << scripted << " scripted";
-      ++drawn;
-      return 0;
-    }
-    return numbers[drawn++];
-  }
-};
+using testsupport::ScriptedRandom;
 
 /// Sets the global k while it lives and puts the old value back afterwards.
 class ScopedK {

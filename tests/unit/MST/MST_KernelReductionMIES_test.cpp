@@ -30,7 +30,7 @@ Indexes BuildKernel(const MAP& map, REMOVAL_KERNEL& kernel, std::initializer_lis
   TouchedFaces(map, marks, touchedFaces, touchedFaceIdx);
   ScriptedRandom::Script(numbers);
   MIESAddEdgesToContractionKernel(map, kernel, touchedFaces, touchedFaceIdx, marks, &ScriptedRandom::Draw);
-  EXPECT_EQ(ScriptedRandom::calls, static_cast<int>(marked.size()));
+  EXPECT_EQ(ScriptedRandom::drawn, static_cast<int>(marked.size()));
   return SelectedDarts(kernel);
 }
 
@@ -321,7 +321,7 @@ TEST(MIESAddEdgesToContractionKernelTest, RandomSweepKeepsTheSelectionProperties
     REMOVAL_KERNEL kernel(map);
     ScriptedRandom::Script(script);
     MIESAddEdgesToContractionKernel(map, kernel, touchedFaces, touchedFaceIdx, marks, &ScriptedRandom::Draw);
-    EXPECT_EQ(ScriptedRandom::calls, static_cast<int>(script.size()));
+    EXPECT_EQ(ScriptedRandom::drawn, static_cast<int>(script.size()));
     const Indexes darts = SelectedDarts(kernel);
     std::set<INDEX> kernelEdges;
     for (INDEX d : darts) {
