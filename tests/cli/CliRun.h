@@ -1,16 +1,19 @@
 #ifndef QUARROW_TESTS_CLI_CLIRUN_H
 #define QUARROW_TESTS_CLI_CLIRUN_H
 
-// Runs the real quarrow binary in a temporary folder and captures its
-// standard output, standard error and exit status.
+// Runs the real programs (quarrow, quarrow-eval, quarrow-view) in a
+// temporary folder and captures their standard output, standard error and
+// exit status.
 
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "_programs/CommandLine.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
@@ -38,9 +41,9 @@ inline std::string ShellQuoted(const std::string& s) {
   return q + "'";
 }
 
-/// Runs the program with `args` in the folder `dir`.
-inline CRun RunQuarrow(const CTempDir& dir, const std::vector<std::string>& args) {
-  std::string command = "cd " + ShellQuoted(dir.Path()) + " && " + ShellQuoted(QUARROW_BINARY);
+/// Runs the program at `binary` with `args` in the folder `dir`.
+inline CRun RunProgram(const std::string& binary, const CTempDir& dir, const std::vector<std::string>& args) {
+  std::string command = "cd " + ShellQuoted(dir.Path()) + " && " + ShellQuoted(binary);
   for (const std::string& a : args) command += " " + ShellQuoted(a);
   command += " >.stdout 2>.stderr </dev/null";
   CRun run;
@@ -49,6 +52,18 @@ inline CRun RunQuarrow(const CTempDir& dir, const std::vector<std::string>& args
   run.out = testsupport::ReadFile(dir.File(".stdout"));
   run.err = testsupport::ReadFile(dir.File(".stderr"));
   return run;
+}
+
+/// Runs quarrow with `args` in the folder `dir`.
+inline CRun RunQuarrow(const CTempDir& dir, const std::vector<std::string>& args) {
+  return RunProgram(QUARROW_BINARY, dir, args);
+}
+
+/// The banner that quarrow prints first on every run.
+inline std::string Banner() {
+  std::ostringstream out;
+  printProgInfo(out);
+  return out.str();
 }
 
 }  // namespace cli_test

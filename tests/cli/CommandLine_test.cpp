@@ -7,21 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using cli_test::Banner;
 using cli_test::CRun;
 using cli_test::CTempDir;
 using cli_test::RunQuarrow;
-
-std::string Banner() {
-  std::ostringstream out;
-  printProgInfo(out);
-  return out.str();
-}
 
 // The usage text, line by line.
 const char* const kUsageLines[] = {

@@ -8,7 +8,7 @@
 // permissions), run beside another, and watched: its peak resident memory
 // tells whether a refused image was allocated anyway.
 
-#include "_programs/CommandLine.h"
+#include "cli/CliRun.h"
 #include "image/image.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -32,13 +32,13 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using cli_test::Banner;
 using testsupport::Lines;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -51,12 +51,6 @@ const long kRefusalPeakRssKb = 200 * 1024;
 
 /// The user that runs stand in for when the tests run as root.
 const uid_t kNobody = 65534;
-
-std::string Banner() {
-  std::ostringstream out;
-  printProgInfo(out);
-  return out.str();
-}
 
 /// Files by name, with their bytes.
 typedef std::map<std::string, std::string> FILES;

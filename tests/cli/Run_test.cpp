@@ -1,7 +1,6 @@
 // Whole runs of the real program on tiny images in temporary folders: the
 // run parameters, the files written, and the exit status of failed runs.
 
-#include "_programs/CommandLine.h"
 #include "cli/CliRun.h"
 #include "image/image.h"
 #include "support/Files.h"
@@ -11,12 +10,12 @@
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using cli_test::Banner;
 using cli_test::CRun;
 using cli_test::CTempDir;
 using cli_test::RunQuarrow;
@@ -24,12 +23,6 @@ using testsupport::Bytes;
 using testsupport::Lines;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-std::string Banner() {
-  std::ostringstream out;
-  printProgInfo(out);
-  return out.str();
-}
 
 // A 3 by 2 colour image, black in the left column and white in the two right
 // columns. Black and white are far apart, so with K = 1 the contrast

@@ -2,41 +2,21 @@
 // small hand-worked inputs, the last run of a list, options, and the one
 // line and status 2 for bad input.
 
+#include "cli/CliRun.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
+using cli_test::CRun;
 using segmentation::CImageSegmentationIndexFile;
 using segmentation::SEGMENTATION;
-
-struct CEvalRun {
-  int status = -1;  // -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ShellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // Level segmentations of a 2 by 2 image, by their drawn regions:
 //   lv_01 "aa/ab" (indexes 7 7 / 7 9), lv_02 rows "aa/bb" (4 4 / 9 9),
@@ -45,10 +25,8 @@ std::string ShellQuoted(const std::string& s) {
 class QuarrowEvalTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quarrow-eval-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mDir = pattern;
-    std::filesystem::create_directory(mDir + "/run");
+    ASSERT_TRUE(mDir.Ok());
+    std::filesystem::create_directory(mDir.File("run"));
     SaveLevel("run/lv_01.bsi", {7, 7, 7, 9});
     SaveLevel("run/lv_02.bsi", {4, 4, 9, 9});
     SaveLevel("run/lv_03.bsi", {5, 5, 5, 5});
@@ -56,34 +34,21 @@ class QuarrowEvalTest : public testing::Test {
     Write("gt_rows.seg", "format ascii cr\nwidth 2\nheight 2\ndata\n0 0 0 1\n1 1 0 1\n");
     SaveLevel("gt_one.bsi", {3, 3, 3, 3});
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(mDir, ignored);
-  }
-
   void Write(const std::string& name, const std::string& content) {
-    std::ofstream(mDir + "/" + name, std::ios::binary) << content;
+    testsupport::WriteFile(mDir.File(name), content);
   }
   void SaveLevel(const std::string& name, const std::vector<INDEX>& indexes, int width = 2,
                  int height = 2) {
     SEGMENTATION grid(width, height);
     grid.mIndexes = indexes;
-    ASSERT_TRUE(CImageSegmentationIndexFile::Save((mDir + "/" + name).c_str(), grid));
+    ASSERT_TRUE(CImageSegmentationIndexFile::Save(mDir.File(name).c_str(), grid));
   }
 
-  CEvalRun Run(const std::vector<std::string>& args) {
-    std::string command = "cd " + ShellQuoted(mDir) + " && " + ShellQuoted(QUARROW_EVAL_BINARY);
-    for (const std::string& a : args) command += " " + ShellQuoted(a);
-    command += " >.stdout 2>.stderr </dev/null";
-    CEvalRun run;
-    const int raw = std::system(command.c_str());
-    if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-    run.out = ReadFile(mDir + "/.stdout");
-    run.err = ReadFile(mDir + "/.stderr");
-    return run;
+  CRun Run(const std::vector<std::string>& args) {
+    return cli_test::RunProgram(QUARROW_EVAL_BINARY, mDir, args);
   }
 
-  std::string mDir;
+  cli_test::CTempDir mDir;
 };
 
 // The list holds two runs; the second, three levels long, is evaluated,
@@ -98,7 +63,7 @@ class QuarrowEvalTest : public testing::Test {
 TEST_F(QuarrowEvalTest, TableForTheLastRunOfAList) {
   Write("run/lv_00.sil",
         "lv_01.bsi\nlv_02.bsi\nlv_03.bsi\nlv_04.bsi\nlv_01.bsi\nlv_02.bsi\nlv_03.bsi\n");
-  const CEvalRun run = Run({"run/lv_00.sil", "--gt", "gt_rows.seg"});
+  const CRun run = Run({"run/lv_00.sil", "--gt", "gt_rows.seg"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
@@ -120,7 +85,7 @@ TEST_F(QuarrowEvalTest, TableForTheLastRunOfAList) {
 // pixels top-right and bottom-left, the rows top-left and top-right: one
 // in common, P = R = F = 1/2.
 TEST_F(QuarrowEvalTest, CsvOfFilesInArgumentOrder) {
-  const CEvalRun run = Run({"run/lv_03.bsi", "run/lv_01.bsi", "--csv", "--gt", "gt_rows.seg",
+  const CRun run = Run({"run/lv_03.bsi", "run/lv_01.bsi", "--csv", "--gt", "gt_rows.seg",
                             "--tolerance", "0"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
@@ -141,7 +106,7 @@ TEST_F(QuarrowEvalTest, CsvOfFilesInArgumentOrder) {
 //   level 3: PRI (1/3 + 1)/2, VI ln 2 / 2, covering 3/4, P 1, R 1/2, F 2/3.
 TEST_F(QuarrowEvalTest, AveragesOverSeveralGroundTruths) {
   Write("run/lv_00.sil", "lv_01.bsi\nlv_02.bsi\nlv_03.bsi\n");
-  const CEvalRun run = Run({"--csv", "run/lv_00.sil", "--gt", "gt_rows.seg", "gt_one.bsi"});
+  const CRun run = Run({"--csv", "run/lv_00.sil", "--gt", "gt_rows.seg", "gt_one.bsi"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             "level,regions,pri,vi,covering,precision,recall,f,file\n"
@@ -151,7 +116,7 @@ TEST_F(QuarrowEvalTest, AveragesOverSeveralGroundTruths) {
 }
 
 TEST_F(QuarrowEvalTest, HelpNamesTheOptionsAndTheDefaultTolerance) {
-  const CEvalRun run = Run({"--help"});
+  const CRun run = Run({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n", 0), 0u);
@@ -204,7 +169,7 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
     SCOPED_TRACE(joined);
-    const CEvalRun run = Run(c.args);
+    const CRun run = Run(c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "quarrow-eval: " + c.message + "\n");

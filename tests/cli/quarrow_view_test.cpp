@@ -11,10 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -24,7 +21,6 @@ namespace {
 
 using cli_test::CRun;
 using cli_test::CTempDir;
-using cli_test::ShellQuoted;
 using segmentation::CImageSegmentationIndexFile;
 using segmentation::SEGMENTATION;
 using testsupport::WriteFile;
@@ -32,15 +28,7 @@ using testsupport::WriteFile;
 typedef image::TImage<unsigned char> IMAGE;
 
 CRun RunView(const CTempDir& dir, const std::vector<std::string>& args) {
-  std::string command = "cd " + ShellQuoted(dir.Path()) + " && " + ShellQuoted(QUARROW_VIEW_BINARY);
-  for (const std::string& a : args) command += " " + ShellQuoted(a);
-  command += " >.stdout 2>.stderr </dev/null";
-  CRun run;
-  const int raw = std::system(command.c_str());
-  if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  run.out = testsupport::ReadFile(dir.File(".stdout"));
-  run.err = testsupport::ReadFile(dir.File(".stderr"));
-  return run;
+  return cli_test::RunProgram(QUARROW_VIEW_BINARY, dir, args);
 }
 
 void SaveLevel(const CTempDir& dir, const std::string& name, int width, int height,
