@@ -6,6 +6,7 @@
 #include "image/image.h"
 
 #include "support/Files.h"
+#include "support/ImageChecks.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,16 @@
 namespace {
 
 using testsupport::Bytes;
+using testsupport::CLoadCase;
+using testsupport::CRefusedCase;
+using testsupport::ExpectRefused;
+using testsupport::OneTo;
 using testsupport::ReadFile;
+using testsupport::Samples;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
 typedef image::TImage<unsigned char> IMAGE;
-
-std::vector<int> Samples(const image::TImagePointer<unsigned char>& view) {
-  const unsigned char* d = view.Data();
-  return std::vector<int>(d, d + view.Width() * view.Height() * view.PixelDimension());
-}
-
-std::vector<int> OneTo(int n) {
-  std::vector<int> v;
-  for (int i = 1; i <= n; ++i) v.push_back(i);
-  return v;
-}
 
 // --- PNG files from their parts
 
@@ -104,13 +99,6 @@ std::string Adam7(int width, int height, int channels, const std::string& pixels
 const std::string kRgb3x2 = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
 const std::string kPalette3 = Chunk("PLTE", Bytes({10, 20, 30, 40, 50, 60, 70, 80, 90}));
 
-struct CLoadCase {
-  const char* name;
-  std::string content;
-  int width, height, channels;
-  std::vector<int> samples;
-};
-
 TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
   const CLoadCase cases[] = {
       {"grey8.png", Png(Ihdr(3, 2, 8, 0), Unfiltered({Bytes({1, 2, 3}), Bytes({4, 5, 6})})), 3, 2,
@@ -157,22 +145,6 @@ TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
     EXPECT_EQ(Samples(img), c.samples);
   }
 }
-
-/// Loading must fail and leave the image as it was.
-void ExpectRefused(const std::string& path) {
-  IMAGE img;
-  img.Reset(2, 1, 3, 42);
-  EXPECT_FALSE(image::LoadImage(path.c_str(), img));
-  EXPECT_EQ(img.Width(), 2);
-  EXPECT_EQ(img.Height(), 1);
-  EXPECT_EQ(img.PixelDimension(), 3);
-  EXPECT_EQ(Samples(img), std::vector<int>(6, 42));
-}
-
-struct CRefusedCase {
-  const char* name;
-  std::string content;
-};
 
 TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
   const std::string grey2x1 = Unfiltered({Bytes({7, 8})});

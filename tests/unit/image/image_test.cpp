@@ -1,6 +1,7 @@
 #include "image/image.h"
 
 #include "support/Files.h"
+#include "support/ImageChecks.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,16 @@
 namespace {
 
 using testsupport::Bytes;
+using testsupport::CLoadCase;
+using testsupport::CRefusedCase;
+using testsupport::ExpectRefused;
+using testsupport::OneTo;
 using testsupport::ReadFile;
+using testsupport::Samples;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
 typedef image::TImage<unsigned char> IMAGE;
-
-std::vector<int> Samples(const image::TImagePointer<unsigned char>& view) {
-  const unsigned char* d = view.Data();
-  return std::vector<int>(d, d + view.Width() * view.Height() * view.PixelDimension());
-}
-
-std::vector<int> OneTo(int n) {
-  std::vector<int> v;
-  for (int i = 1; i <= n; ++i) v.push_back(i);
-  return v;
-}
 
 const std::string kOneTo18 =
     Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
@@ -42,13 +37,6 @@ const std::string kPlainColour3x2 =
 // A 2 by 3 grey image: rows (1 2), (3 4), (5 6).
 const std::string kRawGrey2x3 = "P5\n2 3\n255\n" + Bytes({1, 2, 3, 4, 5, 6});
 const std::string kPlainGrey2x3 = "P2\n2 3\n255\n1 2\n3 4\n5 6";  // no final line end
-
-struct CLoadCase {
-  const char* name;
-  std::string content;
-  int width, height, channels;
-  std::vector<int> samples;
-};
 
 TEST(LoadImageTest, ReadsGreyAndColourAnymapsInRowOrder) {
   const CLoadCase cases[] = {
@@ -99,11 +87,6 @@ TEST(LoadImageTest, ReadsTheBundledSamples) {
   EXPECT_EQ(std::string(grey.mBuffer.begin(), grey.mBuffer.end()), tail);
 }
 
-struct CRefusedCase {
-  const char* name;
-  std::string content;  // not written when empty
-};
-
 TEST(LoadImageTest, RefusesWhatItCannotReadAndLeavesTheImageAsItWas) {
   const CRefusedCase cases[] = {
       {"missing.ppm", ""},
@@ -135,13 +118,7 @@ TEST(LoadImageTest, RefusesWhatItCannotReadAndLeavesTheImageAsItWas) {
   for (const CRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.name) != "missing.ppm") WriteFile(dir.File(c.name), c.content);
-    IMAGE img;
-    img.Reset(2, 1, 3, 42);
-    EXPECT_FALSE(image::LoadImage(dir.File(c.name).c_str(), img));
-    EXPECT_EQ(img.Width(), 2);
-    EXPECT_EQ(img.Height(), 1);
-    EXPECT_EQ(img.PixelDimension(), 3);
-    EXPECT_EQ(Samples(img), std::vector<int>(6, 42));
+    ExpectRefused(dir.File(c.name));
   }
   IMAGE img;
   EXPECT_FALSE(image::LoadImage(nullptr, img));

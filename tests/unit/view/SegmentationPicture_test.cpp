@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/ImageChecks.h"
+
 namespace {
 
 using segmentation::SEGMENTATION;
+using testsupport::Samples;
 using view::CRgb;
 using view::PICTURE;
 
@@ -23,11 +26,6 @@ SEGMENTATION Regions(const std::vector<std::string>& rows) {
 CRgb PixelOf(const PICTURE& picture, int x, int y) {
   const unsigned char* p = picture.Data() + (y * picture.Width() + x) * 3;
   return CRgb{p[0], p[1], p[2]};
-}
-
-std::vector<int> Samples(const image::TImagePointer<unsigned char>& view) {
-  const unsigned char* d = view.Data();
-  return std::vector<int>(d, d + view.Width() * view.Height() * view.PixelDimension());
 }
 
 // a a b
