@@ -11,6 +11,7 @@
 #include "cli/CliRun.h"
 #include "image/image.h"
 #include "support/Files.h"
+#include "support/PngParts.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using cli_test::Banner;
+using testsupport::BigEndian32;
+using testsupport::kPngSignature;
 using testsupport::Lines;
+using testsupport::PngChunk;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -412,21 +416,6 @@ TEST(ConcurrentRunsTest, ListFileHoldsEveryLineOfTwoRunsAtTheSameTime) {
 }
 
 // ------------------------------------------------------------- hostile images
-
-std::string BigEndian32(std::uint32_t value) {
-  return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-}
-
-/// A PNG chunk: length, type, data and the CRC of type and data.
-std::string PngChunk(const std::string& type, const std::string& data) {
-  const std::string typed = type + data;
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typed.data()),
-                          static_cast<uInt>(typed.size()));
-  return BigEndian32(static_cast<std::uint32_t>(data.size())) + typed +
-         BigEndian32(static_cast<std::uint32_t>(crc));
-}
-
-const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
 /// A valid grey 8-bit PNG whose pixels are all 0: each row a filter byte and
 /// width zeros, deflated into one IDAT chunk (a few MB for 500 million pixels).

@@ -7,6 +7,7 @@
 
 #include "support/Files.h"
 #include "support/ImageChecks.h"
+#include "support/PngParts.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,14 @@
 
 namespace {
 
+using testsupport::BigEndian32;
 using testsupport::Bytes;
 using testsupport::CLoadCase;
 using testsupport::CRefusedCase;
 using testsupport::ExpectRefused;
+using testsupport::kPngSignature;
 using testsupport::OneTo;
+using testsupport::PngChunk;
 using testsupport::ReadFile;
 using testsupport::Samples;
 using testsupport::TempFolder;
@@ -36,21 +40,9 @@ typedef image::TImage<unsigned char> IMAGE;
 
 // --- PNG files from their parts
 
-std::string BigEndian32(std::uint32_t v) {
-  return Bytes({int(v >> 24 & 255), int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)});
-}
-
-std::string Chunk(const std::string& type, const std::string& body) {
-  const std::string typed = type + body;
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typed.data()),
-                          static_cast<uInt>(typed.size()));
-  return BigEndian32(static_cast<std::uint32_t>(body.size())) + typed +
-         BigEndian32(static_cast<std::uint32_t>(crc));
-}
-
 std::string Ihdr(std::uint32_t width, std::uint32_t height, int depth, int colourType,
                  int interlace = 0) {
-  return Chunk("IHDR", BigEndian32(width) + BigEndian32(height) +
+  return PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) +
                            Bytes({depth, colourType, 0, 0, interlace}));
 }
 
@@ -71,13 +63,12 @@ std::string Unfiltered(const std::vector<std::string>& rows) {
   return raw;
 }
 
-const std::string kSignature = Bytes({137, 80, 78, 71, 13, 10, 26, 10});
-const std::string kIend = Chunk("IEND", "");
+const std::string kIend = PngChunk("IEND", "");
 
 /// A PNG file: signature, IHDR, the chunks in `before`, one IDAT with the
 /// compressed `raw` image data, IEND.
 std::string Png(const std::string& ihdr, const std::string& raw, const std::string& before = "") {
-  return kSignature + ihdr + before + Chunk("IDAT", Zlib(raw)) + kIend;
+  return kPngSignature + ihdr + before + PngChunk("IDAT", Zlib(raw)) + kIend;
 }
 
 /// The Adam7 passes of an 8-bit image with `channels` bytes per pixel, each
@@ -97,7 +88,7 @@ std::string Adam7(int width, int height, int channels, const std::string& pixels
 }
 
 const std::string kRgb3x2 = Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
-const std::string kPalette3 = Chunk("PLTE", Bytes({10, 20, 30, 40, 50, 60, 70, 80, 90}));
+const std::string kPalette3 = PngChunk("PLTE", Bytes({10, 20, 30, 40, 50, 60, 70, 80, 90}));
 
 TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
   const CLoadCase cases[] = {
@@ -122,13 +113,13 @@ TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
        1, 2, 3, OneTo(6)},
       // Palette entry 1 is transparent, but no pixel uses it.
       {"trns-unused.png",
-       Png(Ihdr(2, 1, 8, 3), Unfiltered({Bytes({0, 2})}), kPalette3 + Chunk("tRNS", Bytes({255, 0}))),
+       Png(Ihdr(2, 1, 8, 3), Unfiltered({Bytes({0, 2})}), kPalette3 + PngChunk("tRNS", Bytes({255, 0}))),
        2, 1, 3, {10, 20, 30, 70, 80, 90}},
       // Ancillary chunks anywhere, image data split over two IDAT chunks.
       {"chunks.png",
-       kSignature + Ihdr(2, 1, 8, 0) + Chunk("tEXt", std::string("Comment\0hi", 10)) +
-           Chunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(0, 5)) +
-           Chunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(5)) + Chunk("tIME", "1234567") +
+       kPngSignature + Ihdr(2, 1, 8, 0) + PngChunk("tEXt", std::string("Comment\0hi", 10)) +
+           PngChunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(0, 5)) +
+           PngChunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(5)) + PngChunk("tIME", "1234567") +
            kIend + "bytes after the end",
        2, 1, 1, {7, 8}},
   };
@@ -152,7 +143,7 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
       {"alpha-254.png", Png(Ihdr(1, 2, 8, 6), Unfiltered({Bytes({1, 2, 3, 255}), Bytes({4, 5, 6, 254})}))},
       {"grey-alpha-0.png", Png(Ihdr(2, 1, 8, 4), Unfiltered({Bytes({5, 255, 9, 0})}))},
       // tRNS names grey value 8 transparent; the second pixel has it.
-      {"trns-grey.png", Png(Ihdr(2, 1, 8, 0), grey2x1, Chunk("tRNS", Bytes({0, 8})))},
+      {"trns-grey.png", Png(Ihdr(2, 1, 8, 0), grey2x1, PngChunk("tRNS", Bytes({0, 8})))},
       {"grey16.png", Png(Ihdr(1, 1, 16, 0), Unfiltered({Bytes({1, 2})}))},
       {"rgb16.png", Png(Ihdr(1, 1, 16, 2), Unfiltered({std::string(6, '\x01')}))},
       {"rgb-depth4.png", Png(Ihdr(1, 1, 4, 2), Unfiltered({Bytes({1, 2})}))},
@@ -162,19 +153,19 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
       {"interlace-2.png", Png(Ihdr(2, 1, 8, 0, 2), grey2x1)},
       {"palette-missing.png", Png(Ihdr(2, 1, 8, 3), Unfiltered({Bytes({0, 1})}))},
       {"palette-in-grey.png", Png(Ihdr(2, 1, 8, 0), grey2x1, kPalette3)},
-      {"unknown-critical.png", Png(Ihdr(2, 1, 8, 0), grey2x1, Chunk("ABCD", "x"))},
+      {"unknown-critical.png", Png(Ihdr(2, 1, 8, 0), grey2x1, PngChunk("ABCD", "x"))},
       {"second-header.png", Png(Ihdr(2, 1, 8, 0), grey2x1, Ihdr(2, 1, 8, 0))},
-      {"no-image-data.png", kSignature + Ihdr(2, 1, 8, 0) + kIend},
-      {"no-end.png", kSignature + Ihdr(2, 1, 8, 0) + Chunk("IDAT", Zlib(grey2x1))},
+      {"no-image-data.png", kPngSignature + Ihdr(2, 1, 8, 0) + kIend},
+      {"no-end.png", kPngSignature + Ihdr(2, 1, 8, 0) + PngChunk("IDAT", Zlib(grey2x1))},
       {"data-interrupted.png",
-       kSignature + Ihdr(2, 1, 8, 0) + Chunk("IDAT", Zlib(grey2x1).substr(0, 4)) +
-           Chunk("tEXt", std::string("a\0b", 3)) + Chunk("IDAT", Zlib(grey2x1).substr(4)) + kIend},
+       kPngSignature + Ihdr(2, 1, 8, 0) + PngChunk("IDAT", Zlib(grey2x1).substr(0, 4)) +
+           PngChunk("tEXt", std::string("a\0b", 3)) + PngChunk("IDAT", Zlib(grey2x1).substr(4)) + kIend},
       // Chunks and CRCs all correct, but the image data is wrong.
       {"rows-missing.png", Png(Ihdr(2, 2, 8, 0), grey2x1)},
       {"row-too-short.png", Png(Ihdr(3, 1, 8, 0), grey2x1)},
       {"data-too-long.png", Png(Ihdr(2, 1, 8, 0), grey2x1 + Bytes({0}))},
       {"filter-type-5.png", Png(Ihdr(2, 1, 8, 0), Bytes({5, 7, 8}))},
-      {"not-zlib.png", kSignature + Ihdr(2, 1, 8, 0) + Chunk("IDAT", "not a zlib stream") + kIend},
+      {"not-zlib.png", kPngSignature + Ihdr(2, 1, 8, 0) + PngChunk("IDAT", "not a zlib stream") + kIend},
       {"anymap.png", "P5\n2 1\n255\n" + Bytes({7, 8})},
       {"empty.png", ""},
   };
@@ -232,7 +223,7 @@ TEST(SavePngTest, GreyAndColourRoundTripExactly) {
     // IHDR: 8-bit, colour type 0 (grey) or 2 (colour), not interlaced.
     const std::string file = ReadFile(path);
     ASSERT_GT(file.size(), 33u);
-    EXPECT_EQ(file.substr(0, 8), kSignature);
+    EXPECT_EQ(file.substr(0, 8), kPngSignature);
     EXPECT_EQ(file.substr(12, 4), "IHDR");
     EXPECT_EQ(file.substr(16, 8), BigEndian32(7) + BigEndian32(5));
     EXPECT_EQ(file[24], 8);
@@ -378,9 +369,9 @@ TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
       // Only the header is read: the pixels need not be there.
       {"header-only.pgm", "P5\n23170 23170\n255\n", 23170, 23170, 1},
       {"grey.png", Png(Ihdr(3, 2, 8, 0), ""), 3, 2, 1},
-      {"grey-alpha.png", kSignature + Ihdr(5, 4, 8, 4), 5, 4, 1},
-      {"palette.png", kSignature + Ihdr(7, 1, 2, 3), 7, 1, 3},
-      {"rgba.png", kSignature + Ihdr(1, 9, 8, 6), 1, 9, 3},
+      {"grey-alpha.png", kPngSignature + Ihdr(5, 4, 8, 4), 5, 4, 1},
+      {"palette.png", kPngSignature + Ihdr(7, 1, 2, 3), 7, 1, 3},
+      {"rgba.png", kPngSignature + Ihdr(1, 9, 8, 6), 1, 9, 3},
       {"colour.jpg", "", 7, 5, 3},
       {"grey.JPEG", "", 7, 5, 1},
   };
@@ -394,12 +385,12 @@ TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
     EXPECT_EQ(channels, c.channels);
   }
 
-  std::string badCrc = kSignature + Ihdr(3, 2, 8, 0);
+  std::string badCrc = kPngSignature + Ihdr(3, 2, 8, 0);
   badCrc[30] = static_cast<char>(badCrc[30] ^ 1);
   const CRefusedCase refused[] = {
       {"bad-crc.png", badCrc},
-      {"sixteen.png", kSignature + Ihdr(3, 2, 16, 0)},
-      {"short.png", (kSignature + Ihdr(3, 2, 8, 0)).substr(0, 32)},
+      {"sixteen.png", kPngSignature + Ihdr(3, 2, 16, 0)},
+      {"short.png", (kPngSignature + Ihdr(3, 2, 8, 0)).substr(0, 32)},
       {"pam.pnm", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n" + Bytes({7})},
       {"sixteen.pgm", "P5\n1 1\n65535\n" + Bytes({1, 2})},
       {"text.jpg", "not a jpeg"},
