@@ -251,7 +251,15 @@ void QUARROW_T2MAP::ApplyCleanupPasses(CContractionIndexChangeInfo& indexChangeI
       if (!composeKinds[k]) std::vector<INDEX>().swap(indexChangeInfo.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)));
     }
   }
-  {
+  // A dangling tree ends in a vertex of one dart; without such a vertex the
+  // dangling-edge kernel would select nothing.
+  bool anyLeaf = false;
+  const INDEX vertexCount = VertexCount();
+  for (INDEX v = 0; v < vertexCount && !anyLeaf; ++v) {
+    const INDEX d = GetDartForVertex(v);
+    anyLeaf = Sigma(d) == d;
+  }
+  if (anyLeaf) {
     REMOVAL_KERNEL hanging(*this);
     hanging.AddHangingEdges();
     if (t2map_detail::AnySelected(hanging.mDartSelected)) {
