@@ -48,13 +48,17 @@ void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DEC
                  "map.EdgeCount()==edgeMarkedForRemoval.size()");
     MAP* map = new MAP(nullptr, false, nullptr, pyramid.mKeepLinkChains);
     {
-      std::vector<INDEX> touchedFaces, touchedFaceIdx;
-      GetTouchedFacesAndTheirIndexes(top, edgeMarkedForRemoval, touchedFaces, touchedFaceIdx);
       REMOVAL_KERNEL kernel(top);
-      if (strategy == MIES) {
-        MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
-      } else {
-        MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+      {
+        // The touched faces serve the kernel builder only; they are freed
+        // before the kernel is applied.
+        std::vector<INDEX> touchedFaces, touchedFaceIdx;
+        GetTouchedFacesAndTheirIndexes(top, edgeMarkedForRemoval, touchedFaces, touchedFaceIdx);
+        if (strategy == MIES) {
+          MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+        } else {
+          MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+        }
       }
       const std::clock_t t1 = std::clock();
       std::cout << StrategyLabel(strategy) << Seconds(t0, t1) << "s";
