@@ -261,8 +261,6 @@ class T2Map {
   void Restamp() { mContentStamp = t2map_detail::NextStamp(); }
   std::uint64_t mContentStamp = t2map_detail::NextStamp();
 
-  /// Exchanges the content (not the record, not mKeepLinkChains) with other.
-  void SwapContent(T2Map& other);
 
   /// The three passes of ApplyKernel; after the first one only the kinds
   /// with composeKinds[kind] set (all kinds for null) are composed further.
@@ -279,6 +277,11 @@ class T2Map {
   void DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
                           const t2map_detail::CMergeGroups& vertexGroups,
                           const t2map_detail::CMergeGroups& faceGroups, std::vector<INDEX>& inverseDarts);
+  static void CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
+                           const CContractionIndexChangeInfo& indexChangeInfo,
+                           const t2map_detail::CMergeGroups& vertexGroups,
+                           const t2map_detail::CMergeGroups& faceGroups, const std::vector<INDEX>& inverseDarts,
+                           std::vector<DART_RECORD>& darts, std::vector<INDEX>& alpha);
   void DoInitVertices(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
                       const t2map_detail::CMergeGroups& vertexGroups);
   void DoInitFaces(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,

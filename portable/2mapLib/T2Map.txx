@@ -60,18 +60,6 @@ void QUARROW_T2MAP::ReduceToRegions() {
   }
 }
 
-// Exchange of everything but the record and mKeepLinkChains.
-QUARROW_T2MAP_TEMPLATE
-void QUARROW_T2MAP::SwapContent(T2Map& other) {
-  mDarts.swap(other.mDarts);
-  mAlpha.swap(other.mAlpha);
-  mSigma.swap(other.mSigma);
-  mEdges.swap(other.mEdges);
-  mVertices.swap(other.mVertices);
-  mFaces.swap(other.mFaces);
-  std::swap(mBackgroundFaceIndex, other.mBackgroundFaceIndex);
-}
-
 // ---------------------------------------------------------------------------
 // Cycle numbering and grid construction
 
@@ -424,7 +412,7 @@ void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo)
   vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
   faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
   std::vector<INDEX> inverseDarts;
-  const INDEX n = indexChangeInfo.CreateInverseVector(dart, inverseDarts);
+  indexChangeInfo.CreateInverseVector(dart, inverseDarts);
 
   // Sigma, vertices and faces into a new map; the face hook may still read
   // every dart, edge and face of this one.
@@ -434,23 +422,10 @@ void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo)
   next.DoInitFaces(*this, indexChangeInfo, faceGroups);
 
   // Darts and Alpha.
-  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
-  const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
-  const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
-  const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
-  next.mAlpha.resize(n);
-  for (INDEX j = 0; j < n; ++j) {
-    const INDEX o = inverseDarts[j];
-    DART_RECORD moved{};
-    moved.mEdgeIdx = edgeChange[mDarts[o].mEdgeIdx];
-    moved.mVertexIdx = vertexChange[vertexGroups.Terminal(mDarts[o].mVertexIdx)];
-    moved.mFaceIdx = faceChange[faceGroups.Terminal(mDarts[o].mFaceIdx)];
-    next.mAlpha[j] = dartChange[mAlpha[o]];
-    mDarts[j] = moved;
-  }
-  mDarts.resize(n);
+  CompactDarts(mDarts, mAlpha, indexChangeInfo, vertexGroups, faceGroups, inverseDarts, mDarts, next.mAlpha);
 
   // Edges keep their data; their starting dart is renumbered.
+  const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
   std::vector<INDEX> inverseEdges;
   const INDEX edgeCount = indexChangeInfo.CreateInverseVector(edge, inverseEdges);
   for (INDEX j = 0; j < edgeCount; ++j) {
@@ -511,22 +486,37 @@ void QUARROW_T2MAP::DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIn
                                        const t2map_detail::CMergeGroups& vertexGroups,
                                        const t2map_detail::CMergeGroups& faceGroups,
                                        std::vector<INDEX>& inverseDarts) {
-  const INDEX n = indexChangeInfo.CreateInverseVector(dart, inverseDarts);
+  indexChangeInfo.CreateInverseVector(dart, inverseDarts);
+  CompactDarts(srcMap.mDarts, srcMap.mAlpha, indexChangeInfo, vertexGroups, faceGroups, inverseDarts, mDarts, mAlpha);
+}
+
+// The surviving darts with their new edge, vertex and face, and Alpha, in
+// the new numbering. `darts` may be `srcDarts` itself: a survivor's new index
+// is never above its old one, so each record is read before it is written over.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
+                                 const CContractionIndexChangeInfo& indexChangeInfo,
+                                 const t2map_detail::CMergeGroups& vertexGroups,
+                                 const t2map_detail::CMergeGroups& faceGroups,
+                                 const std::vector<INDEX>& inverseDarts, std::vector<DART_RECORD>& darts,
+                                 std::vector<INDEX>& alpha) {
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
   const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
   const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
   const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
-  mDarts.resize(n);
-  mAlpha.resize(n);
+  const INDEX n = static_cast<INDEX>(inverseDarts.size());
+  if (&darts != &srcDarts) darts.resize(n);
+  alpha.resize(n);
   for (INDEX j = 0; j < n; ++j) {
     const INDEX o = inverseDarts[j];
-    const DART_RECORD& srcDart = srcMap.mDarts[o];
-    DART_RECORD& newDart = mDarts[j];
-    newDart.mEdgeIdx = edgeChange[srcDart.mEdgeIdx];
-    newDart.mVertexIdx = vertexChange[vertexGroups.Terminal(srcDart.mVertexIdx)];
-    newDart.mFaceIdx = faceChange[faceGroups.Terminal(srcDart.mFaceIdx)];
-    mAlpha[j] = dartChange[srcMap.Alpha(o)];
+    DART_RECORD moved{};
+    moved.mEdgeIdx = edgeChange[srcDarts[o].mEdgeIdx];
+    moved.mVertexIdx = vertexChange[vertexGroups.Terminal(srcDarts[o].mVertexIdx)];
+    moved.mFaceIdx = faceChange[faceGroups.Terminal(srcDarts[o].mFaceIdx)];
+    alpha[j] = dartChange[srcAlpha[o]];
+    darts[j] = moved;
   }
+  darts.resize(n);
 }
 
 // Sigma: cycles joined at contracted edges, gone darts passed over.
