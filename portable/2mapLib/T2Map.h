@@ -150,9 +150,17 @@ class T2Map {
   ~T2Map() = default;
 
   // --- permutations
-  INDEX Alpha(INDEX d) const { return mAlpha[d]; }
+  /// Where Alpha pairs the darts 2k and 2k + 1 (every map the library builds
+  /// from a grid), Alpha is computed rather than loaded: the walks save one
+  /// dependent memory access per step.
+  INDEX Alpha(INDEX d) const { return mAlphaPairsDarts ? (d ^ 1) : mAlpha[d]; }
   INDEX Sigma(INDEX d) const { return mSigma[d]; }
-  INDEX Phi(INDEX d) const { return mSigma[mAlpha[d]]; }
+  INDEX Phi(INDEX d) const { return mSigma[Alpha(d)]; }
+  /// True when the map knows that mAlpha[d] == d xor 1 for every dart. Maps
+  /// whose mAlpha is filled in directly start without this knowledge; the
+  /// map's own operations keep it, so mAlpha of a map built by them is not
+  /// to be rewritten by hand.
+  bool AlphaPairsDarts() const { return mAlphaPairsDarts; }
 
   // --- access
   INDEX DartCount() const { return static_cast<INDEX>(mDarts.size()); }
@@ -260,6 +268,8 @@ class T2Map {
   /// Gives the map a new content stamp.
   void Restamp() { mContentStamp = t2map_detail::NextStamp(); }
   std::uint64_t mContentStamp = t2map_detail::NextStamp();
+  /// Set only where mAlpha was built as the pairing 2k <-> 2k + 1 (or checked to be it).
+  bool mAlphaPairsDarts = false;
 
 
   /// The three passes of ApplyKernel; after the first one only the kinds
@@ -277,7 +287,8 @@ class T2Map {
   void DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
                           const t2map_detail::CMergeGroups& vertexGroups,
                           const t2map_detail::CMergeGroups& faceGroups, std::vector<INDEX>& inverseDarts);
-  static void CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
+  /// Returns whether the compacted Alpha is the pairing 2k <-> 2k + 1.
+  static bool CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
                            const CContractionIndexChangeInfo& indexChangeInfo,
                            const t2map_detail::CMergeGroups& vertexGroups,
                            const t2map_detail::CMergeGroups& faceGroups, const std::vector<INDEX>& inverseDarts,

@@ -28,6 +28,7 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
   if (this != &source) {
     mDarts = source.mDarts;
     mAlpha = source.mAlpha;
+    mAlphaPairsDarts = source.mAlphaPairsDarts;
     mSigma = source.mSigma;
     mEdges = source.mEdges;
     mVertices = source.mVertices;
@@ -50,6 +51,7 @@ QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReduceToRegions() {
   std::vector<DART_RECORD>().swap(mDarts);
   std::vector<INDEX>().swap(mAlpha);
+  mAlphaPairsDarts = false;
   std::vector<INDEX>().swap(mSigma);
   std::vector<EDGE_RECORD>().swap(mEdges);
   std::vector<VERTEX_RECORD>().swap(mVertices);
@@ -167,6 +169,7 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
     mSigma[renumber[d]] = renumber[sigma[d]];
     mAlpha[renumber[d]] = renumber[alpha[d]];
   }
+  mAlphaPairsDarts = t2map_detail::IsDartPairing(mAlpha);
   if (invertSigma) {
     std::vector<INDEX> inverted(next);
     for (INDEX d = 0; d < next; ++d) inverted[mSigma[d]] = d;
@@ -422,7 +425,8 @@ void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo)
   next.DoInitFaces(*this, indexChangeInfo, faceGroups);
 
   // Darts and Alpha.
-  CompactDarts(mDarts, mAlpha, indexChangeInfo, vertexGroups, faceGroups, inverseDarts, mDarts, next.mAlpha);
+  const bool pairs = CompactDarts(mDarts, mAlpha, indexChangeInfo, vertexGroups, faceGroups, inverseDarts, mDarts,
+                                  next.mAlpha);
 
   // Edges keep their data; their starting dart is renumbered.
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
@@ -436,6 +440,7 @@ void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo)
   mEdges.resize(edgeCount);
 
   mAlpha.swap(next.mAlpha);
+  mAlphaPairsDarts = pairs;
   mSigma.swap(next.mSigma);
   mVertices.swap(next.mVertices);
   mFaces.swap(next.mFaces);
@@ -487,14 +492,15 @@ void QUARROW_T2MAP::DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIn
                                        const t2map_detail::CMergeGroups& faceGroups,
                                        std::vector<INDEX>& inverseDarts) {
   indexChangeInfo.CreateInverseVector(dart, inverseDarts);
-  CompactDarts(srcMap.mDarts, srcMap.mAlpha, indexChangeInfo, vertexGroups, faceGroups, inverseDarts, mDarts, mAlpha);
+  mAlphaPairsDarts = CompactDarts(srcMap.mDarts, srcMap.mAlpha, indexChangeInfo, vertexGroups, faceGroups,
+                                 inverseDarts, mDarts, mAlpha);
 }
 
 // The surviving darts with their new edge, vertex and face, and Alpha, in
 // the new numbering. `darts` may be `srcDarts` itself: a survivor's new index
 // is never above its old one, so each record is read before it is written over.
 QUARROW_T2MAP_TEMPLATE
-void QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
+bool QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
                                  const CContractionIndexChangeInfo& indexChangeInfo,
                                  const t2map_detail::CMergeGroups& vertexGroups,
                                  const t2map_detail::CMergeGroups& faceGroups,
@@ -507,6 +513,7 @@ void QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const
   const INDEX n = static_cast<INDEX>(inverseDarts.size());
   if (&darts != &srcDarts) darts.resize(n);
   alpha.resize(n);
+  bool pairs = true;
   for (INDEX j = 0; j < n; ++j) {
     const INDEX o = inverseDarts[j];
     DART_RECORD moved{};
@@ -514,9 +521,11 @@ void QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const
     moved.mVertexIdx = vertexChange[vertexGroups.Terminal(srcDarts[o].mVertexIdx)];
     moved.mFaceIdx = faceChange[faceGroups.Terminal(srcDarts[o].mFaceIdx)];
     alpha[j] = dartChange[srcAlpha[o]];
+    pairs = pairs && alpha[j] == (j ^ 1);
     darts[j] = moved;
   }
   darts.resize(n);
+  return pairs;
 }
 
 // Sigma: cycles joined at contracted edges, gone darts passed over.

@@ -45,6 +45,16 @@ inline void LinkTerminals(const std::vector<INDEX>& entries, std::vector<INDEX>&
   }
 }
 
+/// Whether alpha is the pairing 2k <-> 2k + 1 of an even number of darts.
+inline bool IsDartPairing(const std::vector<INDEX>& alpha) {
+  const INDEX n = static_cast<INDEX>(alpha.size());
+  if (n % 2 != 0) return false;
+  for (INDEX d = 0; d < n; ++d) {
+    if (alpha[d] != (d ^ 1)) return false;
+  }
+  return true;
+}
+
 /// Whether any bit is set.
 inline bool AnySelected(const std::vector<bool>& bits) {
   for (bool bit : bits) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "2mapLib/T2Kernel.h"
@@ -386,6 +387,69 @@ TEST_F(MapKernelTest, IdentityRecordCopiesTheMap) {
   }
   EXPECT_TRUE(gFaceCalls.empty());
   EXPECT_TRUE(gVertexCalls.empty());
+}
+
+// The same map with the labels of darts 1 and 2 swapped: edges {0, 2} and
+// {1, 3}, so that Alpha no longer pairs 2k with 2k + 1. Twice is the identity.
+void RelabelAcrossEdges(const TMAP& map, TMAP& result) {
+  const INDEX n = map.DartCount();
+  V label(n);
+  for (INDEX d = 0; d < n; ++d) label[d] = d;
+  std::swap(label[1], label[2]);
+  result.mDarts.resize(n);
+  result.mAlpha.resize(n);
+  result.mSigma.resize(n);
+  for (INDEX d = 0; d < n; ++d) {
+    result.mDarts[label[d]] = map.mDarts[d];
+    result.mAlpha[label[d]] = label[map.mAlpha[d]];
+    result.mSigma[label[d]] = label[map.mSigma[d]];
+  }
+  result.mEdges = map.mEdges;
+  result.mVertices = map.mVertices;
+  result.mFaces = map.mFaces;
+  for (auto& e : result.mEdges) e.mDart = label[e.mDart];
+  for (auto& v : result.mVertices) v.mDart = label[v.mDart];
+  for (auto& f : result.mFaces) f.mDart = label[f.mDart];
+  result.mBackgroundFaceIndex = map.mBackgroundFaceIndex;
+}
+
+// Alpha is computed as d xor 1 only where the map knows that pairing: from
+// the grid and from every compaction whose result has it, never for a map
+// filled in by hand. Either way Alpha(d) is mAlpha[d] and the kernel gives
+// the same map.
+TEST_F(MapKernelTest, AlphaPairingIsKnownOnlyWhereItHolds) {
+  TMAP grid;
+  MakeGrid(grid, 4, 5, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5});
+  TMAP unpaired, byHand;
+  RelabelAcrossEdges(grid, unpaired);
+  RelabelAcrossEdges(unpaired, byHand);
+  ASSERT_TRUE(testsupport::MapIsValid(byHand));
+  ASSERT_TRUE(testsupport::MapIsValid(unpaired));
+  EXPECT_TRUE(grid.AlphaPairsDarts());
+  EXPECT_FALSE(byHand.AlphaPairsDarts());
+  EXPECT_FALSE(unpaired.AlphaPairsDarts());
+
+  // Edge 10 (darts 20, 21) lies between two pixels; removing it keeps darts
+  // 0 to 3, so the relabelled map stays unpaired after its compactions.
+  const V kernelDarts = {20};
+  for (TMAP* map : {&grid, &byHand, &unpaired}) {
+    RECORD change(*map, nullptr);
+    map->ApplyKernel(Kernel(*map, kernelDarts), change);
+    ASSERT_TRUE(testsupport::MapIsValid(*map));
+    for (INDEX d = 0; d < map->DartCount(); ++d) ASSERT_EQ(map->Alpha(d), map->mAlpha[d]) << "dart " << d;
+  }
+  EXPECT_TRUE(grid.AlphaPairsDarts());
+  EXPECT_TRUE(byHand.AlphaPairsDarts());
+  EXPECT_FALSE(unpaired.AlphaPairsDarts());
+  EXPECT_EQ(byHand.mSigma, grid.mSigma);
+  EXPECT_EQ(FaceStarts(byHand), FaceStarts(grid));
+  ExpectCounts(unpaired, grid.DartCount(), grid.EdgeCount(), grid.VertexCount(), grid.FaceCount());
+
+  TMAP copy;
+  copy = grid;
+  EXPECT_TRUE(copy.AlphaPairsDarts());
+  copy.ReduceToRegions();
+  EXPECT_FALSE(copy.AlphaPairsDarts());
 }
 
 // 3 by 6 points (2 by 5 pixels): face 4 is pixel (0, 3), face 9 pixel (1, 3)
