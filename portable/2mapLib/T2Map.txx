@@ -511,6 +511,12 @@ bool QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const
   const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
   const std::vector<INDEX>& faceChange = indexChangeInfo.GetIdxChangeVector(face);
   const INDEX n = static_cast<INDEX>(inverseDarts.size());
+  // The new vertex and face of every old one, resolved once per element
+  // rather than once per dart: the dart loop then makes one random access
+  // per kind instead of two.
+  std::vector<INDEX> newVertex, newFace;
+  vertexGroups.FinalIndexes(vertexChange, newVertex);
+  faceGroups.FinalIndexes(faceChange, newFace);
   if (&darts != &srcDarts) darts.resize(n);
   alpha.resize(n);
   bool pairs = true;
@@ -518,8 +524,8 @@ bool QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const
     const INDEX o = inverseDarts[j];
     DART_RECORD moved{};
     moved.mEdgeIdx = edgeChange[srcDarts[o].mEdgeIdx];
-    moved.mVertexIdx = vertexChange[vertexGroups.Terminal(srcDarts[o].mVertexIdx)];
-    moved.mFaceIdx = faceChange[faceGroups.Terminal(srcDarts[o].mFaceIdx)];
+    moved.mVertexIdx = newVertex[srcDarts[o].mVertexIdx];
+    moved.mFaceIdx = newFace[srcDarts[o].mFaceIdx];
     alpha[j] = dartChange[srcAlpha[o]];
     pairs = pairs && alpha[j] == (j ^ 1);
     darts[j] = moved;

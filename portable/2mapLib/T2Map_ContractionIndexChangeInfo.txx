@@ -100,6 +100,13 @@ class CMergeGroups {
 
   /// The survivor of element i's group (i itself when it is not linked).
   INDEX Terminal(INDEX i) const { return mAnyLink ? mTerminal[i] : i; }
+  /// final[i] = change[Terminal(i)] for every element i: the index under
+  /// which element i lives on (change being the vector the groups were built from).
+  void FinalIndexes(const std::vector<INDEX>& change, std::vector<INDEX>& final) const {
+    const INDEX n = static_cast<INDEX>(change.size());
+    final.resize(n);
+    for (INDEX i = 0; i < n; ++i) final[i] = change[Terminal(i)];
+  }
   /// Whether survivor t absorbed other elements.
   bool HasGroup(INDEX t) const { return mAnyLink && mFirst[t + 1] > mFirst[t]; }
   /// The group of survivor t: t first, then the absorbed elements in increasing index.
