@@ -369,27 +369,33 @@ void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
                "kernel.mDartSelected.size()==DartCount()");
   const std::vector<bool>& selected = kernel.mDartSelected;
   const INDEX dartCount = DartCount();
+  const INDEX vertexCount = VertexCount();
+  // The selected dart of each vertex: none (-1), several (-2) or the one.
+  // Most vertices have none, so they are found from the darts in one pass
+  // instead of a walk around every vertex.
+  std::vector<INDEX> selectedAt(vertexCount, -1);
   for (INDEX i = 0; i < dartCount; ++i) {
     if (!selected[i]) continue;
     indexChangeInfo.Contracting(dart, i);
     indexChangeInfo.Contracted(dart, Alpha(i));
+    INDEX& at = selectedAt[GetVertexForDart(i)];
+    at = at == -1 ? i : -2;
   }
   const INDEX edgeCount = EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) {
     const INDEX d = GetDartForEdge(e);
     if (selected[d] || selected[Alpha(d)]) indexChangeInfo.Contracted(edge, e);
   }
-  const INDEX vertexCount = VertexCount();
+  // A vertex merges into the vertex across its first selected dart, counted
+  // from its starting dart in Sigma order.
   for (INDEX v = 0; v < vertexCount; ++v) {
-    const INDEX start = GetDartForVertex(v);
-    INDEX x = start;
-    do {
-      if (selected[x]) {
-        indexChangeInfo.ContractedTo(vertex, v, GetVertexForDart(Alpha(x)));
-        break;
-      }
-      x = Sigma(x);
-    } while (x != start);
+    INDEX x = selectedAt[v];
+    if (x == -1) continue;
+    if (x == -2) {
+      x = GetDartForVertex(v);
+      while (!selected[x]) x = Sigma(x);
+    }
+    indexChangeInfo.ContractedTo(vertex, v, GetVertexForDart(Alpha(x)));
   }
   indexChangeInfo.CompactIndexes();
   CompactInPlace(indexChangeInfo);

@@ -6,7 +6,18 @@
 
 #include <iostream>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Every level allocates and frees arrays of the size of its map. Kept in
+  // the heap for the next level instead of handed back to the system, they
+  // are not faulted in page by page again.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
   printProgInfo();
   const CCommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.mShowUsage) {
