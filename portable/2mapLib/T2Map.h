@@ -186,8 +186,9 @@ class T2Map {
   std::uint64_t ContentStamp() const { return mContentStamp; }
 
   /// Frees the vertex permutation and the vertices; darts, Alpha, edges,
-  /// faces and the record stay. The map is no longer a valid map: its edges
-  /// and faces may be read, nothing may walk it.
+  /// faces and the record stay (Alpha stays readable: where it pairs the
+  /// darts, it is computed, and its vector is freed as well). The map is no
+  /// longer a valid map: its edges and faces may be read, nothing may walk it.
   void ReleaseVertices();
 
   /// Frees everything but the faces (data and count), the background index

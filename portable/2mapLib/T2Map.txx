@@ -39,9 +39,11 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
   return *this;
 }
 
-// Everything but the vertex permutation and the vertices stays.
+// Everything but the vertex permutation and the vertices stays; so does
+// Alpha, computed where it pairs the darts.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReleaseVertices() {
+  if (mAlphaPairsDarts) std::vector<INDEX>().swap(mAlpha);
   std::vector<INDEX>().swap(mSigma);
   std::vector<VERTEX_RECORD>().swap(mVertices);
 }
@@ -370,32 +372,34 @@ void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
   const std::vector<bool>& selected = kernel.mDartSelected;
   const INDEX dartCount = DartCount();
   const INDEX vertexCount = VertexCount();
-  // The selected dart of each vertex: none (-1), several (-2) or the one.
-  // Most vertices have none, so they are found from the darts in one pass
-  // instead of a walk around every vertex.
-  std::vector<INDEX> selectedAt(vertexCount, -1);
-  for (INDEX i = 0; i < dartCount; ++i) {
-    if (!selected[i]) continue;
-    indexChangeInfo.Contracting(dart, i);
-    indexChangeInfo.Contracted(dart, Alpha(i));
-    INDEX& at = selectedAt[GetVertexForDart(i)];
-    at = at == -1 ? i : -2;
+  {
+    // The selected dart of each vertex: none (-1), several (-2) or the one.
+    // Most vertices have none, so they are found from the darts in one pass
+    // instead of a walk around every vertex.
+    std::vector<INDEX> selectedAt(vertexCount, -1);
+    for (INDEX i = 0; i < dartCount; ++i) {
+      if (!selected[i]) continue;
+      indexChangeInfo.Contracting(dart, i);
+      indexChangeInfo.Contracted(dart, Alpha(i));
+      INDEX& at = selectedAt[GetVertexForDart(i)];
+      at = at == -1 ? i : -2;
+    }
+    // A vertex merges into the vertex across its first selected dart, counted
+    // from its starting dart in Sigma order.
+    for (INDEX v = 0; v < vertexCount; ++v) {
+      INDEX x = selectedAt[v];
+      if (x == -1) continue;
+      if (x == -2) {
+        x = GetDartForVertex(v);
+        while (!selected[x]) x = Sigma(x);
+      }
+      indexChangeInfo.ContractedTo(vertex, v, GetVertexForDart(Alpha(x)));
+    }
   }
   const INDEX edgeCount = EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) {
     const INDEX d = GetDartForEdge(e);
     if (selected[d] || selected[Alpha(d)]) indexChangeInfo.Contracted(edge, e);
-  }
-  // A vertex merges into the vertex across its first selected dart, counted
-  // from its starting dart in Sigma order.
-  for (INDEX v = 0; v < vertexCount; ++v) {
-    INDEX x = selectedAt[v];
-    if (x == -1) continue;
-    if (x == -2) {
-      x = GetDartForVertex(v);
-      while (!selected[x]) x = Sigma(x);
-    }
-    indexChangeInfo.ContractedTo(vertex, v, GetVertexForDart(Alpha(x)));
   }
   indexChangeInfo.CompactIndexes();
   CompactInPlace(indexChangeInfo);
@@ -520,9 +524,9 @@ bool QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const
   // The new vertex and face of every old one, resolved once per element
   // rather than once per dart: the dart loop then makes one random access
   // per kind instead of two.
-  std::vector<INDEX> newVertex, newFace;
-  vertexGroups.FinalIndexes(vertexChange, newVertex);
-  faceGroups.FinalIndexes(faceChange, newFace);
+  std::vector<INDEX> vertexScratch, faceScratch;
+  const std::vector<INDEX>& newVertex = vertexGroups.FinalIndexes(vertexChange, vertexScratch);
+  const std::vector<INDEX>& newFace = faceGroups.FinalIndexes(faceChange, faceScratch);
   if (&darts != &srcDarts) darts.resize(n);
   alpha.resize(n);
   bool pairs = true;

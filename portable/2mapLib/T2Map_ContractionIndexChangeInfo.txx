@@ -100,12 +100,15 @@ class CMergeGroups {
 
   /// The survivor of element i's group (i itself when it is not linked).
   INDEX Terminal(INDEX i) const { return mAnyLink ? mTerminal[i] : i; }
-  /// final[i] = change[Terminal(i)] for every element i: the index under
-  /// which element i lives on (change being the vector the groups were built from).
-  void FinalIndexes(const std::vector<INDEX>& change, std::vector<INDEX>& final) const {
+  /// The index under which every element lives on, change[Terminal(i)] for
+  /// element i (change being the vector the groups were built from): change
+  /// itself when nothing merged, else `scratch` filled with those values.
+  const std::vector<INDEX>& FinalIndexes(const std::vector<INDEX>& change, std::vector<INDEX>& scratch) const {
+    if (!mAnyLink) return change;
     const INDEX n = static_cast<INDEX>(change.size());
-    final.resize(n);
-    for (INDEX i = 0; i < n; ++i) final[i] = change[Terminal(i)];
+    scratch.resize(n);
+    for (INDEX i = 0; i < n; ++i) scratch[i] = change[mTerminal[i]];
+    return scratch;
   }
   /// Whether survivor t absorbed other elements.
   bool HasGroup(INDEX t) const { return mAnyLink && mFirst[t + 1] > mFirst[t]; }

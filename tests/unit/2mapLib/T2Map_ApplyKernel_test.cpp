@@ -445,8 +445,19 @@ TEST_F(MapKernelTest, AlphaPairingIsKnownOnlyWhereItHolds) {
   EXPECT_EQ(FaceStarts(byHand), FaceStarts(grid));
   ExpectCounts(unpaired, grid.DartCount(), grid.EdgeCount(), grid.VertexCount(), grid.FaceCount());
 
+  // Freeing the vertices keeps Alpha readable; its vector goes only where
+  // Alpha is computed.
+  for (TMAP* map : {&grid, &unpaired}) {
+    const V alpha = map->mAlpha;
+    map->ReleaseVertices();
+    ASSERT_EQ(map->DartCount(), static_cast<INDEX>(alpha.size()));
+    for (INDEX d = 0; d < map->DartCount(); ++d) ASSERT_EQ(map->Alpha(d), alpha[d]) << "dart " << d;
+  }
+  EXPECT_TRUE(grid.mAlpha.empty());
+  EXPECT_FALSE(unpaired.mAlpha.empty());
+
   TMAP copy;
-  copy = grid;
+  copy = byHand;
   EXPECT_TRUE(copy.AlphaPairsDarts());
   copy.ReduceToRegions();
   EXPECT_FALSE(copy.AlphaPairsDarts());
