@@ -181,11 +181,14 @@ INDEX QUARROW_T2MAP::CContractionIndexChangeInfo::CreateInverseVector(ELEMENT_TY
   const std::vector<INDEX>& v = GetIdxChangeVector(etype);
   INDEX largest = -1;
   for (INDEX value : v) largest = std::max(largest, value);
-  inverse.assign(static_cast<std::size_t>(largest + 1), 0);
+  // Entries without an index are written to one spare slot past the end
+  // instead of being branched around: survivors and the rest alternate
+  // unpredictably, and a store is cheaper than a mispredicted branch.
+  const INDEX spare = largest + 1;
+  inverse.assign(static_cast<std::size_t>(largest) + 2, 0);
   const INDEX n = static_cast<INDEX>(v.size());
-  for (INDEX i = 0; i < n; ++i) {
-    if (v[i] >= 0) inverse[v[i]] = i;
-  }
+  for (INDEX i = 0; i < n; ++i) inverse[v[i] >= 0 ? v[i] : spare] = i;
+  inverse.pop_back();
   return largest + 1;
 }
 
@@ -193,9 +196,12 @@ INDEX QUARROW_T2MAP::CContractionIndexChangeInfo::CreateInverseVector(ELEMENT_TY
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::CContractionIndexChangeInfo::CompactIndexes() {
   for (int k = dart; k <= face; ++k) {
+    // Without a branch: which entries survive follows no pattern.
     INDEX counter = 0;
     for (INDEX& value : *mIdxChangeVectors[k]) {
-      if (value >= 0) value = counter++;
+      const bool survives = value >= 0;
+      value = survives ? counter : value;
+      counter += survives;
     }
   }
 }
