@@ -3,11 +3,12 @@
 // output; a usage error or bad input is one line on standard error and exit
 // status 2.
 
+#include "_programs/CompanionErrors.h"
+#include "_programs/CompanionInput.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/LevelEvaluation.h"
 #include "evaluation/Labelling.h"
 #include "evaluation/SegmentationList.h"
-#include "segmentation/CImageSegmentationIndexFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,14 +16,13 @@
 #include <cstdlib>
 #include <utility>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-using segmentation::CImageSegmentationIndexFile;
-using segmentation::SEGMENTATION;
+using companion::Quoted;
+using companion::Refuse;
 
 const char* const kUsage =
     "Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n"
@@ -71,15 +71,6 @@ struct CLevelFile {
   std::int32_t mLevel;
   std::string mPath;
 };
-
-/// Thrown for any usage error or bad input; main prints it and exits with 2.
-struct CInputError {
-  std::string mMessage;
-};
-
-[[noreturn]] void Refuse(const std::string& message) { throw CInputError{message}; }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // A tolerance: a whole argument that reads as a finite number >= 0.
 double ParseTolerance(const std::string& text) {
@@ -137,28 +128,13 @@ std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std:
   return files;
 }
 
-// Why a file cannot be read, in one phrase.
-std::string Unreadable(const std::string& path, int format) {
-  if (format < 0) return Quoted(path) + " is not a segment-index file (its name holds neither .bsi nor .seg)";
-  return "cannot read " + Quoted(path) + ": missing, unreadable or not a valid " +
-         CImageSegmentationIndexFile::segFileExt[format] + " file";
-}
-
-// Reads only the header: cheap, so every file is checked before any work.
-void ReadSize(const std::string& path, std::int32_t& width, std::int32_t& height) {
-  const int format = CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str());
-  std::FILE* file = CImageSegmentationIndexFile::ReadFileHeader(format, path.c_str(), width, height);
-  if (file == nullptr) Refuse(Unreadable(path, format));
-  std::fclose(file);
-}
-
 // Every file must exist, be readable so far and show an image of the first ground truth's size.
 void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
                 std::int32_t& width, std::int32_t& height) {
-  ReadSize(options.mTruths[0], width, height);
+  companion::ReadSegmentSize(options.mTruths[0], width, height);
   auto check = [&](const std::string& path) {
     std::int32_t w = 0, h = 0;
-    ReadSize(path, w, h);
+    companion::ReadSegmentSize(path, w, h);
     if (w != width || h != height)
       Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(w) + " x " +
              std::to_string(h) + " pixels but " + Quoted(options.mTruths[0]) + " is " +
@@ -166,14 +142,6 @@ void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
   };
   for (const std::string& path : options.mTruths) check(path);
   for (const CLevelFile& level : levels) check(level.mPath);
-}
-
-// The whole file, as dense labels.
-void LoadLabelling(const std::string& path, evaluation::CLabelling& labelling) {
-  SEGMENTATION grid;
-  if (CImageSegmentationIndexFile::Load(path.c_str(), grid) != 1)
-    Refuse(Unreadable(path, CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str())));
-  evaluation::MakeLabelling(grid, labelling);
 }
 
 // Checks all inputs, prepares the ground truths, scores level after level, prints.
@@ -189,14 +157,14 @@ int Run(const COptions& options) {
   std::vector<evaluation::CGroundTruth> truths(options.mTruths.size());
   for (std::size_t t = 0; t < truths.size(); ++t) {
     evaluation::CLabelling labelling;
-    LoadLabelling(options.mTruths[t], labelling);
+    evaluation::MakeLabelling(companion::LoadSegments(options.mTruths[t]), labelling);
     evaluation::PrepareGroundTruth(std::move(labelling), options.mTolerance, truths[t]);
   }
 
   std::vector<evaluation::CLevelResult> results;
   evaluation::CLabelling level;
   for (const CLevelFile& file : levelFiles) {
-    LoadLabelling(file.mPath, level);
+    evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
     results.push_back({file.mLevel, file.mPath,
                        evaluation::EvaluateLevel(level, truths, options.mTolerance)});
   }
@@ -220,17 +188,12 @@ int Run(const COptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  return companion::RunGuarded("quarrow-eval", [&] {
     const COptions options = ParseArguments(argc, argv);
     if (options.mHelp) {
       std::cout << kUsage;
       return 0;
     }
     return Run(options);
-  } catch (const CInputError& error) {
-    std::cerr << "quarrow-eval: " << error.mMessage << '\n';
-  } catch (const std::bad_alloc&) {
-    std::cerr << "quarrow-eval: not enough memory for these files\n";
-  }
-  return 2;
+  });
 }

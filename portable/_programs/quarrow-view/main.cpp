@@ -4,22 +4,23 @@
 // A usage error or bad input is one line on standard error and exit status
 // 2; a picture that cannot be written, exit status 1.
 
+#include "_programs/CompanionErrors.h"
+#include "_programs/CompanionInput.h"
 #include "evaluation/SegmentationList.h"
 #include "image/image.h"
-#include "segmentation/CImageSegmentationIndexFile.h"
 #include "view/ContactSheet.h"
 #include "view/SegmentationPicture.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-using segmentation::CImageSegmentationIndexFile;
+using companion::Quoted;
+using companion::Refuse;
 using segmentation::SEGMENTATION;
 
 const char* const kUsage =
@@ -56,15 +57,6 @@ const char* const kUsage =
     "Exit status: 0 when the picture was written; 1 when it could not be written;\n"
     "2 for a usage error or an input that is missing, unreadable or not of the\n"
     "image's size, reported in one line on standard error.\n";
-
-/// Thrown for a usage error or bad input; main prints it and exits with 2.
-struct CInputError {
-  std::string mMessage;
-};
-
-[[noreturn]] void Refuse(const std::string& message) { throw CInputError{message}; }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 enum TILE_STYLE { tiles_boundaries, tiles_mean, tiles_regions };
 
@@ -139,36 +131,14 @@ image::TImage<unsigned char> LoadInputImage(const std::string& path) {
   return loaded;
 }
 
-// Why a segment-index file cannot be read, in one phrase.
-std::string Unreadable(const std::string& path) {
-  const int format = CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str());
-  if (format < 0) return Quoted(path) + " is not a segment-index file (its name holds neither .bsi nor .seg)";
-  return "cannot read " + Quoted(path) + ": missing, unreadable or not a valid " +
-         CImageSegmentationIndexFile::segFileExt[format] + " file";
-}
-
-// Reads only the header: cheap, so that every file is checked before any drawing.
-void ReadSize(const std::string& path, std::int32_t& width, std::int32_t& height) {
-  const int format = CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str());
-  std::FILE* file = CImageSegmentationIndexFile::ReadFileHeader(format, path.c_str(), width, height);
-  if (file == nullptr) Refuse(Unreadable(path));
-  std::fclose(file);
-}
-
 void CheckSize(const std::string& path, const std::string& imagePath,
                const image::TImagePointer<unsigned char>& picture) {
   std::int32_t width = 0, height = 0;
-  ReadSize(path, width, height);
+  companion::ReadSegmentSize(path, width, height);
   if (width != picture.Width() || height != picture.Height())
     Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(width) + " x " +
            std::to_string(height) + " pixels but the image " + Quoted(imagePath) + " is " +
            std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()));
-}
-
-SEGMENTATION LoadSegments(const std::string& path) {
-  SEGMENTATION grid;
-  if (CImageSegmentationIndexFile::Load(path.c_str(), grid) != 1) Refuse(Unreadable(path));
-  return grid;
 }
 
 /// The paths of the last run in a list, level 1 first.
@@ -213,7 +183,7 @@ view::PICTURE DrawSheet(const std::string& imagePath, const std::string& listPat
   view::ToColourPicture(resized, tiles[0].mPicture);
   tiles[0].mLabel = view::LevelLabel(0, input.Width() * input.Height());
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    const SEGMENTATION level = LoadSegments(levels[i]);
+    const SEGMENTATION level = companion::LoadSegments(levels[i]);
     tiles[i + 1].mPicture = LevelTile(input, level, style, tileWidth, tileHeight);
     tiles[i + 1].mLabel = view::LevelLabel(static_cast<std::int32_t>(i + 1), view::CountRegions(level));
   }
@@ -230,9 +200,9 @@ int Run(const COptions& options) {
     const image::TImage<unsigned char> input = LoadInputImage(files[0]);
     CheckSize(files[1], files[0], input);
     view::ToColourPicture(input, picture);
-    view::DrawBoundaries(LoadSegments(files[1]), picture);
+    view::DrawBoundaries(companion::LoadSegments(files[1]), picture);
   } else if (options.mMode == "regions") {
-    view::PaintRegions(LoadSegments(files[0]), picture);
+    view::PaintRegions(companion::LoadSegments(files[0]), picture);
   } else {
     picture = DrawSheet(files[0], files[1], options.mTiles);
   }
@@ -247,17 +217,12 @@ int Run(const COptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  return companion::RunGuarded("quarrow-view", [&] {
     const COptions options = ParseArguments(argc, argv);
     if (options.mHelp) {
       std::cout << kUsage;
       return 0;
     }
     return Run(options);
-  } catch (const CInputError& error) {
-    std::cerr << "quarrow-view: " << error.mMessage << '\n';
-  } catch (const std::bad_alloc&) {
-    std::cerr << "quarrow-view: not enough memory for these files\n";
-  }
-  return 2;
+  });
 }
