@@ -13,7 +13,7 @@
 
 #include "MST/MST_ContractionLoop.h"
 #include "_programs/CommandLine.h"
-#include "_programs/OutputPattern.h"
+#include "MST/MST_OutputPattern.h"
 #include "FuzzInputFile.h"
 #include "image/image.h"
 #include "segmentation/CImageSegmentationIndexFile.h"

@@ -5,8 +5,20 @@
 #include <list>
 #include <vector>
 
+#include "2mapLib/T2Kernel.h"
 #include "2mapLib/T2Map.h"
 #include "common/Index.h"
+
+/// What a pyramid keeps of the levels below its top, fixed by Reset.
+enum LEVEL_MEMORY {
+  /// Every level stays a whole map (the default): any level may be read.
+  keep_whole_levels,
+  /// A level keeps its whole map only while it is the top or the level the
+  /// top was made from; below that it keeps only its regions (face data,
+  /// face count, background index and its face change record), which is
+  /// what painting a level and its base-to-level face change need.
+  keep_regions_below_top
+};
 
 /// The levels of an irregular pyramid: level 0 is the base map, every further
 /// level a copy of the level below reduced by one kernel application. The
@@ -18,6 +30,7 @@ class T2MapPyramid {
  public:
   typedef T2Map<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA> MAP_TYPE;
   typedef typename MAP_TYPE::ELEMENT_TYPE ELEMENT_TYPE;
+  typedef T2RemovalKernel<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA> REMOVAL_KERNEL;
 
   /// No levels; callers Reset the pyramid before using it.
   T2MapPyramid() : mTrackIndexChangeFor{false, false, false, false}, mKeepLinkChains(false) {}
@@ -26,8 +39,10 @@ class T2MapPyramid {
   ~T2MapPyramid() { FreeMaps(); }
 
   /// Frees every level and leaves one empty map as level 0. Note the order of
-  /// the flags: the reverse of ELEMENT_TYPE.
-  void Reset(bool trackFaces, bool trackVertices, bool trackEdges, bool trackDarts, bool keepLinkChains);
+  /// the flags: the reverse of ELEMENT_TYPE. `memory` says what the levels
+  /// below the top keep from now on.
+  void Reset(bool trackFaces, bool trackVertices, bool trackEdges, bool trackDarts, bool keepLinkChains,
+             LEVEL_MEMORY memory = keep_whole_levels);
 
   // --- access
   INDEX LevelCount() const { return static_cast<INDEX>(mMaps.size()); }
@@ -38,17 +53,13 @@ class T2MapPyramid {
   /// Appends a map as the new top level; the pyramid takes ownership.
   void AddLevel(MAP_TYPE* map) { mMaps.push_back(map); }
 
-  /// When mKeepWholeLevels is off, reduces every level below the top to its
-  /// regions (T2Map::ReduceToRegions); otherwise does nothing. A builder that
-  /// only reads the top map when it makes the next level, and afterwards the
-  /// regions of the levels, calls it before making each level.
-  void ReduceLevelsBelowTop();
-  /// When mKeepWholeLevels is off, frees the vertices of the top map
-  /// (T2Map::ReleaseVertices): a builder calls it once it has read the top
-  /// map's vertices for the last time, before the next level is added.
-  void ReleaseTopVertices() {
-    if (!mKeepWholeLevels) GetTopMap().ReleaseVertices();
-  }
+  /// Makes the next level from a removal kernel chosen on the top map and
+  /// appends it: the new level is what a copy of the top map, with an index
+  /// change record for the tracked kinds and the pyramid's keepLinkChains,
+  /// becomes under ApplyKernel(kernel). The kernel is applied to the top map
+  /// itself, which is not copied first; the face hook sees the top map. The
+  /// levels below are then kept as the memory policy says.
+  void AddLevelFromKernel(const REMOVAL_KERNEL& kernel);
 
   /// For every element of kind etype at fromLevel, what it is at toLevel: its
   /// index there (for a merged vertex or face, the index of the element that
@@ -72,11 +83,14 @@ class T2MapPyramid {
   std::list<MAP_TYPE*> mMaps;
   bool mTrackIndexChangeFor[4];
   bool mKeepLinkChains;
-  /// Whether every level keeps its whole map (the default); Reset leaves it.
-  bool mKeepWholeLevels = true;
 
  private:
   void FreeMaps();
+  /// Under keep_regions_below_top, reduces every level below the top to its
+  /// regions: the next level reads only the top map.
+  void ReduceLevelsBelowTop();
+
+  LEVEL_MEMORY mMemory = keep_whole_levels;
 
   /// The lowest level whose map is still whole.
   long mLowestWholeLevel = 0;

@@ -19,7 +19,7 @@ void QUARROW_PYRAMID::FreeMaps() {
 // Every level below the top keeps only its regions.
 QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::ReduceLevelsBelowTop() {
-  if (mKeepWholeLevels) return;
+  if (mMemory != keep_regions_below_top) return;
   const long top = LevelCount() - 1;
   auto it = mMaps.begin();
   std::advance(it, mLowestWholeLevel);
@@ -30,14 +30,31 @@ void QUARROW_PYRAMID::ReduceLevelsBelowTop() {
 // One empty level 0 and the tracking flags for the levels to come.
 QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::Reset(bool trackFaces, bool trackVertices, bool trackEdges, bool trackDarts,
-                            bool keepLinkChains) {
+                            bool keepLinkChains, LEVEL_MEMORY memory) {
   FreeMaps();
+  mMemory = memory;
   mTrackIndexChangeFor[MAP_TYPE::face] = trackFaces;
   mTrackIndexChangeFor[MAP_TYPE::vertex] = trackVertices;
   mTrackIndexChangeFor[MAP_TYPE::edge] = trackEdges;
   mTrackIndexChangeFor[MAP_TYPE::dart] = trackDarts;
   mKeepLinkChains = keepLinkChains;
   mMaps.push_back(new MAP_TYPE(nullptr, false, nullptr, false));
+}
+
+// The next level, built from the top map without a copy of it. Under
+// keep_regions_below_top the top map gives up its vertices as soon as the
+// removal pass has read them: the rest of the step reads only its darts,
+// edges and faces.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::AddLevelFromKernel(const REMOVAL_KERNEL& kernel) {
+  ReduceLevelsBelowTop();
+  MAP_TYPE& top = GetTopMap();
+  Q_ASSERT_MSG(&kernel.mMap == &top, "&kernel.mMap==&GetTopMap()");
+  MAP_TYPE* next = new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains);
+  next->InitFromKernelRemoval(top, kernel, mTrackIndexChangeFor);
+  if (mMemory == keep_regions_below_top) top.ReleaseVertices();
+  next->FinishKernelApplication();
+  AddLevel(next);
 }
 
 // The map of one level, counted from the base.

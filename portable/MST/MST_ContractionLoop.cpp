@@ -7,37 +7,46 @@
 
 #include "MST/MST_BaseLevel.h"
 #include "MST/MST_EdgeSelection.h"
+#include "MST/MST_LevelFiles.h"
 #include "common/Assert.h"
+
+bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels,
+                              PYRAMID& pyramid, long& gridHeight, long& gridWidth, const CBuildContext& context,
+                              LEVEL_MEMORY memory) {
+  Q_ASSERT(context.mLines != nullptr);
+  Q_ASSERT(pixelDimension);
+  pyramid.Reset(true, false, true, false, false, memory);
+  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth)) {
+    context.mLines->Report("Error loading image, creating pyramid or unspported colorspace");
+    return false;
+  }
+  while (DoContraction(pyramid, context)) {
+  }
+  if (context.mSink.mOnBuilt) context.mSink.mOnBuilt(pyramid, *context.mLines);
+  return true;
+}
 
 bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels, int K,
                               PYRAMID& pyramid, long& gridHeight, long& gridWidth, DECIMATION_STRATEGY strategy,
                               const char* outputPattern, const char* stepCommands, RANDOM_SOURCE random) {
   if (stepCommands == nullptr) stepCommands = "bc";
   k = K;
-  Q_ASSERT(pixelDimension);
-  pyramid.Reset(true, false, true, false, false);
-  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth)) {
-    std::cout << "Error loading image, creating pyramid or unspported colorspace" << std::endl;
-    return false;
-  }
-  while (DoContraction(pyramid, outputPattern, static_cast<int>(gridHeight), static_cast<int>(gridWidth),
-                       stepCommands, strategy, random)) {
-  }
-  return true;
+  CRunOfItsOwn run(outputPattern, width, height, strategy, stepCommands, random);
+  return BuildSegmentationPyramid(width, height, pixelDimension, pixels, pyramid, gridHeight, gridWidth,
+                                  run.mContext);
 }
 
-bool DoContraction(PYRAMID& pyramid, const char* outputPattern, int gridHeight, int gridWidth,
-                   const char* stepCommands, DECIMATION_STRATEGY strategy, RANDOM_SOURCE random) {
+bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
   const MAP& map = pyramid.GetTopMap();
   std::vector<bool> marks;
   MarkCandidateEdges(map, marks);
 
-  const char* cursor = stepCommands;
+  const char* cursor = context.mStepCommands ? context.mStepCommands : "bc";
   char command = 0;
   double parameter = 0.0;
   GetNextStepCharAndParameter(cursor, command, parameter);
   if (command == 'r') {
-    RandomFilterEdges(marks, parameter, random);
+    RandomFilterEdges(marks, parameter, context.mRandom);
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'b') {
@@ -45,18 +54,18 @@ bool DoContraction(PYRAMID& pyramid, const char* outputPattern, int gridHeight, 
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'r') {
-    RandomFilterEdges(marks, parameter, random);
+    RandomFilterEdges(marks, parameter, context.mRandom);
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'c') {
-    ContrastFilterEdges(map, marks);
+    ContrastFilterEdges(map, marks, context.mK);
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'r') {
-    RandomFilterEdges(marks, parameter, random);
+    RandomFilterEdges(marks, parameter, context.mRandom);
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
-  std::cout << "*" << std::endl;
+  context.mLines->Progress("*");
 
   bool anyMark = false;
   for (bool mark : marks) {
@@ -66,8 +75,14 @@ bool DoContraction(PYRAMID& pyramid, const char* outputPattern, int gridHeight, 
     }
   }
   if (!anyMark) return false;
-  DoStepwiseContraction(pyramid, marks, strategy, outputPattern, gridHeight, gridWidth, random);
+  DoStepwiseContraction(pyramid, marks, context);
   return true;
+}
+
+bool DoContraction(PYRAMID& pyramid, const char* outputPattern, int gridHeight, int gridWidth,
+                   const char* stepCommands, DECIMATION_STRATEGY strategy, RANDOM_SOURCE random) {
+  CRunOfItsOwn run(outputPattern, gridWidth - 1, gridHeight - 1, strategy, stepCommands, random);
+  return DoContraction(pyramid, run.mContext);
 }
 
 bool GetNextStepCharAndParameter(const char*& cursor, char& command, double& parameter) {

@@ -3,15 +3,25 @@
 
 #include <vector>
 
+#include "MST/MST_BuildContext.h"
 #include "MST/MST_RandomSource.h"
 #include "MST/MST_RegionData.h"
 #include "MST/MST_StepwiseContraction.h"
 
-/// Builds the whole pyramid: sets k = K, resets the pyramid (faces and edges
-/// tracked), builds the base level from the pixels and runs contraction steps
-/// until one has nothing left to remove. Returns false, after printing
-/// "Error loading image, creating pyramid or unspported colorspace", when the
-/// base level is refused. A null stepCommands counts as "bc".
+/// Builds the whole pyramid: resets the pyramid (faces and edges tracked,
+/// the levels below the top kept as `memory` says), builds the base level
+/// from the pixels and runs contraction steps until one has nothing left to
+/// remove; then tells the sink that the build is over. Returns false, after
+/// reporting "Error loading image, creating pyramid or unspported
+/// colorspace", when the base level is refused.
+bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels,
+                              PYRAMID& pyramid, long& gridHeight, long& gridWidth, const CBuildContext& context,
+                              LEVEL_MEMORY memory = keep_whole_levels);
+
+/// The same for a run of its own: sets k = K, writes each new level's
+/// segment-index file and list line under `outputPattern` (one that passed
+/// CheckOutputPattern) and prints on standard output. A null stepCommands
+/// counts as "bc".
 bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels, int K,
                               PYRAMID& pyramid, long& gridHeight, long& gridWidth, DECIMATION_STRATEGY strategy,
                               const char* outputPattern, const char* stepCommands, RANDOM_SOURCE random = std::rand);
@@ -19,6 +29,10 @@ bool BuildSegmentationPyramid(long width, long height, long pixelDimension, cons
 /// One contraction step on the top level: candidate marks, then the step
 /// commands in the order [r][b][r][c][r], a "*" line, and the stepwise
 /// contraction when a mark is left. Returns whether a mark was left.
+bool DoContraction(PYRAMID& pyramid, const CBuildContext& context);
+
+/// The same for a run of its own, as for BuildSegmentationPyramid; the
+/// contrast condition reads k.
 bool DoContraction(PYRAMID& pyramid, const char* outputPattern, int gridHeight, int gridWidth,
                    const char* stepCommands, DECIMATION_STRATEGY strategy, RANDOM_SOURCE random = std::rand);
 

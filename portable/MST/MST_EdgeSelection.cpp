@@ -41,20 +41,24 @@ void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval)
 
 namespace {
 
-/// Internal contrast plus the size-dependent allowance k / size (32-bit quotient).
-double ContrastThreshold(const FACETYPE& face) {
-  return face.mInternalContrast + static_cast<double>(k / face.mSize);
+/// Internal contrast plus the size-dependent allowance K / size (32-bit quotient).
+double ContrastThreshold(const FACETYPE& face, std::int32_t allowance) {
+  return face.mInternalContrast + static_cast<double>(allowance / face.mSize);
 }
 
 }  // namespace
 
 void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+  ContrastFilterEdges(map, edgeMarkedForRemoval, k);
+}
+
+void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance) {
   const INDEX edgeCount = map.EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) {
     if (!edgeMarkedForRemoval[e]) continue;
     const INDEX d = map.GetDartForEdge(e);
-    const double a = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(d)));
-    const double b = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(map.Alpha(d))));
+    const double a = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(d)), allowance);
+    const double b = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(map.Alpha(d))), allowance);
     if (map.GetEdgeData(e) > (a < b ? a : b)) edgeMarkedForRemoval[e] = false;
   }
 }

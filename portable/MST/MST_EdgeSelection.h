@@ -22,6 +22,8 @@ void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval)
 /// most min over its two faces of (internal contrast + k / size), the
 /// quotient taken in 32-bit integer arithmetic.
 void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval);
+/// The same with the allowance given rather than read from k.
+void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance);
 
 /// Carries the marks of the level below the top to the top level after a
 /// kernel application and returns how many are set. A mark whose edge was

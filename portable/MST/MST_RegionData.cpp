@@ -5,7 +5,7 @@
 
 #include "common/Assert.h"
 
-const REMOVAL_KERNEL* pCurrentKernel = nullptr;
+thread_local const REMOVAL_KERNEL* pCurrentKernel = nullptr;
 
 std::ostream& operator<<(std::ostream& out, const FACETYPE& face) {
   return out << "F(" << face.mColor << ", " << face.mSize << ", " << face.mInternalContrast << ")";
@@ -20,7 +20,7 @@ void T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::SetSurvivingF
 
   // Membership marks, kept between calls and cleared again before returning,
   // so that a call costs the size of its group rather than the face count.
-  static std::vector<char> inGroup;
+  thread_local std::vector<char> inGroup;
   if (inGroup.size() < static_cast<std::size_t>(map.FaceCount())) inGroup.resize(map.FaceCount(), 0);
 
   std::int32_t totalSize = 0;

@@ -6,6 +6,7 @@
 #include "2mapLib/T2Kernel.h"
 #include "2mapLib/T2Map.h"
 #include "2mapLib/T2MapPyramid.h"
+#include "common/Assert.h"
 #include "common/Index.h"
 
 /// Region data of a face: the packed mean colour (bits 0-7 red or grey, 8-15
@@ -35,9 +36,23 @@ typedef T2RemovalKernel<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE> REMOVAL_KERNEL
 /// never removed.
 const double kInfiniteWeight = 2147483647.0;
 
-/// The removal kernel whose application is in progress, null at all other
-/// times; the merge rule reads its selected darts.
-extern const REMOVAL_KERNEL* pCurrentKernel;
+/// The removal kernel whose application is in progress on this thread, null
+/// at all other times; the merge rule reads its selected darts. One per
+/// thread, so that builds on different threads do not meet here.
+extern thread_local const REMOVAL_KERNEL* pCurrentKernel;
+
+/// Makes a kernel the one in progress (pCurrentKernel) for the guard's
+/// lifetime; no other kernel may be in progress on the thread meanwhile.
+class CKernelInProgress {
+ public:
+  explicit CKernelInProgress(const REMOVAL_KERNEL& kernel) {
+    Q_ASSERT_MSG(pCurrentKernel == nullptr, "one kernel in progress at a time");
+    pCurrentKernel = &kernel;
+  }
+  ~CKernelInProgress() { pCurrentKernel = nullptr; }
+  CKernelInProgress(const CKernelInProgress&) = delete;
+  CKernelInProgress& operator=(const CKernelInProgress&) = delete;
+};
 
 /// Merge rule for region data. Called by the face compaction once for every
 /// face into which others were merged, with the survivor first and the merged

@@ -1,14 +1,13 @@
 #include "MST/MST_StepwiseContraction.h"
 
-#include <cstdio>
+#include <chrono>
 #include <ctime>
-#include <iostream>
 #include <sstream>
 
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_KernelReductionMIES.h"
 #include "MST/MST_KernelReductionMIS.h"
-#include "MST/MST_LevelOutput.h"
+#include "MST/MST_LevelFiles.h"
 #include "common/Assert.h"
 
 namespace {
@@ -24,71 +23,77 @@ const char* StrategyLabel(DECIMATION_STRATEGY strategy) {
   }
 }
 
-double Seconds(std::clock_t from, std::clock_t to) { return (to - from) / 1000000.0; }
+/// The clock of the progress figures: the process's processor time, or the
+/// wall-clock time when worker threads would make processor time overstate
+/// a step. Seconds as a double.
+class CStopwatch {
+ public:
+  explicit CStopwatch(bool wallClock) : mWallClock(wallClock) {}
+  double Now() const {
+    if (mWallClock) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    return std::clock() / 1000000.0;
+  }
+
+ private:
+  bool mWallClock;
+};
 
 }  // namespace
 
-void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DECIMATION_STRATEGY strategy,
-                           const char* outputPattern, int gridHeight, int gridWidth, RANDOM_SOURCE random) {
+void SelectKernel(const MAP& top, const std::vector<bool>& edgeMarkedForRemoval, DECIMATION_STRATEGY strategy,
+                  RANDOM_SOURCE random, REMOVAL_KERNEL& kernel) {
+  std::vector<INDEX> touchedFaces, touchedFaceIdx;
+  GetTouchedFacesAndTheirIndexes(top, edgeMarkedForRemoval, touchedFaces, touchedFaceIdx);
+  if (strategy == MIES) {
+    MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+  } else {
+    MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
+  }
+}
+
+void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, const CBuildContext& context) {
+  Q_ASSERT(context.mLines != nullptr);
+  CBuildLines& lines = *context.mLines;
+  const CStopwatch clock(context.mWallClockTimes);
   std::vector<bool> edgeMarkedForRemoval(marks);
   long count = 0;
   do {
-    const std::clock_t t0 = std::clock();
-    const long n = pyramid.LevelCount();
-    std::cout << " Level " << n << ": ";
-
-    // The new level is what a copy of the top map becomes under the kernel;
-    // the kernel is chosen on the top map itself, which the copy would equal,
-    // and the new level is built from it directly, without the copy.
-    // Making the level reads the top map only; the levels below it are read
-    // for their regions from now on (when the pyramid keeps only those).
-    pyramid.ReduceLevelsBelowTop();
-    const MAP& top = pyramid.GetTopMap();
-    Q_ASSERT_MSG(static_cast<std::size_t>(top.EdgeCount()) == edgeMarkedForRemoval.size(),
-                 "map.EdgeCount()==edgeMarkedForRemoval.size()");
-    MAP* map = new MAP(nullptr, false, nullptr, pyramid.mKeepLinkChains);
+    const double t0 = clock.Now();
+    std::ostringstream line;
+    line << " Level " << pyramid.LevelCount() << ": ";
     {
+      const MAP& top = pyramid.GetTopMap();
+      Q_ASSERT_MSG(static_cast<std::size_t>(top.EdgeCount()) == edgeMarkedForRemoval.size(),
+                   "map.EdgeCount()==edgeMarkedForRemoval.size()");
       REMOVAL_KERNEL kernel(top);
+      SelectKernel(top, edgeMarkedForRemoval, context.mStrategy, context.mRandom, kernel);
+      const double t1 = clock.Now();
+      line << StrategyLabel(context.mStrategy) << t1 - t0 << "s";
+
+      const double t2 = clock.Now();
       {
-        // The touched faces serve the kernel builder only; they are freed
-        // before the kernel is applied.
-        std::vector<INDEX> touchedFaces, touchedFaceIdx;
-        GetTouchedFacesAndTheirIndexes(top, edgeMarkedForRemoval, touchedFaces, touchedFaceIdx);
-        if (strategy == MIES) {
-          MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
-        } else {
-          MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, edgeMarkedForRemoval, random);
-        }
+        const CKernelInProgress inProgress(kernel);
+        pyramid.AddLevelFromKernel(kernel);
       }
-      const std::clock_t t1 = std::clock();
-      std::cout << StrategyLabel(strategy) << Seconds(t0, t1) << "s";
-
-      const std::clock_t t2 = std::clock();
-      pCurrentKernel = &kernel;
-      map->InitFromKernelRemoval(top, kernel, pyramid.mTrackIndexChangeFor);
-      // The rest of the step reads the top map's edges and faces only.
-      pyramid.ReleaseTopVertices();
-      map->FinishKernelApplication();
-      pCurrentKernel = nullptr;
-      const std::clock_t t3 = std::clock();
-      std::cout << ", Kernel " << Seconds(t2, t3) << "s";
+      line << ", Kernel " << clock.Now() - t2 << "s";
     }
-    pyramid.AddLevel(map);
 
-    char name[1024];
-    const int length = std::snprintf(name, sizeof name, outputPattern, static_cast<int>(pyramid.LevelCount() - 1));
-    Q_ASSERT_MSG(length >= 0 && length <= 1019, "formatted segment-index name fits its buffer");
-    std::snprintf(name + length, sizeof name - length, ".bsi");
-    // A failed write is reported on a line of its own, after the progress line.
-    std::ostringstream failures;
-    std::streambuf* progress = std::cout.rdbuf(failures.rdbuf());
-    SavePyramidTopLevel_toSegmentIndexFile(name, pyramid, gridHeight, gridWidth);
-    AddSegmentIndexFile_toIndexFilesList(name, outputPattern);
-    std::cout.rdbuf(progress);
-
+    const CBuildLines::TICKET ticket = lines.Reserve();
+    if (context.mSink.mOnLevel) {
+      context.mSink.mOnLevel(pyramid, lines, ticket);
+    } else {
+      lines.Complete(ticket, {});
+    }
     count = GetSurvivingEdges(pyramid, edgeMarkedForRemoval);
-    const std::clock_t t4 = std::clock();
-    std::cout << ", Total " << Seconds(t0, t4) << "s " << ", Faces left " << map->FaceCount() << std::endl
-              << failures.str();
-  } while (count > 0 && strategy != D3P);
+    line << ", Total " << clock.Now() - t0 << "s " << ", Faces left " << pyramid.GetTopMap().FaceCount();
+    lines.SetText(ticket, line.str());
+  } while (count > 0 && context.mStrategy != D3P);
+}
+
+void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& marks, DECIMATION_STRATEGY strategy,
+                           const char* outputPattern, int gridHeight, int gridWidth, RANDOM_SOURCE random) {
+  CRunOfItsOwn run(outputPattern, gridWidth - 1, gridHeight - 1, strategy, "bc", random);
+  DoStepwiseContraction(pyramid, marks, run.mContext);
 }

@@ -3,21 +3,30 @@
 
 #include <vector>
 
+#include "MST/MST_BuildContext.h"
 #include "MST/MST_RandomSource.h"
 #include "MST/MST_RegionData.h"
 
-/// The kernel-size reduction: MIS (default), MIES ("-m") or D3P ("-d", the
-/// MIS choice with one pass per contraction step).
-enum DECIMATION_STRATEGY { MIS = 0, MIES = 1, D3P = 2 };
+/// One contraction step after the edge selection, in passes: each pass
+/// chooses a removal kernel among the marked edges with the strategy's
+/// reduction, makes the next level from it, hands the level to the build's
+/// sink (which writes its files) and carries the remaining marks up to it.
+/// Passes repeat while marks remain (a single pass under D3P). One progress
+/// line per pass. `edgeMarkedForRemoval` belongs to the top map and has a
+/// mark set.
+void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& edgeMarkedForRemoval,
+                           const CBuildContext& context);
 
-/// One contraction step after the edge selection: in each pass a copy of the
-/// top map becomes a new level, a removal kernel chosen among the marked edges
-/// by the strategy's reduction is applied to it, its segment-index file is
-/// written and listed, and the remaining marks are carried up to it. Passes
-/// repeat while marks remain (a single pass under D3P). One progress line per
-/// pass. `edgeMarkedForRemoval` belongs to the top map and has a mark set.
+/// The same for a run of its own that writes each new level's segment-index
+/// file and list line under `outputPattern` (one that passed
+/// CheckOutputPattern) and prints on standard output.
 void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& edgeMarkedForRemoval,
                            DECIMATION_STRATEGY strategy, const char* outputPattern, int gridHeight, int gridWidth,
                            RANDOM_SOURCE random = std::rand);
+
+/// Fills an empty removal kernel of `top` with the reduction of `strategy`
+/// (MIES, or MIS for MIS and D3P) among the marked edges.
+void SelectKernel(const MAP& top, const std::vector<bool>& edgeMarkedForRemoval, DECIMATION_STRATEGY strategy,
+                  RANDOM_SOURCE random, REMOVAL_KERNEL& kernel);
 
 #endif

@@ -15,6 +15,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "MST/MST_LevelFiles.h"
+
 /// The kernel-size reduction chosen on the command line. The values are those
 /// of DECIMATION_STRATEGY (MIS, MIES, D3P), into which the run driver turns it.
 enum REDUCTION_CHOICE { reduction_mis = 0, reduction_mies = 1, reduction_d3p = 2 };
@@ -33,6 +35,20 @@ struct CRunParameters {
   std::int32_t mK = 300;
   REDUCTION_CHOICE mStrategy = reduction_mis;
   std::string mStepCommands = "bc";
+
+  // Quarrow's own options (before the input file); the defaults leave the
+  // run as the argument grammar above describes it.
+  /// No banner, parameter or progress lines; report lines go to standard error.
+  bool mQuiet = false;
+  /// Which level images and segment-index files are written.
+  CLevelChoice mLevelFiles;
+  /// Worker threads: 0 for the default (QUARROW_THREADS, else the hardware's).
+  std::int32_t mThreads = 0;
+  /// Gaussian smoothing of the input before the base level; 0 for none.
+  double mSigma = 0.0;
+  /// Regions smaller than this are never kept apart by the contrast
+  /// condition; 0 or 1 for none.
+  std::int32_t mMinSize = 0;
 };
 
 /// What the command line asks for: the usage text, or a run with parameters.

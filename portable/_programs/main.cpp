@@ -1,7 +1,7 @@
 // The program's entry: banner, command line, then one segmentation run.
 
 #include "_programs/CommandLine.h"
-#include "_programs/OutputPattern.h"
+#include "MST/MST_OutputPattern.h"
 #include "_programs/RunDriver.h"
 
 #include <iostream>

@@ -271,7 +271,11 @@ TEST_F(WriteFaultsTest, OutputsOnAFullDeviceAreReportedOnceAndTheRestIsWrittenWh
   FILES expected = reference;
   expected["out_02.ppm"] = "-> /dev/full";  // the device is written to, never replaced
   expected["out_03.ppm.bsi"] = "-> /dev/full";
-  expected[kListName] = kEarlierList + Joined(listed);  // appended, the failed file included
+  // Appended, without the segment-index file that could not be written.
+  std::vector<std::string> whole;
+  for (const std::string& name : listed)
+    if (name != "out_03.ppm.bsi") whole.push_back(name);
+  expected[kListName] = kEarlierList + Joined(whole);
   EXPECT_TRUE(SameFiles(folder.Contents(), expected));
 }
 
@@ -293,12 +297,12 @@ TEST_F(WriteFaultsTest, ListFileOnAFullDeviceFailsOncePerEntry) {
 TEST_F(WriteFaultsTest, MissingFolderFailsEveryOutputOnce) {
   const CResult run = RunToEnd({folder.Path(), {kFaultInput, "missing/out_%02d.ppm"}});
   EXPECT_EQ(run.status, 1) << run.out;
+  // No list line is tried for a segment-index file that was not written.
   std::multiset<std::string> failures;
   for (const std::string& bsi : listed) {
     const std::string image = bsi.substr(0, bsi.size() - 4);
     failures.insert("Could not write level image missing/" + image + "!");
     failures.insert("Could not write segment index file missing/" + bsi + "!");
-    failures.insert("Could not add " + bsi + " to the list file missing/" + kListName + "!");
   }
   EXPECT_EQ(FailureLines(run.out), failures) << run.out;
   EXPECT_TRUE(folder.Contents().empty());
@@ -312,7 +316,7 @@ bool CanRunWithoutRootRights(const std::string& folder) {
   return run.status == exit_usage;
 }
 
-TEST_F(WriteFaultsTest, ReadOnlyFolderKeepsWhatItHoldsAndAppendsToItsListFile) {
+TEST_F(WriteFaultsTest, ReadOnlyFolderKeepsWhatItHoldsAndListsNothingItCouldNotWrite) {
   if (!CanRunWithoutRootRights(folder.Path()))
     GTEST_SKIP() << "cannot run the program as an unprivileged user here";
   // The folder takes no new files; two files in it stay writable: the list,
@@ -336,8 +340,9 @@ TEST_F(WriteFaultsTest, ReadOnlyFolderKeepsWhatItHoldsAndAppendsToItsListFile) {
   }
   EXPECT_EQ(FailureLines(run.out), failures) << run.out;
 
+  // The list keeps what it held: none of the segment-index files was written.
   const FILES expected = {
-      {"ro/" + kListName, kEarlierList + Joined(listed)},
+      {"ro/" + kListName, kEarlierList},
       {"ro/out_02.ppm", reference.at("out_02.ppm")}};
   EXPECT_TRUE(SameFiles(folder.Contents(), expected));
 }

@@ -56,59 +56,62 @@ void ExpectSameMaps(const MAP& a, const MAP& b) {
   }
 }
 
-// Over several levels of a real build, with both kernel builders: the level
-// made from the top map directly equals a copy of the top map reduced in
-// place, content and index change record alike.
-TEST(InitFromKernelApplicationTest, EqualsACopyReducedByTheKernel) {
+// Over several levels of a real build, with both kernel builders and both
+// memory policies: the level the pyramid makes from the top map directly
+// equals a copy of the top map reduced in place, content and index change
+// record alike.
+TEST(AddLevelFromKernelTest, EqualsACopyReducedByTheKernel) {
   for (int strategy = 0; strategy < 2; ++strategy) {
-    SCOPED_TRACE(strategy == 0 ? "MIS" : "MIES");
-    PYRAMID pyramid;
-    pyramid.Reset(true, false, true, false, false);
-    const std::vector<unsigned char> pixels = NoisyImage(23, 17, 7);
-    long gridHeight = 0, gridWidth = 0;
-    ASSERT_TRUE(InitPyramidFromImage(pyramid, 23, 17, 3, pixels.data(), gridHeight, gridWidth));
-    gSeed = 3;
-    for (int level = 1; level <= 6; ++level) {
-      SCOPED_TRACE(testing::Message() << "level " << level);
-      const MAP& top = pyramid.GetTopMap();
-      std::vector<bool> marks;
-      MarkCandidateEdges(top, marks);
-      BoruvkaFilterEdges(top, marks);
-      std::vector<INDEX> touchedFaces, touchedFaceIdx;
-      GetTouchedFacesAndTheirIndexes(top, marks, touchedFaces, touchedFaceIdx);
-      if (touchedFaces.empty()) break;
+    for (LEVEL_MEMORY memory : {keep_whole_levels, keep_regions_below_top}) {
+      SCOPED_TRACE(testing::Message() << (strategy == 0 ? "MIS" : "MIES") << ", memory policy " << memory);
+      PYRAMID pyramid;
+      pyramid.Reset(true, false, true, false, false, memory);
+      const std::vector<unsigned char> pixels = NoisyImage(23, 17, 7);
+      long gridHeight = 0, gridWidth = 0;
+      ASSERT_TRUE(InitPyramidFromImage(pyramid, 23, 17, 3, pixels.data(), gridHeight, gridWidth));
+      gSeed = 3;
+      for (int level = 1; level <= 6; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const MAP& top = pyramid.GetTopMap();
+        std::vector<bool> marks;
+        MarkCandidateEdges(top, marks);
+        BoruvkaFilterEdges(top, marks);
+        std::vector<INDEX> touchedFaces, touchedFaceIdx;
+        GetTouchedFacesAndTheirIndexes(top, marks, touchedFaces, touchedFaceIdx);
+        if (touchedFaces.empty()) break;
 
-      REMOVAL_KERNEL kernel(top);
-      const unsigned seed = gSeed;
-      if (strategy == 0) MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
-      else MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+        REMOVAL_KERNEL kernel(top);
+        const unsigned seed = gSeed;
+        if (strategy == 0) MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+        else MIESAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
 
-      // The plain way: a copy of the top map and a kernel made for the copy.
-      MAP copy(&top, true, pyramid.mTrackIndexChangeFor, false);
-      REMOVAL_KERNEL copyKernel(copy);
-      gSeed = seed;
-      if (strategy == 0) MISAddEdgesToContractionKernel(copy, copyKernel, touchedFaces, touchedFaceIdx, marks, Lcg);
-      else MIESAddEdgesToContractionKernel(copy, copyKernel, touchedFaces, touchedFaceIdx, marks, Lcg);
-      ASSERT_EQ(copyKernel.mDartSelected, kernel.mDartSelected);
-      pCurrentKernel = &copyKernel;
-      copy.ApplyKernel(copyKernel);
-
-      MAP* direct = new MAP(nullptr, false, nullptr, false);
-      pCurrentKernel = &kernel;
-      direct->InitFromKernelApplication(top, kernel, pyramid.mTrackIndexChangeFor);
-      pCurrentKernel = nullptr;
-
-      ExpectSameMaps(*direct, copy);
-      EXPECT_TRUE(testsupport::MapIsValid(*direct));
-      ASSERT_NE(direct->GetContractionIndexChangeInfo(), nullptr);
-      for (int kind = 0; kind < 4; ++kind) {
-        const auto etype = static_cast<MAP::ELEMENT_TYPE>(kind);
-        EXPECT_EQ(direct->GetContractionIndexChangeInfo()->GetIdxChangeVector(etype),
-                  copy.GetContractionIndexChangeInfo()->GetIdxChangeVector(etype));
+        // The plain way: a copy of the top map and a kernel made for the copy.
+        MAP copy(&top, true, pyramid.mTrackIndexChangeFor, false);
+        REMOVAL_KERNEL copyKernel(copy);
+        gSeed = seed;
+        if (strategy == 0) MISAddEdgesToContractionKernel(copy, copyKernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+        else MIESAddEdgesToContractionKernel(copy, copyKernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+        ASSERT_EQ(copyKernel.mDartSelected, kernel.mDartSelected);
+        {
+          const CKernelInProgress inProgress(copyKernel);
+          copy.ApplyKernel(copyKernel);
+        }
+        {
+          const CKernelInProgress inProgress(kernel);
+          pyramid.AddLevelFromKernel(kernel);
+        }
+        const MAP& direct = pyramid.GetTopMap();
+        ExpectSameMaps(direct, copy);
+        EXPECT_TRUE(testsupport::MapIsValid(direct));
+        ASSERT_NE(direct.GetContractionIndexChangeInfo(), nullptr);
+        for (int kind = 0; kind < 4; ++kind) {
+          const auto etype = static_cast<MAP::ELEMENT_TYPE>(kind);
+          EXPECT_EQ(direct.GetContractionIndexChangeInfo()->GetIdxChangeVector(etype),
+                    copy.GetContractionIndexChangeInfo()->GetIdxChangeVector(etype));
+        }
       }
-      pyramid.AddLevel(direct);
+      EXPECT_EQ(pyramid.LevelCount(), 7);
     }
-    EXPECT_EQ(pyramid.LevelCount(), 7);
   }
 }
 
@@ -117,14 +120,12 @@ TEST(InitFromKernelApplicationTest, EqualsACopyReducedByTheKernel) {
 TEST(ReduceToRegionsTest, LowerLevelsKeepTheirRegions) {
   const std::vector<unsigned char> pixels = NoisyImage(19, 13, 11);
   PYRAMID whole, reduced;
-  reduced.mKeepWholeLevels = false;
   for (PYRAMID* pyramid : {&whole, &reduced}) {
-    pyramid->Reset(true, false, true, false, false);
+    pyramid->Reset(true, false, true, false, false, pyramid == &whole ? keep_whole_levels : keep_regions_below_top);
     long gridHeight = 0, gridWidth = 0;
     ASSERT_TRUE(InitPyramidFromImage(*pyramid, 19, 13, 3, pixels.data(), gridHeight, gridWidth));
     gSeed = 5;
     for (int level = 1; level <= 5; ++level) {
-      pyramid->ReduceLevelsBelowTop();
       const MAP& top = pyramid->GetTopMap();
       std::vector<bool> marks;
       MarkCandidateEdges(top, marks);
@@ -133,11 +134,8 @@ TEST(ReduceToRegionsTest, LowerLevelsKeepTheirRegions) {
       GetTouchedFacesAndTheirIndexes(top, marks, touchedFaces, touchedFaceIdx);
       REMOVAL_KERNEL kernel(top);
       MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
-      MAP* next = new MAP(nullptr, false, nullptr, false);
-      pCurrentKernel = &kernel;
-      next->InitFromKernelApplication(top, kernel, pyramid->mTrackIndexChangeFor);
-      pCurrentKernel = nullptr;
-      pyramid->AddLevel(next);
+      const CKernelInProgress inProgress(kernel);
+      pyramid->AddLevelFromKernel(kernel);
     }
   }
   ASSERT_EQ(reduced.LevelCount(), 6);

@@ -74,9 +74,7 @@ void CheckLevels(PYRAMID& pyramid, long gridHeight, long gridWidth, long pixelDi
       ASSERT_NO_FATAL_FAILURE(AddMergeLevel(pyramid, cases[level].mergeFrom, cases[level].mergeInto));
     }
     const std::string name = dir.File("level_" + std::to_string(level) + ".bsi");
-    const std::int32_t failuresBefore = segmentIndexOutputFailures;
     ASSERT_TRUE(SavePyramidTopLevel_toSegmentIndexFile(name.c_str(), pyramid, gridHeight, gridWidth));
-    EXPECT_EQ(segmentIndexOutputFailures, failuresBefore);
     segmentation::SEGMENTATION grid;
     ASSERT_EQ(FILES::Load(name.c_str(), grid), 1);
     EXPECT_EQ(grid.Width(), 3);
@@ -217,7 +215,7 @@ TEST(IndexFilesListTest, PatternWithoutDirectoryListsInTheCurrentDirectory) {
   EXPECT_EQ(ReadFile(dir.File("x_00.pgm.sil")), "x_01.pgm.bsi\n");
 }
 
-// --- failures are reported on standard output and counted
+// --- failures are returned, never printed: the caller reports them
 
 class LevelOutputFailureTest : public ::testing::Test {
  protected:
@@ -226,17 +224,17 @@ class LevelOutputFailureTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(InitThreeByTwo(mPyramid, 1, {1, 2, 3, 4, 5, 6}, mGridHeight, mGridWidth));
   }
 
-  /// Runs `write`, expecting it to fail with exactly the line `message` and
-  /// one more counted failure.
+  /// Runs `write`, expecting it to fail without printing anything.
   template <class WRITE>
-  void ExpectReportedFailure(WRITE write, const std::string& message) {
-    const std::int32_t before = segmentIndexOutputFailures;
+  void ExpectQuietFailure(WRITE write) {
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const bool written = write();
     const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(written);
-    EXPECT_EQ(output, message + "\n");
-    EXPECT_EQ(segmentIndexOutputFailures, before + 1);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(errors, "");
   }
 
   TempFolder mDir;
@@ -246,26 +244,21 @@ class LevelOutputFailureTest : public ::testing::Test {
 
 TEST_F(LevelOutputFailureTest, SegmentIndexFileThatCannotBeWritten) {
   const std::string missingDir = mDir.File("no-such-dir/cup_level_01.ppm.bsi");
-  ExpectReportedFailure(
-      [&] {
-        return SavePyramidTopLevel_toSegmentIndexFile(missingDir.c_str(), mPyramid, mGridHeight, mGridWidth);
-      },
-      "Could not write segment index file " + missingDir + "!");
+  ExpectQuietFailure([&] {
+    return SavePyramidTopLevel_toSegmentIndexFile(missingDir.c_str(), mPyramid, mGridHeight, mGridWidth);
+  });
 
   // A full disk shows only when the file is flushed and closed.
   if (access("/dev/full", W_OK) == 0) {
     const std::string full = mDir.File("full.bsi");
     std::filesystem::create_symlink("/dev/full", full);
-    ExpectReportedFailure(
-        [&] { return SavePyramidTopLevel_toSegmentIndexFile(full.c_str(), mPyramid, mGridHeight, mGridWidth); },
-        "Could not write segment index file " + full + "!");
+    ExpectQuietFailure(
+        [&] { return SavePyramidTopLevel_toSegmentIndexFile(full.c_str(), mPyramid, mGridHeight, mGridWidth); });
   }
 
-  // The next file is written as usual and counts nothing.
-  const std::int32_t before = segmentIndexOutputFailures;
+  // The next file is written as usual.
   const std::string good = mDir.File("good.bsi");
   EXPECT_TRUE(SavePyramidTopLevel_toSegmentIndexFile(good.c_str(), mPyramid, mGridHeight, mGridWidth));
-  EXPECT_EQ(segmentIndexOutputFailures, before);
   segmentation::SEGMENTATION grid;
   EXPECT_EQ(FILES::Load(good.c_str(), grid), 1);
 }
@@ -275,25 +268,20 @@ TEST_F(LevelOutputFailureTest, ListFileThatCannotBeWritten) {
   const std::string pattern = mDir.File("cup_level_%02d.ppm");
   const std::string listName = mDir.File("cup_level_00.ppm.sil");
   ASSERT_TRUE(std::filesystem::create_directory(listName));
-  ExpectReportedFailure(
-      [&] { return AddSegmentIndexFile_toIndexFilesList("out/cup_level_01.ppm.bsi", pattern.c_str()); },
-      "Could not add cup_level_01.ppm.bsi to the list file " + listName + "!");
+  ExpectQuietFailure(
+      [&] { return AddSegmentIndexFile_toIndexFilesList("out/cup_level_01.ppm.bsi", pattern.c_str()); });
 
   // The list file opens but its line cannot be flushed.
   if (access("/dev/full", W_OK) == 0) {
     const std::string fullPattern = mDir.File("full_%d.pgm");
     const std::string fullList = mDir.File("full_0.pgm.sil");
     std::filesystem::create_symlink("/dev/full", fullList);
-    ExpectReportedFailure(
-        [&] { return AddSegmentIndexFile_toIndexFilesList("full_1.pgm.bsi", fullPattern.c_str()); },
-        "Could not add full_1.pgm.bsi to the list file " + fullList + "!");
+    ExpectQuietFailure([&] { return AddSegmentIndexFile_toIndexFilesList("full_1.pgm.bsi", fullPattern.c_str()); });
   }
 
   // A list in a directory that does not exist.
   const std::string missingPattern = mDir.File("no-such-dir/x_%d.pgm");
-  ExpectReportedFailure(
-      [&] { return AddSegmentIndexFile_toIndexFilesList("x_1.pgm.bsi", missingPattern.c_str()); },
-      "Could not add x_1.pgm.bsi to the list file " + mDir.File("no-such-dir/x_0.pgm.sil") + "!");
+  ExpectQuietFailure([&] { return AddSegmentIndexFile_toIndexFilesList("x_1.pgm.bsi", missingPattern.c_str()); });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "_programs/OutputPattern.h"
+#include "MST/MST_OutputPattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "_programs/OutputPattern.h"
+#include "MST/MST_OutputPattern.h"
 
 #include "image/image.h"
 
@@ -82,4 +82,33 @@ bool FormatLevelFileName(const char* pattern, std::int32_t level, char (&name)[k
     return false;
   }
   return true;
+}
+
+namespace {
+
+/// Formats the name of `level` and appends `extension` (".bsi" or ".sil").
+bool FormatWithExtension(const char* pattern, std::int32_t level, const char* extension,
+                         char (&name)[kFileNameBufferSize]) {
+  if (!FormatLevelFileName(pattern, level, name)) return false;
+  const std::size_t length = std::strlen(name);
+  std::memcpy(name + length, extension, std::strlen(extension) + 1);
+  return true;
+}
+
+}  // namespace
+
+bool FormatSegmentIndexFileName(const char* pattern, std::int32_t level, char (&name)[kFileNameBufferSize]) {
+  return FormatWithExtension(pattern, level, ".bsi", name);
+}
+
+bool FormatListFileName(const char* pattern, char (&name)[kFileNameBufferSize]) {
+  return FormatWithExtension(pattern, 0, ".sil", name);
+}
+
+const char* WithoutDirectory(const char* fileName) {
+  const char* slash = std::strrchr(fileName, '/');
+  const char* backslash = std::strrchr(fileName, '\\');
+  const char* last = slash;
+  if (backslash && (!last || backslash > last)) last = backslash;
+  return last ? last + 1 : fileName;
 }

@@ -1,8 +1,11 @@
-#ifndef QUARROW_PROGRAMS_OUTPUTPATTERN_H
-#define QUARROW_PROGRAMS_OUTPUTPATTERN_H
+#ifndef QUARROW_MST_MST_OUTPUTPATTERN_H
+#define QUARROW_MST_MST_OUTPUTPATTERN_H
 
 /// The output pattern: a printf format that turns a level number into a file
-/// name ("cup_level_%02d.ppm" gives "cup_level_01.ppm" for level 1).
+/// name ("cup_level_%02d.ppm" gives "cup_level_01.ppm" for level 1). Every
+/// name made from it is made here: the level image, its segment-index file
+/// (the image name with ".bsi" appended) and the list file (the name for
+/// level 0 with ".sil" appended).
 ///
 /// A usable pattern holds exactly one integer conversion: "%", then any of the
 /// flags "-+ #0", an optional width, an optional "." with a precision, and one
@@ -43,5 +46,17 @@ std::string PatternRefusalMessage(PATTERN_CHECK check, const char* pattern);
 /// holding an empty text, when the result would be longer than
 /// kMaxFormattedNameLength characters. Only for checked patterns.
 bool FormatLevelFileName(const char* pattern, std::int32_t level, char (&name)[kFileNameBufferSize]);
+
+/// The segment-index file of a level: the level image name with ".bsi"
+/// appended. False, with an empty name, where FormatLevelFileName fails.
+bool FormatSegmentIndexFileName(const char* pattern, std::int32_t level, char (&name)[kFileNameBufferSize]);
+
+/// The list file: the name for level 0 with ".sil" appended. False, with an
+/// empty name, where FormatLevelFileName fails.
+bool FormatListFileName(const char* pattern, char (&name)[kFileNameBufferSize]);
+
+/// The name without its directory: the text after the last '/' or '\',
+/// whichever stands later; the whole name when it holds neither.
+const char* WithoutDirectory(const char* fileName);
 
 #endif
