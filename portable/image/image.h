@@ -15,6 +15,7 @@
 #include "image/TImagePointer.h"
 
 #include <cstdint>
+#include <string>
 
 namespace image {
 
@@ -32,44 +33,63 @@ constexpr long kMaxCompressedImagePixels = 0x7fffffffL / 4;
 /// SaveImage writes (see above).
 bool IsSupportedImageName(const char* fileName);
 
-/// Reads only the header of an image file: its width, height and the number
-/// of channels LoadImage would give (1 or 3), without reading the pixels,
-/// so that a caller can refuse an image too large for it before loading.
-/// False (the outputs unchanged) when the name has no supported extension,
-/// the file cannot be opened, or the header is one that LoadImage refuses;
-/// true does not promise that the rest of the file can be read.
+/// Reads only the header of an image file (of a PNG file, the chunks before
+/// the image data; of a JPEG file, the markers before the first scan): its
+/// width, height and the number of channels LoadImage would give (1 or 3),
+/// without decoding the pixels, so that a caller can refuse an image too
+/// large for it before loading. False (the outputs unchanged) when the name
+/// has no supported extension, the file is not a regular file or cannot be
+/// opened, or the header is one that LoadImage refuses; true does not
+/// promise that the rest of the file can be read.
 bool ReadImageSize(const char* fileName, std::int32_t& width, std::int32_t& height,
                    std::int32_t& channels);
 
 /// Reads an image file. Returns true and fills `image` when the whole file
-/// was read; returns false and leaves `image` unchanged otherwise.
+/// was read; returns false and leaves `image` unchanged otherwise, with
+/// `reason` saying why in one short phrase for the user ("not a regular file
+/// but a FIFO", "truncated pixel data: 3 of 18 bytes for 3 x 2 pixels",
+/// "16-bit samples ...", "transparent pixels: ..."). Only a
+/// regular file is read: a device, a FIFO or a folder is refused before it
+/// is opened.
 ///
 /// Anymaps: a grey (P2 or P5, one channel) or colour (P3 or P6, three
-/// channels) map with a maximum value of at most 255. Refused: a name
-/// without a supported extension, a file that cannot be opened, a header
-/// missing or malformed, another kind, an image without pixels or with too
-/// many (more than 2^31 - 1 samples), a sample of a plain file that is not a
-/// number from 0 to the maximum value, or pixel data missing at the end.
+/// channels) map with a maximum value of at most 255, its header read by the
+/// netpbm rule (whitespace-separated width, height and maximum value, "#"
+/// comments wherever whitespace may stand, one whitespace character before
+/// the samples). Samples are kept as they are. Refused: a name without a
+/// supported extension, a file that cannot be opened, a header missing or
+/// malformed, a header number that is not a number or does not fit (width
+/// and height up to 2^31 - 1, maximum value up to 65535), another kind
+/// (bitmaps, PAM), 16-bit samples, an image without pixels or with too many
+/// (more than 2^31 - 1 samples), a sample that is not a number from 0 to the
+/// maximum value, or pixel data missing at the end.
 ///
-/// PNG: grey (1, 2, 4 or 8 bits, scaled to 0..255) gives one channel; colour
-/// (8 bits) and palette images (1 to 8 bits) give three. An alpha channel,
-/// or transparency given by a tRNS chunk, is dropped when every pixel is
-/// fully opaque; an image with any pixel that is not is refused, since no
-/// colour can stand for what lies under it. 16-bit images are refused. The
-/// whole file is checked before it is decoded: every chunk complete and with
-/// its CRC, the image data complete, nothing unknown that the format calls
-/// critical, IEND present; a truncated or damaged file is refused.
+/// PNG, read by libpng: grey (1, 2, 4 or 8 bits, scaled to 0..255) gives one
+/// channel; colour (8 bits) and palette images (1 to 8 bits) give three.
+/// Samples are taken as stored (gamma and colour-space chunks are not
+/// applied). An alpha channel, or transparency given by a tRNS chunk, is
+/// dropped when every pixel is fully opaque; an image with any pixel that
+/// is not is refused, since no colour can stand for what lies under it.
+/// 16-bit images are refused. libpng refuses a truncated or damaged file: a
+/// CRC error in any chunk, critical chunks out of order or unknown, image
+/// data that is incomplete or not a zlib stream, a missing IEND. A header
+/// that claims more rows than the file's compressed data can hold is
+/// refused before the image is allocated.
 ///
-/// JPEG: 8-bit, Huffman-coded baseline, extended or progressive; grey gives
-/// one channel, colour (YCbCr or RGB) three. Refused: CMYK, 12-bit,
-/// arithmetic-coded, lossless and hierarchical files; a file whose data is
-/// too short for the size its frame header claims (checked before anything
-/// of that size is allocated); a file that libjpeg decodes only with an
-/// error or a warning (truncated data, a corrupt entropy code, ...), rather
-/// than returned in part. The orientation tag of camera files is not
-/// applied: pixels are taken as stored.
+/// JPEG, read by libjpeg: 8-bit, Huffman-coded baseline, extended or
+/// progressive; grey gives one channel, colour (YCbCr or RGB) three.
+/// Refused: CMYK, 12-bit, arithmetic-coded, lossless and hierarchical
+/// files; a file whose data is too short for the size its frame header
+/// claims (checked before anything of that size is allocated); a file that
+/// libjpeg decodes only with an error or a warning (truncated data, a
+/// corrupt entropy code, ...), rather than returned in part. The
+/// orientation tag of camera files is not applied: pixels are taken as
+/// stored.
 ///
 /// PNG and JPEG files may declare at most kMaxCompressedImagePixels pixels.
+bool LoadImage(const char* fileName, TImage<unsigned char>& image, std::string& reason);
+
+/// LoadImage without the reason.
 bool LoadImage(const char* fileName, TImage<unsigned char>& image);
 
 /// Writes `image` (1 or 3 channels) in the format its name selects:

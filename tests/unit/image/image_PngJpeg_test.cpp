@@ -122,6 +122,12 @@ TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
            PngChunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(5)) + PngChunk("tIME", "1234567") +
            kIend + "bytes after the end",
        2, 1, 1, {7, 8}},
+      // What libpng ignores with a warning: a palette in a grey image, and
+      // compressed data after the last row. The rows themselves are whole.
+      {"palette-in-grey.png", Png(Ihdr(2, 1, 8, 0), Unfiltered({Bytes({7, 8})}), kPalette3), 2, 1, 1,
+       {7, 8}},
+      {"data-too-long.png", Png(Ihdr(2, 1, 8, 0), Unfiltered({Bytes({7, 8})}) + Bytes({0})), 2, 1, 1,
+       {7, 8}},
   };
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
@@ -152,7 +158,6 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
       {"huge.png", Png(Ihdr(100000, 100000, 8, 0), Unfiltered({Bytes({1})}))},
       {"interlace-2.png", Png(Ihdr(2, 1, 8, 0, 2), grey2x1)},
       {"palette-missing.png", Png(Ihdr(2, 1, 8, 3), Unfiltered({Bytes({0, 1})}))},
-      {"palette-in-grey.png", Png(Ihdr(2, 1, 8, 0), grey2x1, kPalette3)},
       {"unknown-critical.png", Png(Ihdr(2, 1, 8, 0), grey2x1, PngChunk("ABCD", "x"))},
       {"second-header.png", Png(Ihdr(2, 1, 8, 0), grey2x1, Ihdr(2, 1, 8, 0))},
       {"no-image-data.png", kPngSignature + Ihdr(2, 1, 8, 0) + kIend},
@@ -163,7 +168,6 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
       // Chunks and CRCs all correct, but the image data is wrong.
       {"rows-missing.png", Png(Ihdr(2, 2, 8, 0), grey2x1)},
       {"row-too-short.png", Png(Ihdr(3, 1, 8, 0), grey2x1)},
-      {"data-too-long.png", Png(Ihdr(2, 1, 8, 0), grey2x1 + Bytes({0}))},
       {"filter-type-5.png", Png(Ihdr(2, 1, 8, 0), Bytes({5, 7, 8}))},
       {"not-zlib.png", kPngSignature + Ihdr(2, 1, 8, 0) + PngChunk("IDAT", "not a zlib stream") + kIend},
       {"anymap.png", "P5\n2 1\n255\n" + Bytes({7, 8})},
@@ -369,9 +373,11 @@ TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
       // Only the header is read: the pixels need not be there.
       {"header-only.pgm", "P5\n23170 23170\n255\n", 23170, 23170, 1},
       {"grey.png", Png(Ihdr(3, 2, 8, 0), ""), 3, 2, 1},
-      {"grey-alpha.png", kPngSignature + Ihdr(5, 4, 8, 4), 5, 4, 1},
-      {"palette.png", kPngSignature + Ihdr(7, 1, 2, 3), 7, 1, 3},
-      {"rgba.png", kPngSignature + Ihdr(1, 9, 8, 6), 1, 9, 3},
+      {"grey-alpha.png", Png(Ihdr(5, 4, 8, 4), Unfiltered(std::vector<std::string>(4, std::string(10, '\xff')))),
+       5, 4, 1},
+      {"palette.png", Png(Ihdr(7, 1, 2, 3), Unfiltered({Bytes({0, 0})}), kPalette3), 7, 1, 3},
+      {"rgba.png", Png(Ihdr(1, 9, 8, 6), Unfiltered(std::vector<std::string>(9, std::string(4, '\xff')))),
+       1, 9, 3},
       {"colour.jpg", "", 7, 5, 3},
       {"grey.JPEG", "", 7, 5, 1},
   };
