@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +123,14 @@ TEST(LoadPngTest, ReadsGreyColourAndPaletteImages) {
            PngChunk("IDAT", Zlib(Unfiltered({Bytes({7, 8})})).substr(5)) + PngChunk("tIME", "1234567") +
            kIend + "bytes after the end",
        2, 1, 1, {7, 8}},
+      // Samples are taken as stored: a gamma of 1.0, or an sRGB chunk, does
+      // not change them (a gamma-correcting reader would give 136 for 64).
+      {"gamma-linear.png",
+       Png(Ihdr(4, 1, 8, 0), Unfiltered({Bytes({0, 64, 128, 200})}), PngChunk("gAMA", BigEndian32(100000))),
+       4, 1, 1, {0, 64, 128, 200}},
+      {"srgb-colour.png",
+       Png(Ihdr(1, 1, 8, 2), Unfiltered({Bytes({64, 128, 200})}), PngChunk("sRGB", Bytes({0}))), 1, 1, 3,
+       {64, 128, 200}},
       // What libpng ignores with a warning: a palette in a grey image, and
       // compressed data after the last row. The rows themselves are whole.
       {"palette-in-grey.png", Png(Ihdr(2, 1, 8, 0), Unfiltered({Bytes({7, 8})}), kPalette3), 2, 1, 1,
@@ -179,6 +188,39 @@ TEST(LoadPngTest, RefusesTransparencySixteenBitsAndBrokenStructure) {
     SCOPED_TRACE(c.name);
     WriteFile(dir.File(c.name), c.content);
     ExpectRefused(dir.File(c.name));
+  }
+}
+
+TEST(LoadPngTest, RefusalsSayWhy) {
+  const std::string grey2x1 = Unfiltered({Bytes({7, 8})});
+  const std::string whole = Png(Ihdr(2, 1, 8, 0), grey2x1);
+  std::string badCrc = whole;
+  badCrc[whole.size() - 1 - 12] ^= 1;  // the last byte of the IDAT chunk's CRC
+  const struct {
+    const char* name;
+    std::string content;
+    const char* reason;
+  } cases[] = {
+      {"alpha.png", Png(Ihdr(2, 1, 8, 4), Unfiltered({Bytes({5, 255, 9, 0})})),
+       "transparent pixels: pixel (1, 0) is not fully opaque"},
+      {"grey16.png", Png(Ihdr(1, 1, 16, 0), Unfiltered({Bytes({1, 2})})), "16-bit samples"},
+      {"huge.png", Png(Ihdr(100000, 100000, 8, 0), Unfiltered({Bytes({1})})), "too many pixels: 100000 x 100000"},
+      // 20000 by 20000 grey pixels need 400 MB of rows; deflate cannot put
+      // them in a file of a hundred bytes.
+      {"claims-more.png", Png(Ihdr(20000, 20000, 8, 0), grey2x1),
+       "the header claims 20000 x 20000 pixels, more than the file's"},
+      {"cut.png", whole.substr(0, whole.size() - 5), "damaged PNG file: the file ends early (truncated)"},
+      {"bad-crc.png", badCrc, "damaged PNG file:"},
+  };
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.File(c.name), c.content);
+    IMAGE img;
+    std::string reason;
+    EXPECT_FALSE(image::LoadImage(dir.File(c.name).c_str(), img, reason));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
 }
 
@@ -334,6 +376,20 @@ TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
     SCOPED_TRACE(c.name);
     WriteFile(dir.File(c.name), c.content);
     ExpectRefused(dir.File(c.name));
+  }
+  // The reasons of some of them.
+  const std::pair<const char*, const char*> reasons[] = {
+      {"claims-more.jpg", "truncated data: the header claims 20000 x 20000 pixels but only"},
+      {"arithmetic.jpg", "arithmetic coding"},
+      {"precision-12.jpg", "damaged JPEG file: Unsupported JPEG data precision 12"},
+      {"eoi-in-scan.jpg", "damaged JPEG file:"},
+  };
+  for (const auto& r : reasons) {
+    SCOPED_TRACE(r.first);
+    IMAGE img;
+    std::string reason;
+    EXPECT_FALSE(image::LoadImage(dir.File(r.first).c_str(), img, reason));
+    EXPECT_NE(reason.find(r.second), std::string::npos) << reason;
   }
 }
 

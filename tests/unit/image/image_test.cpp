@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +124,142 @@ TEST(LoadImageTest, RefusesWhatItCannotReadAndLeavesTheImageAsItWas) {
   IMAGE img;
   EXPECT_FALSE(image::LoadImage(nullptr, img));
   EXPECT_FALSE(image::LoadImage(dir.File("").c_str(), img));  // a folder
+}
+
+TEST(LoadImageTest, AcceptsEveryHeaderOfTheNetpbmForm) {
+  // Magic, then whitespace-separated width, height and maximum value, with
+  // comments wherever whitespace may be, then one whitespace character.
+  const std::string longComment = "#" + std::string(20000, 'c') + "\n";
+  const CLoadCase cases[] = {
+      {"all-on-one-line.ppm", "P6 3 2 255\n" + kOneTo18, 3, 2, 3, OneTo(18)},
+      {"sizes-and-max.pgm", "P5\n2 3 255\n" + Bytes({1, 2, 3, 4, 5, 6}), 2, 3, 1, OneTo(6)},
+      {"tabs.pgm", "P5\t2\t3\t255\t" + Bytes({1, 2, 3, 4, 5, 6}), 2, 3, 1, OneTo(6)},
+      {"crlf.pgm", "P5\r\n2 3\r\n255\r" + Bytes({1, 2, 3, 4, 5, 6}), 2, 3, 1, OneTo(6)},
+      {"comment-between.ppm", "P6\n3 # the height follows\n2\n255\n" + kOneTo18, 3, 2, 3, OneTo(18)},
+      {"comment-after-magic.pgm", "P5# no space\n2 3\n255\n" + Bytes({1, 2, 3, 4, 5, 6}), 2, 3, 1,
+       OneTo(6)},
+      {"long-comment.pgm", "P5\n" + longComment + "2 3\n255\n" + Bytes({1, 2, 3, 4, 5, 6}), 2, 3, 1,
+       OneTo(6)},
+      // A comment right after the maximum value: its line end is the one
+      // whitespace character, so the samples start on the next line.
+      {"comment-after-max.pgm", "P5\n2 3\n255# then the samples\n" + Bytes({1, 2, 3, 4, 5, 6}), 2, 3,
+       1, OneTo(6)},
+      // The single whitespace character may itself be a space or a digit
+      // may follow: 32 and 10 are samples here.
+      {"samples-look-like-text.pgm", "P5 2 1 255 \x20\n", 2, 1, 1, {32, 10}},
+      {"plain-one-line.pgm", "P2 2 3 255 1 2 3 4 5 6", 2, 3, 1, OneTo(6)},
+  };
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const CLoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.File(c.name), c.content);
+    IMAGE img;
+    std::string reason;
+    ASSERT_TRUE(image::LoadImage(dir.File(c.name).c_str(), img, reason)) << reason;
+    EXPECT_EQ(img.Width(), c.width);
+    EXPECT_EQ(img.Height(), c.height);
+    EXPECT_EQ(img.PixelDimension(), c.channels);
+    EXPECT_EQ(Samples(img), c.samples);
+    std::int32_t width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(image::ReadImageSize(dir.File(c.name).c_str(), width, height, channels));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(channels, c.channels);
+  }
+}
+
+/// A file that must be refused, and a part of the reason given.
+struct CReasonCase {
+  const char* name;
+  std::string content;
+  const char* reason;
+};
+
+void ExpectRefusedFor(const TempFolder& dir, const CReasonCase& c) {
+  SCOPED_TRACE(c.name);
+  WriteFile(dir.File(c.name), c.content);
+  ExpectRefused(dir.File(c.name));
+  IMAGE img;
+  std::string reason;
+  EXPECT_FALSE(image::LoadImage(dir.File(c.name).c_str(), img, reason));
+  EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+}
+
+TEST(LoadImageTest, RefusesHeaderNumbersThatDoNotFitAndSaysWhy) {
+  // Each of these was once read modulo 2^32 (6 by 4, a maximum value of 1)
+  // or with a default (255 for a maximum value that is no number).
+  const CReasonCase cases[] = {
+      {"wraps-to-6.ppm", "P6\n4294967302 4\n255\n" + std::string(72, '\x01'),
+       "the width 4294967302 does not fit"},
+      {"max-wraps-to-1.pgm", "P5\n2 2\n4294967297\n" + Bytes({1, 0, 1, 0}),
+       "the maximum value 4294967297 does not fit"},
+      {"max-not-a-number.pgm", "P5\n2 2\nabc\n" + Bytes({1, 2, 3, 4}), "the maximum value is not a number"},
+      {"max-with-letters.pgm", "P5\n2 2\n255x\n" + Bytes({1, 2, 3, 4}), "the maximum value is not a number"},
+      {"width-2-to-31.pgm", "P5\n2147483648 1\n255\n", "the width 2147483648 does not fit"},
+      {"height-many-digits.pgm", "P5\n1 99999999999999999999999999\n255\n",
+       "the height 99999999999999999999... does not fit"},
+      {"max-above-16-bits.pgm", "P5\n1 1\n65536\n" + Bytes({1, 2}), "the maximum value 65536 does not fit"},
+      {"no-separator-after-magic.pgm", "P52 3\n255\n" + Bytes({1, 2, 3, 4, 5, 6}), "the width is not a number"},
+      {"ends-in-header.pgm", "P5\n2 3\n", "the header ends before the maximum value"},
+      {"sixteen.pgm", "P5\n1 1\n65535\n" + Bytes({1, 2}), "16-bit samples (maximum value 65535)"},
+      {"zero-max.pgm", "P5\n1 1\n0\n" + Bytes({0}), "the maximum value is 0"},
+      {"no-pixels.ppm", "P6\n0 2\n255\n", "an image without pixels (0 x 2)"},
+      {"too-many.pgm", "P5\n65536 65536\n255\n", "too many samples"},
+      {"truncated.ppm", kRawColour3x2.substr(0, kRawColour3x2.size() - 1),
+       "truncated pixel data: 17 of 18 bytes for 3 x 2 pixels"},
+      {"plain-truncated.pgm", "P2\n2 3\n255\n1 2 3 4 5", "truncated pixel data: 9 of at least 11 bytes"},
+      {"plain-short.pgm", "P2\n2 3\n255\n1 2 3 4 5         ", "truncated pixel data: 5 of 6 samples"},
+      {"plain-above-max.pgm", "P2\n2 1\n100\n50 101\n", "sample 2 is above the maximum value 100"},
+      // Raw samples are held to the maximum value as plain ones are. CImg's
+      // volume form "W H D" then the maximum value is read by the netpbm
+      // rule as maximum value 3, and the line "255" as samples.
+      {"raw-above-max.pgm", "P5\n2 1\n15\n" + Bytes({15, 16}), "sample 2 is 16, above the maximum value 15"},
+      {"volume.pgm", "P5\n2 2 3\n255\n" + std::string(12, '\x01'), "sample 1 is 50, above the maximum value 3"},
+      {"bitmap.pgm", "P4\n8 1\n" + Bytes({0x55}), "a bitmap (P4)"},
+      {"pam.pnm", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nENDHDR\n" + Bytes({1, 2, 3, 4}), "a PAM file (P7)"},
+      {"not-a-map.ppm", "hello\n", "not a PGM or PPM file"},
+      {"picture.tif", kRawColour3x2, "the name does not end in .pgm, .ppm, .pnm, .png, .jpg or .jpeg"},
+  };
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const CReasonCase& c : cases) ExpectRefusedFor(dir, c);
+  IMAGE img;
+  std::string reason;
+  EXPECT_FALSE(image::LoadImage(dir.File("missing.pgm").c_str(), img, reason));
+  EXPECT_EQ(reason, "No such file or directory");
+}
+
+TEST(LoadImageTest, RefusesDevicesFifosAndFoldersWithoutReadingThem) {
+  // /dev/zero would be read without end, /dev/urandom never ends a JPEG,
+  // and a FIFO without a writer would block the open for ever.
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::vector<std::pair<std::string, std::string>> inputs;  // name, what it is
+  if (std::filesystem::exists("/dev/zero")) {
+    ASSERT_EQ(symlink("/dev/zero", dir.File("zero.png").c_str()), 0);
+    inputs.push_back({"zero.png", "a character device"});
+  }
+  if (std::filesystem::exists("/dev/urandom")) {
+    ASSERT_EQ(symlink("/dev/urandom", dir.File("random.jpg").c_str()), 0);
+    inputs.push_back({"random.jpg", "a character device"});
+  }
+  ASSERT_EQ(mkfifo(dir.File("fifo.ppm").c_str(), 0600), 0);
+  inputs.push_back({"fifo.ppm", "a FIFO"});
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.pgm")));
+  inputs.push_back({"folder.pgm", "a folder"});
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.first);
+    const std::string path = dir.File(input.first);
+    ExpectRefused(path);
+    IMAGE img;
+    std::string reason;
+    EXPECT_FALSE(image::LoadImage(path.c_str(), img, reason));
+    EXPECT_EQ(reason, "not a regular file but " + input.second);
+    std::int32_t width = -1, height = -1, channels = -1;
+    EXPECT_FALSE(image::ReadImageSize(path.c_str(), width, height, channels));
+    EXPECT_EQ(width, -1);
+  }
 }
 
 TEST(SaveImageTest, RoundTripsGreyAndColourImages) {
