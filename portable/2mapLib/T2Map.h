@@ -17,6 +17,8 @@ typedef std::vector<INDEX> INDEX_LIST;
 
 namespace t2map_detail {
 class CMergeGroups;
+template <class MAP>
+class CKernelApplication;
 /// A process-wide counter for map content stamps (single-threaded).
 inline std::uint64_t NextStamp() {
   static std::uint64_t counter = 0;
@@ -161,6 +163,12 @@ class T2Map {
   /// map's own operations keep it, so mAlpha of a map built by them is not
   /// to be rewritten by hand.
   bool AlphaPairsDarts() const { return mAlphaPairsDarts; }
+  /// True when the map is known to be connected, to have no vertex with a
+  /// single dart, and to have vertices with two darts only where those are
+  /// the two darts of one loop: the grid and every map that ApplyKernel
+  /// builds from such a map with a kernel that merges faces only. Then a
+  /// kernel's application and its cleanup passes are built in one go.
+  bool InReducedForm() const { return mReducedForm; }
 
   // --- access
   INDEX DartCount() const { return static_cast<INDEX>(mDarts.size()); }
@@ -271,6 +279,13 @@ class T2Map {
   std::uint64_t mContentStamp = t2map_detail::NextStamp();
   /// Set only where mAlpha was built as the pairing 2k <-> 2k + 1 (or checked to be it).
   bool mAlphaPairsDarts = false;
+  /// Set only where the map was built in reduced form (see InReducedForm).
+  bool mReducedForm = false;
+
+  friend class t2map_detail::CKernelApplication<T2Map>;
+  /// Replaces the content by that of `next` (a map built from this one);
+  /// the record and mKeepLinkChains stay.
+  void TakeContent(T2Map& next);
 
 
   /// The three passes of ApplyKernel; after the first one only the kinds
@@ -302,5 +317,7 @@ class T2Map {
 
 #include "2mapLib/T2Map_ContractionIndexChangeInfo.txx"
 #include "2mapLib/T2Map.txx"
+#include "2mapLib/T2KernelApplication.h"
+#include "2mapLib/T2KernelApplication.txx"
 
 #endif

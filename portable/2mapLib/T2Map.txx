@@ -29,6 +29,7 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
     mDarts = source.mDarts;
     mAlpha = source.mAlpha;
     mAlphaPairsDarts = source.mAlphaPairsDarts;
+    mReducedForm = source.mReducedForm;
     mSigma = source.mSigma;
     mEdges = source.mEdges;
     mVertices = source.mVertices;
@@ -43,6 +44,7 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
 // Alpha, computed where it pairs the darts.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReleaseVertices() {
+  mReducedForm = false;
   if (mAlphaPairsDarts) std::vector<INDEX>().swap(mAlpha);
   std::vector<INDEX>().swap(mSigma);
   std::vector<VERTEX_RECORD>().swap(mVertices);
@@ -54,6 +56,7 @@ void QUARROW_T2MAP::ReduceToRegions() {
   std::vector<DART_RECORD>().swap(mDarts);
   std::vector<INDEX>().swap(mAlpha);
   mAlphaPairsDarts = false;
+  mReducedForm = false;
   std::vector<INDEX>().swap(mSigma);
   std::vector<EDGE_RECORD>().swap(mEdges);
   std::vector<VERTEX_RECORD>().swap(mVertices);
@@ -194,25 +197,41 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
                       &T2Map::Phi>(mFaces);
 
   mBackgroundFaceIndex = invertSigma ? 0 : 1;
+  // Every vertex of the grid has three darts or more, and the grid is connected.
+  mReducedForm = true;
 }
 
 // ---------------------------------------------------------------------------
 // Kernel application
 
-// Three passes with the composed change added to the map's own record. Only
+// Three passes with the composed change added to the map's own record: in
+// one build where the map is in reduced form, pass by pass otherwise. Only
 // the kinds that the own record tracks are composed after the first pass;
 // the others would be dropped by the final addition anyway.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
+  Q_ASSERT(&kernel.mMap==this);
   Restamp();
-  CContractionIndexChangeInfo change(*this, nullptr);
   bool keep[4] = {false, false, false, false};
   if (mContractionIndexChangeInfo) {
     for (int k = dart; k <= face; ++k) {
       keep[k] = !mContractionIndexChangeInfo->GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)).empty();
     }
   }
-  ApplyKernelPasses(kernel, change, keep);
+  const bool none[4] = {false, false, false, false};
+  CContractionIndexChangeInfo change(*this, none);
+  T2Map next;
+  t2map_detail::CKernelApplication<T2Map> application(*this, kernel);
+  if (application.Run(next, &change, keep, false)) {
+    TakeContent(next);
+  } else {
+    CContractionIndexChangeInfo passes(*this, nullptr);
+    ApplyKernelPasses(kernel, passes, keep);
+    for (int k = dart; k <= face; ++k) {
+      if (keep[k]) change.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)).swap(
+          passes.GetIdxChangeVector(static_cast<ELEMENT_TYPE>(k)));
+    }
+  }
   if (mContractionIndexChangeInfo) {
     *mContractionIndexChangeInfo += change;
     if (!mKeepLinkChains) mContractionIndexChangeInfo->OptimizeLinks();
@@ -221,8 +240,30 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
 
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexChangeInfo& indexChangeInfo) {
+  Q_ASSERT(&kernel.mMap==this);
   Restamp();
+  T2Map next;
+  t2map_detail::CKernelApplication<T2Map> application(*this, kernel);
+  if (application.Run(next, &indexChangeInfo, nullptr, false)) {
+    TakeContent(next);
+    return;
+  }
   ApplyKernelPasses(kernel, indexChangeInfo, nullptr);
+}
+
+// The content of a map built from this one; the record and mKeepLinkChains stay.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::TakeContent(T2Map& next) {
+  Restamp();
+  mDarts.swap(next.mDarts);
+  mAlpha.swap(next.mAlpha);
+  mSigma.swap(next.mSigma);
+  mEdges.swap(next.mEdges);
+  mVertices.swap(next.mVertices);
+  mFaces.swap(next.mFaces);
+  mBackgroundFaceIndex = next.mBackgroundFaceIndex;
+  mAlphaPairsDarts = next.mAlphaPairsDarts;
+  mReducedForm = next.mReducedForm;
 }
 
 // Removal, then dangling edges, then chains of two-dart vertices. A pass
@@ -325,10 +366,22 @@ void QUARROW_T2MAP::MarkRemoval(const REMOVAL_KERNEL& kernel, CContractionIndexC
   indexChangeInfo.CompactIndexes();
 }
 
-// The next level of `source` without copying it first.
+// The next level of `source` without copying it first: in one build where
+// source is in reduced form, otherwise the removal pass from source and the
+// cleanup passes on this map.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL_KERNEL& kernel,
                                               const bool* trackFor) {
+  Restamp();
+  Q_ASSERT(&kernel.mMap==&source);
+  Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
+  const bool none[4] = {false, false, false, false};
+  std::unique_ptr<CContractionIndexChangeInfo> change(new CContractionIndexChangeInfo(source, none));
+  t2map_detail::CKernelApplication<T2Map> application(source, kernel);
+  if (application.Run(*this, change.get(), trackFor, !mKeepLinkChains)) {
+    mContractionIndexChangeInfo = std::move(change);
+    return;
+  }
   InitFromKernelRemoval(source, kernel, trackFor);
   FinishKernelApplication();
 }
@@ -413,6 +466,7 @@ void QUARROW_T2MAP::DoApplyContractionKernel(const CONTRACTION_KERNEL& kernel,
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo) {
   Restamp();
+  mReducedForm = false;
   Q_ASSERT_MSG(static_cast<std::size_t>(DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
                "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
   Q_ASSERT_MSG(static_cast<std::size_t>(EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),
@@ -466,6 +520,7 @@ void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo)
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFromCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo) {
   Restamp();
+  mReducedForm = false;
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.DartCount()) == indexChangeInfo.GetIdxChangeVector(dart).size(),
                "srcMap.DartCount()==indexChangeInfo.GetIdxChangeVector(dart).size()");
   Q_ASSERT_MSG(static_cast<std::size_t>(srcMap.EdgeCount()) == indexChangeInfo.GetIdxChangeVector(edge).size(),

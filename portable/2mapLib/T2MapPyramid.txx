@@ -42,18 +42,16 @@ void QUARROW_PYRAMID::Reset(bool trackFaces, bool trackVertices, bool trackEdges
 }
 
 // The next level, built from the top map without a copy of it. Under
-// keep_regions_below_top the top map gives up its vertices as soon as the
-// removal pass has read them: the rest of the step reads only its darts,
-// edges and faces.
+// keep_regions_below_top the top map then gives up its vertices: the rest
+// of the step reads only its darts, edges and faces.
 QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::AddLevelFromKernel(const REMOVAL_KERNEL& kernel) {
   ReduceLevelsBelowTop();
   MAP_TYPE& top = GetTopMap();
   Q_ASSERT_MSG(&kernel.mMap == &top, "&kernel.mMap==&GetTopMap()");
   MAP_TYPE* next = new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains);
-  next->InitFromKernelRemoval(top, kernel, mTrackIndexChangeFor);
+  next->InitFromKernelApplication(top, kernel, mTrackIndexChangeFor);
   if (mMemory == keep_regions_below_top) top.ReleaseVertices();
-  next->FinishKernelApplication();
   AddLevel(next);
 }
 

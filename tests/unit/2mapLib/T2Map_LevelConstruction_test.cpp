@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_KernelReductionMIES.h"
 #include "MST/MST_KernelReductionMIS.h"
+#include "MST/MST_ContractionLoop.h"
 #include "support/MapChecker.h"
+#include "support/RunFixtures.h"
 
 namespace {
 
@@ -112,6 +115,117 @@ TEST(AddLevelFromKernelTest, EqualsACopyReducedByTheKernel) {
       }
       EXPECT_EQ(pyramid.LevelCount(), 7);
     }
+  }
+}
+
+/// The kernel applied the literal way: the removal pass, then the removal
+/// of the dangling edges it left, then the contraction of the chains of
+/// two-dart vertices, each compacted, their records composed.
+void ApplyPassByPass(MAP& map, const REMOVAL_KERNEL& kernel, MAP::CContractionIndexChangeInfo& change) {
+  map.DoApplyRemovalKernel(kernel, change);
+  REMOVAL_KERNEL hanging(map);
+  hanging.AddHangingEdges();
+  MAP::CContractionIndexChangeInfo pruned(map, nullptr);
+  map.DoApplyRemovalKernel(hanging, pruned);
+  change += pruned;
+  MAP::CONTRACTION_KERNEL chains(map);
+  chains.AddSigma2Cycles();
+  MAP::CContractionIndexChangeInfo contracted(map, nullptr);
+  map.DoApplyContractionKernel(chains, contracted);
+  change += contracted;
+}
+
+// Every level of whole builds (grey and colour samples, every reduction,
+// random filtering before and after the Boruvka step, no Boruvka step at
+// all, link chains kept or shortened): the one-pass build of a level equals
+// the three passes one after the other on a copy of the map below, map and
+// record of all four kinds alike.
+TEST(KernelApplicationTest, OnePassBuildEqualsThePassesOneAfterTheOther) {
+  struct Case {
+    const char* sample;
+    DECIMATION_STRATEGY strategy;
+    const char* steps;
+    std::int32_t k;
+    bool keepLinkChains;
+  } cases[] = {{"rocket_64x43.ppm", MIS, "bc", 300, false},   {"camera_48x48.pgm", MIES, "bc", 300, false},
+               {"chelsea_48x32.ppm", D3P, "bc", 120, true},   {"coffee_60x40.ppm", MIS, "r0.3bcr0.5", 300, false},
+               {"clock_64x48.pgm", MIES, "r0.2b", 300, true}, {"chelsea_48x32.ppm", MIS, "c", 1000, false},
+               {"rocket_64x43.ppm", MIES, "", 300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sample << ", strategy " << c.strategy << ", -s " << c.steps << ", K "
+                                    << c.k << (c.keepLinkChains ? ", link chains kept" : ""));
+    const runfixtures::CImageFixture image = runfixtures::Sample(c.sample);
+    ASSERT_FALSE(image.pixels.empty());
+    PYRAMID pyramid;
+    pyramid.Reset(true, true, true, true, c.keepLinkChains);
+    long gridHeight = 0, gridWidth = 0;
+    ASSERT_TRUE(InitPyramidFromImage(pyramid, image.width, image.height, image.pixelDimension,
+                                     image.pixels.data(), gridHeight, gridWidth));
+    CBuildLines lines(nullptr, nullptr);
+    CBuildContext context;
+    context.mK = c.k;
+    context.mStrategy = c.strategy;
+    context.mStepCommands = c.steps;
+    context.mLines = &lines;
+    context.mRandom = Lcg;
+    gSeed = 11;
+    int levels = 0;
+    // The contraction loop, with every pass checked against its copy.
+    for (;;) {
+      std::vector<bool> marks;
+      MarkCandidateEdges(pyramid.GetTopMap(), marks);
+      const char* cursor = c.steps;
+      char command = 0;
+      double parameter = 0.0;
+      GetNextStepCharAndParameter(cursor, command, parameter);
+      if (command == 'r') {
+        RandomFilterEdges(marks, parameter, Lcg);
+        GetNextStepCharAndParameter(cursor, command, parameter);
+      }
+      if (command == 'b') {
+        BoruvkaFilterEdges(pyramid.GetTopMap(), marks);
+        GetNextStepCharAndParameter(cursor, command, parameter);
+      }
+      if (command == 'r') {
+        RandomFilterEdges(marks, parameter, Lcg);
+        GetNextStepCharAndParameter(cursor, command, parameter);
+      }
+      if (command == 'c') ContrastFilterEdges(pyramid.GetTopMap(), marks, c.k);
+      if (std::find(marks.begin(), marks.end(), true) == marks.end()) break;
+      long count = 0;
+      do {
+        const MAP& top = pyramid.GetTopMap();
+        REMOVAL_KERNEL kernel(top);
+        SelectKernel(top, marks, c.strategy, Lcg, kernel);
+        MAP copy(&top, true, pyramid.mTrackIndexChangeFor, c.keepLinkChains);
+        REMOVAL_KERNEL copyKernel(copy);
+        copyKernel.mDartSelected = kernel.mDartSelected;
+        MAP::CContractionIndexChangeInfo change(copy, nullptr);
+        {
+          const CKernelInProgress inProgress(copyKernel);
+          ApplyPassByPass(copy, copyKernel, change);
+        }
+        *copy.GetContractionIndexChangeInfo() += change;
+        if (!c.keepLinkChains) copy.GetContractionIndexChangeInfo()->OptimizeLinks();
+        {
+          const CKernelInProgress inProgress(kernel);
+          pyramid.AddLevelFromKernel(kernel);
+        }
+        ++levels;
+        SCOPED_TRACE(testing::Message() << "level " << levels);
+        const MAP& made = pyramid.GetTopMap();
+        ASSERT_NO_FATAL_FAILURE(ExpectSameMaps(made, copy));
+        ASSERT_TRUE(testsupport::MapIsValid(made));
+        for (int kind = 0; kind < 4; ++kind) {
+          const auto etype = static_cast<MAP::ELEMENT_TYPE>(kind);
+          ASSERT_EQ(made.GetContractionIndexChangeInfo()->GetIdxChangeVector(etype),
+                    copy.GetContractionIndexChangeInfo()->GetIdxChangeVector(etype))
+              << "kind " << kind;
+        }
+        count = GetSurvivingEdges(pyramid, marks);
+      } while (count > 0 && c.strategy != D3P);
+    }
+    EXPECT_GT(levels, 5);
   }
 }
 

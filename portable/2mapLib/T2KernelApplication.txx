@@ -1,0 +1,496 @@
+// Bodies of t2map_detail::CKernelApplication; included by T2Map.h after T2Map.txx.
+
+#include <algorithm>
+#include <utility>
+
+namespace t2map_detail {
+
+#define QUARROW_KA_TEMPLATE template <class MAP>
+#define QUARROW_KA CKernelApplication<MAP>
+
+// ---------------------------------------------------------------------------
+// The source seen through the fates
+
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::Sigma1(INDEX d) const {
+  INDEX y = mSource.Sigma(d);
+  while (mFate[y] == removedByKernel) y = mSource.Sigma(y);
+  return y;
+}
+
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::Sigma2(INDEX d) const {
+  INDEX y = mSource.Sigma(d);
+  while (!AliveAfterRemovals(y)) y = mSource.Sigma(y);
+  return y;
+}
+
+// Contracting an edge is removing its dual: the next dart around the merged
+// vertex is found by walking the faces of the map before the contraction.
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::Sigma3(INDEX d) const {
+  INDEX y = Sigma2(d);
+  while (mFate[y] != alive) y = Sigma2(mSource.Alpha(y));
+  return y;
+}
+
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::FirstAliveAfterRemovals(INDEX d) const {
+  while (!AliveAfterRemovals(d)) d = mSource.Sigma(d);
+  return d;
+}
+
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::FaceTerminal(INDEX f) const {
+  while (mFaceTarget[f] != -1) f = mFaceTarget[f];
+  return f;
+}
+
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::VertexTerminal(INDEX v) const {
+  std::size_t steps = 0;
+  while (mVertexTarget[v] != -1) {
+    v = mVertexTarget[v];
+    Q_ASSERT_MSG(++steps <= mVertexTarget.size(), "i!=j");
+  }
+  return v;
+}
+
+QUARROW_KA_TEMPLATE
+INDEX& QUARROW_KA::Degree(INDEX v) {
+  INDEX& degree = mDegree[v];
+  if (degree < 0) {
+    degree = 0;
+    const INDEX start = mSource.GetDartForVertex(v);
+    INDEX x = start;
+    do {
+      degree += AliveAfterRemovals(x);
+      x = mSource.Sigma(x);
+    } while (x != start);
+    mTouched.push_back(v);
+  }
+  return degree;
+}
+
+// ---------------------------------------------------------------------------
+// The passes
+
+// The kernel's edges go; the face of each selected dart merges into the face
+// across its edge. Declines a selected edge with one face on both sides, a
+// cycle of face merges, and a kernel that would leave a single face.
+QUARROW_KA_TEMPLATE
+bool QUARROW_KA::MarkKernelRemoval() {
+  const std::vector<bool>& selected = mKernel.mDartSelected;
+  const INDEX dartCount = mSource.DartCount();
+  Q_ASSERT_MSG(selected.size() == static_cast<std::size_t>(dartCount), "kernel.mDartSelected.size()==DartCount()");
+  mFate.assign(dartCount, alive);
+  mFaceTarget.assign(mSource.FaceCount(), -1);
+  std::vector<INDEX> ends;
+  for (INDEX i = 0; i < dartCount; ++i) {
+    if (!selected[i]) continue;
+    const INDEX a = mSource.Alpha(i);
+    mFate[i] = removedByKernel;
+    mFate[a] = removedByKernel;
+    Q_ASSERT_MSG(!selected[a], "!kernel.mDartSelected[Alpha(i)]");
+    const INDEX whatFace = mSource.GetFaceForDart(i);
+    const INDEX targetFace = mSource.GetFaceForDart(a);
+    if (whatFace == targetFace) return false;
+    Q_ASSERT_MSG(mFaceTarget[whatFace] == -1, "!indexChangeInfo.IsContracted(face, whatFace)");
+    mFaceTarget[whatFace] = targetFace;
+    mMergedFaces.push_back(whatFace);
+    ends.push_back(mSource.GetVertexForDart(i));
+    ends.push_back(mSource.GetVertexForDart(a));
+    mRemovedDarts += 2;
+  }
+  if (mSource.FaceCount() - static_cast<INDEX>(mMergedFaces.size()) < 2) return false;
+  std::sort(mMergedFaces.begin(), mMergedFaces.end());
+  // A cycle of merges would leave no survivor.
+  for (INDEX f : mMergedFaces) {
+    INDEX x = f;
+    std::size_t steps = 0;
+    while (mFaceTarget[x] != -1) {
+      x = mFaceTarget[x];
+      if (++steps > mMergedFaces.size()) return false;
+    }
+  }
+  mDegree.assign(mSource.VertexCount(), -1);
+  for (INDEX v : ends) Degree(v);
+  return true;
+}
+
+// Every dangling tree, pruned from its leaves inward through the dart at
+// the leaf end. In a connected map with two faces or more the pruning never
+// reaches the map's last edge, so the set pruned and the dart of each edge
+// do not depend on where a scan starts.
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::PruneDanglingEdges() {
+  const INDEX limit = mSource.DartCount() - mRemovedDarts - 2;
+  INDEX pruned = 0;
+  for (std::size_t t = 0; t < mTouched.size(); ++t) {
+    INDEX leaf = mTouched[t];
+    while (mDegree[leaf] == 1) {
+      Q_ASSERT_MSG(pruned < limit, "dangling edges of a map with two faces leave an edge");
+      const INDEX k = FirstAliveAfterRemovals(mSource.GetDartForVertex(leaf));
+      const INDEX a = mSource.Alpha(k);
+      Q_ASSERT_MSG(FaceTerminal(mSource.GetFaceForDart(k)) == FaceTerminal(mSource.GetFaceForDart(a)),
+                   "mMap.GetFaceForDart(dartJ) == mMap.GetFaceForDart(dartK)");
+      const INDEX w = mSource.GetVertexForDart(a);
+      Degree(w);  // counted before the edge goes
+      mFate[k] = removedAsDangling;
+      mFate[a] = removedAsDangling;
+      mRemovedDarts += 2;
+      pruned += 2;
+      mDegree[leaf] = 0;
+      --mDegree[w];
+      leaf = w;
+    }
+  }
+}
+
+// Every chain of two-dart vertices is reduced to the edge the controller
+// keeps: the edges before it contract toward the chain's forward end, those
+// after it toward the other end. Only vertices whose darts were removed can
+// have two darts (a loop's vertex, the only other kind, selects nothing), so
+// only they are looked at, in increasing order: a chain is handled from the
+// lowest of its two-dart vertices.
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::ContractChains() {
+  typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
+  std::vector<INDEX> candidates;
+  for (INDEX v : mTouched) {
+    if (mDegree[v] == 2) candidates.push_back(v);
+  }
+  mVertexTarget.assign(mSource.VertexCount(), -1);
+  if (candidates.empty()) return;
+  std::sort(candidates.begin(), candidates.end());
+
+  std::vector<char> edgeProcessed(mSource.EdgeCount(), 0);
+  std::vector<INDEX> merging;  // vertices that got a selected dart
+  auto addDart = [&](INDEX dartIdx) {
+    const INDEX other = mSource.Alpha(dartIdx);
+    if (mFate[other] == contractedSelected) return;
+    Q_ASSERT_MSG(mSource.GetVertexForDart(dartIdx) != mSource.GetVertexForDart(other),
+                 "mMap.GetVertexForDart(dartIdx)!=mMap.GetVertexForDart(mMap.Alpha(dartIdx))");
+    mFate[dartIdx] = contractedSelected;
+    mFate[other] = contractedPartner;
+    merging.push_back(mSource.GetVertexForDart(dartIdx));
+  };
+  auto isSelected = [&](INDEX d) { return mFate[d] == contractedSelected; };
+  auto edgeOf = [&](INDEX d) { return mSource.GetEdgeForDart(d); };
+
+  INDEX_LIST forwardEdges, edgeIdxList;
+  for (INDEX v : candidates) {
+    INDEX d1 = FirstAliveAfterRemovals(mSource.GetDartForVertex(v));
+    if (Sigma2(Sigma2(d1)) != d1 || edgeProcessed[edgeOf(d1)]) continue;
+    Q_ASSERT_MSG(Sigma2(d1) != d1, "mMap.Sigma(d1)!=d1");
+    INDEX d2 = Sigma2(d1);
+
+    forwardEdges.clear();
+    INDEX x = mSource.Alpha(d1);
+    while (Sigma2(Sigma2(x)) == x && x != d2) {
+      Q_ASSERT_MSG(Sigma2(x) != x, "mMap.Sigma(d2)!=d2");
+      forwardEdges.push_back(edgeOf(x));
+      x = mSource.Alpha(Sigma2(x));
+    }
+    forwardEdges.push_back(edgeOf(x));
+    const INDEX endDart = x;
+    edgeIdxList.assign(forwardEdges.rbegin(), forwardEdges.rend());
+    if (endDart != d2) {
+      INDEX y = mSource.Alpha(d2);
+      for (;;) {
+        if (Sigma2(Sigma2(y)) != y) {
+          edgeIdxList.push_back(edgeOf(y));
+          break;
+        }
+        Q_ASSERT_MSG(Sigma2(y) != y, "mMap.Sigma(d2)!=d2");
+        edgeIdxList.push_back(edgeOf(y));
+        y = mSource.Alpha(Sigma2(y));
+        Q_ASSERT_MSG(y != mSource.Alpha(d2), "d2!=mMap.Alpha(d1)");
+      }
+    }
+
+    const long survivingEdgeIndex = CONTROLLER::SelectSurvivingEdge(edgeIdxList, mSource);
+    Q_ASSERT(survivingEdgeIndex>=0 && survivingEdgeIndex<(long)edgeIdxList.size());
+    d1 = endDart;
+    d2 = mSource.Alpha(endDart);
+    const long size = static_cast<long>(edgeIdxList.size());
+    for (long c = 0; c < size; ++c) {
+      Q_ASSERT_MSG(Sigma2(d1) != d1, "mMap.Sigma(d1)!=d1");
+      Q_ASSERT_MSG(!edgeProcessed[edgeOf(d1)], "!edgeProcessed[mMap.GetEdgeForDart(d1)]");
+      Q_ASSERT_MSG(!isSelected(d2) && !isSelected(d1), "!mDartSelected[d2] && !mDartSelected[d1]");
+      Q_ASSERT_MSG(d1 == mSource.Alpha(d2), "d1 == mMap.Alpha(d2)");
+      if (c < survivingEdgeIndex) {
+        addDart(d2);
+      } else if (c > survivingEdgeIndex) {
+        addDart(d1);
+      }
+      edgeProcessed[edgeOf(d1)] = true;
+      d1 = Sigma2(d2);
+      d2 = mSource.Alpha(d1);
+    }
+  }
+
+  // A vertex merges into the vertex across its first selected dart, counted
+  // from its starting dart.
+  std::sort(merging.begin(), merging.end());
+  merging.erase(std::unique(merging.begin(), merging.end()), merging.end());
+  for (INDEX v : merging) {
+    INDEX x = FirstAliveAfterRemovals(mSource.GetDartForVertex(v));
+    while (!isSelected(x)) x = Sigma2(x);
+    mVertexTarget[v] = mSource.GetVertexForDart(mSource.Alpha(x));
+  }
+  mMergedVertices.swap(merging);
+}
+
+// ---------------------------------------------------------------------------
+// The new map
+
+// Survivors of every kind numbered in the order of their old indexes.
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::Number() {
+  const INDEX edgeCount = mSource.EdgeCount();
+  mNewEdge.resize(edgeCount);
+  INDEX count = 0;
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    const unsigned char fate = mFate[mPaired ? 2 * e : mSource.GetDartForEdge(e)];
+    if (fate == alive) {
+      mNewEdge[e] = count++;
+    } else {
+      mNewEdge[e] = fate <= removedAsDangling ? -1 : -2;
+    }
+  }
+  mEdgeCount = count;
+  if (!mPaired) {
+    const INDEX dartCount = mSource.DartCount();
+    mNewDart.resize(dartCount);
+    INDEX darts = 0;
+    for (INDEX d = 0; d < dartCount; ++d) mNewDart[d] = mFate[d] == alive ? darts++ : -1;
+  }
+
+  const INDEX vertexCount = mSource.VertexCount();
+  mNewVertex.resize(vertexCount);
+  mVertexRemoved.assign(vertexCount, 0);
+  for (INDEX v : mTouched) mVertexRemoved[v] = mDegree[v] == 0;
+  count = 0;
+  for (INDEX v = 0; v < vertexCount; ++v) {
+    mNewVertex[v] = mVertexRemoved[v] || mVertexTarget[v] != -1 ? -1 : count++;
+  }
+  mVertexCount = count;
+  for (INDEX v : mMergedVertices) mNewVertex[v] = mNewVertex[VertexTerminal(v)];
+
+  const INDEX faceCount = mSource.FaceCount();
+  mNewFace.resize(faceCount);
+  count = 0;
+  for (INDEX f = 0; f < faceCount; ++f) mNewFace[f] = mFaceTarget[f] != -1 ? -1 : count++;
+  mFaceCount = count;
+  for (INDEX f : mMergedFaces) mNewFace[f] = mNewFace[FaceTerminal(f)];
+}
+
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::WriteDarts(MAP& target) const {
+  const INDEX dartCount = mPaired ? 2 * mEdgeCount : static_cast<INDEX>(std::count(mFate.begin(), mFate.end(), alive));
+  target.mDarts.resize(dartCount);
+  target.mSigma.resize(dartCount);
+  target.mAlpha.resize(dartCount);
+  const INDEX sourceDarts = mSource.DartCount();
+  for (INDEX d = 0; d < sourceDarts; ++d) {
+    if (mFate[d] != alive) continue;
+    const INDEX j = NewDart(d);
+    typename MAP::DART_RECORD& record = target.mDarts[j];
+    record.mEdgeIdx = mPaired ? (j >> 1) : mNewEdge[mSource.GetEdgeForDart(d)];
+    record.mVertexIdx = mNewVertex[mSource.GetVertexForDart(d)];
+    record.mFaceIdx = mNewFace[mSource.GetFaceForDart(d)];
+    const INDEX next = mSource.Sigma(d);
+    target.mSigma[j] = NewDart(mFate[next] == alive ? next : Sigma3(d));
+    target.mAlpha[j] = mPaired ? (j ^ 1) : NewDart(mSource.Alpha(d));
+  }
+}
+
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::WriteEdges(MAP& target) const {
+  target.mEdges.resize(mEdgeCount);
+  const INDEX edgeCount = mSource.EdgeCount();
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    const INDEX j = mNewEdge[e];
+    if (j < 0) continue;
+    target.mEdges[j].mData = mSource.GetEdgeData(e);
+    target.mEdges[j].mDart = NewDart(mSource.GetDartForEdge(e));
+  }
+}
+
+// The first dart from the old starting dart on around the vertex that both
+// removals left; where that dart was contracted, the dart before the
+// selected dart of its edge around the vertex that merged in, and so on.
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::VertexStartDart(INDEX vertex) const {
+  INDEX c = FirstAliveAfterRemovals(mSource.GetDartForVertex(vertex));
+  std::size_t steps = 0;
+  while (mFate[c] == contractedPartner) {
+    // The dart before the selected one around its vertex, after the removals.
+    const INDEX selectedDart = mSource.Alpha(c);
+    INDEX before = selectedDart;
+    while (Sigma2(before) != selectedDart) before = Sigma2(before);
+    c = before;
+    Q_ASSERT_MSG(++steps <= mFate.size(), "sigmaDart!=-1");
+  }
+  Q_ASSERT_MSG(mFate[c] == alive, "indexChangeInfo.GetIdxChangeVector(dart)[sigmaDart]==indexChangeInfo.contracted");
+  return c;
+}
+
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::WriteVertices(MAP& target) const {
+  typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
+  target.mVertices.resize(mVertexCount);
+  const INDEX vertexCount = mSource.VertexCount();
+  // The groups of merged vertices: survivor first, then the merged ones in
+  // increasing index.
+  std::vector<std::pair<INDEX, INDEX>> members;
+  for (INDEX v : mMergedVertices) members.emplace_back(VertexTerminal(v), v);
+  std::sort(members.begin(), members.end());
+  std::size_t next = 0;
+  INDEX_LIST group;
+  for (INDEX v = 0; v < vertexCount; ++v) {
+    if (mVertexRemoved[v] || mVertexTarget[v] != -1) continue;
+    auto& record = target.mVertices[mNewVertex[v]];
+    record.mData = mSource.mVertices[v].mData;
+    if (next < members.size() && members[next].first == v) {
+      group.assign(1, v);
+      while (next < members.size() && members[next].first == v) group.push_back(members[next++].second);
+      CONTROLLER::SetSurvivingVertexData(record.mData, group, mSource);
+    }
+    record.mDart = NewDart(VertexStartDart(v));
+  }
+}
+
+// The starting dart after each pass: the old one where it stays, otherwise
+// the first dart that stays on the face's boundary as that pass's source
+// walks it. The kernel's removal also walks the faces merged into the face,
+// the last merged first: `merged` .. `mergedEnd` are their indexes, in
+// increasing order.
+QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::FaceStartDart(INDEX face, const INDEX* merged, const INDEX* mergedEnd) const {
+  INDEX s = mSource.GetDartForFace(face);
+  if (mFate[s] == removedByKernel) {
+    auto firstLeft = [&](INDEX g) {
+      const INDEX start = mSource.GetDartForFace(g);
+      INDEX x = start;
+      do {
+        if (mFate[x] != removedByKernel) return x;
+        x = mSource.Phi(x);
+      } while (x != start);
+      return INDEX(-1);
+    };
+    INDEX found = firstLeft(face);
+    while (found < 0 && mergedEnd != merged) found = firstLeft(*--mergedEnd);
+    Q_ASSERT_MSG(found >= 0, "faceI!=faceStart");
+    s = found;
+  }
+  if (mFate[s] == removedAsDangling) {
+    const INDEX start = s;
+    do {
+      s = Sigma1(mSource.Alpha(s));
+      Q_ASSERT_MSG(s != start, "faceI!=faceStart");
+    } while (mFate[s] == removedAsDangling);
+  }
+  if (mFate[s] != alive) {
+    const INDEX start = s;
+    do {
+      s = Sigma2(mSource.Alpha(s));
+      Q_ASSERT_MSG(s != start, "faceI!=faceStart");
+    } while (mFate[s] != alive);
+  }
+  return s;
+}
+
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::WriteFaces(MAP& target) const {
+  typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
+  target.mFaces.resize(mFaceCount);
+  // The merged faces by survivor, each survivor's in increasing index.
+  std::vector<std::pair<INDEX, INDEX>> pairs;
+  pairs.reserve(mMergedFaces.size());
+  for (INDEX f : mMergedFaces) pairs.emplace_back(FaceTerminal(f), f);
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<INDEX> members(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) members[i] = pairs[i].second;
+
+  std::size_t next = 0;
+  INDEX_LIST group;
+  const INDEX faceCount = mSource.FaceCount();
+  for (INDEX f = 0; f < faceCount; ++f) {
+    if (mFaceTarget[f] != -1) continue;
+    auto& record = target.mFaces[mNewFace[f]];
+    record.mData = mSource.GetFaceData(f);
+    const std::size_t first = next;
+    while (next < pairs.size() && pairs[next].first == f) ++next;
+    if (next > first) {
+      group.assign(1, f);
+      group.insert(group.end(), members.begin() + first, members.begin() + next);
+      CONTROLLER::SetSurvivingFaceData(record.mData, group, mSource);
+    }
+    record.mDart = NewDart(FaceStartDart(f, members.data() + first, members.data() + next));
+  }
+  target.mBackgroundFaceIndex = mNewFace[mSource.GetBackgroundFace()];
+}
+
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::WriteRecord(RECORD& change, const bool* kinds, bool optimizeLinks) const {
+  auto wanted = [&](int kind) { return kinds == nullptr || kinds[kind]; };
+  if (wanted(MAP::dart)) {
+    std::vector<INDEX>& v = change.GetIdxChangeVector(MAP::dart);
+    const INDEX n = mSource.DartCount();
+    v.resize(n);
+    for (INDEX d = 0; d < n; ++d) {
+      switch (mFate[d]) {
+        case alive:
+          v[d] = NewDart(d);
+          break;
+        case contractedPartner:
+          v[d] = RECORD::contracted;
+          break;
+        case contractedSelected:
+          v[d] = RECORD::contracting;
+          break;
+        default:
+          v[d] = RECORD::removed;
+      }
+    }
+  }
+  if (wanted(MAP::edge)) change.GetIdxChangeVector(MAP::edge) = mNewEdge;
+  if (wanted(MAP::vertex)) {
+    std::vector<INDEX>& v = change.GetIdxChangeVector(MAP::vertex);
+    const INDEX n = mSource.VertexCount();
+    v.resize(n);
+    for (INDEX i = 0; i < n; ++i) v[i] = mVertexRemoved[i] ? RECORD::removed : mNewVertex[i];
+    for (INDEX i : mMergedVertices) v[i] = -2 - (optimizeLinks ? VertexTerminal(i) : mVertexTarget[i]);
+  }
+  if (wanted(MAP::face)) {
+    std::vector<INDEX>& v = change.GetIdxChangeVector(MAP::face);
+    v = mNewFace;
+    for (INDEX f : mMergedFaces) v[f] = -2 - (optimizeLinks ? FaceTerminal(f) : mFaceTarget[f]);
+  }
+}
+
+QUARROW_KA_TEMPLATE
+bool QUARROW_KA::Run(MAP& target, RECORD* change, const bool* kinds, bool optimizeLinks) {
+  if (!mSource.InReducedForm()) return false;
+  mPaired = mSource.AlphaPairsDarts();
+  if (!MarkKernelRemoval()) return false;
+  PruneDanglingEdges();
+  ContractChains();
+  Number();
+  WriteDarts(target);
+  WriteEdges(target);
+  WriteVertices(target);
+  WriteFaces(target);
+  target.Restamp();
+  target.mAlphaPairsDarts = mPaired || IsDartPairing(target.mAlpha);
+  target.mReducedForm = true;
+  if (change != nullptr) WriteRecord(*change, kinds, optimizeLinks);
+  return true;
+}
+
+#undef QUARROW_KA
+#undef QUARROW_KA_TEMPLATE
+
+}  // namespace t2map_detail
