@@ -104,7 +104,7 @@ bool DataCanHoldImage(const CJpegReading& reading, std::string& reason) {
 }
 
 std::string LibraryReason(const CJpegReading& reading) {
-  return std::string("damaged JPEG file: ") + (reading.mMessage[0] ? reading.mMessage : "unknown error");
+  return std::string("libjpeg: ") + (reading.mMessage[0] ? reading.mMessage : "unknown error");
 }
 
 /// The header checks that are this program's own: one or three components,

@@ -88,7 +88,7 @@ bool ReadRows(CPngReading& reading, png_bytepp rows) {
 }
 
 std::string LibraryReason(const CPngReading& reading) {
-  return reading.mMessage[0] ? std::string("damaged PNG file: ") + reading.mMessage
+  return reading.mMessage[0] ? std::string("libpng: ") + reading.mMessage
                              : std::string("libpng could not start");
 }
 

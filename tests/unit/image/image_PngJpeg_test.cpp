@@ -209,8 +209,8 @@ TEST(LoadPngTest, RefusalsSayWhy) {
       // them in a file of a hundred bytes.
       {"claims-more.png", Png(Ihdr(20000, 20000, 8, 0), grey2x1),
        "the header claims 20000 x 20000 pixels, more than the file's"},
-      {"cut.png", whole.substr(0, whole.size() - 5), "damaged PNG file: the file ends early (truncated)"},
-      {"bad-crc.png", badCrc, "damaged PNG file:"},
+      {"cut.png", whole.substr(0, whole.size() - 5), "libpng: the file ends early (truncated)"},
+      {"bad-crc.png", badCrc, "libpng:"},
   };
   TempFolder dir;
   ASSERT_TRUE(dir.Ok());
@@ -381,8 +381,8 @@ TEST(LoadJpegTest, TruncatedAndDamagedFilesAreRefused) {
   const std::pair<const char*, const char*> reasons[] = {
       {"claims-more.jpg", "truncated data: the header claims 20000 x 20000 pixels but only"},
       {"arithmetic.jpg", "arithmetic coding"},
-      {"precision-12.jpg", "damaged JPEG file: Unsupported JPEG data precision 12"},
-      {"eoi-in-scan.jpg", "damaged JPEG file:"},
+      {"precision-12.jpg", "libjpeg: Unsupported JPEG data precision 12"},
+      {"eoi-in-scan.jpg", "libjpeg:"},
   };
   for (const auto& r : reasons) {
     SCOPED_TRACE(r.first);
