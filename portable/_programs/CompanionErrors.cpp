@@ -1,5 +1,7 @@
 #include "_programs/CompanionErrors.h"
 
+#include "common/QuotedName.h"
+
 #include <iostream>
 #include <new>
 
@@ -7,7 +9,7 @@ namespace companion {
 
 void Refuse(const std::string& message) { throw CInputError{message}; }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return quarrow::QuotedName(text); }
 
 int RunGuarded(const char* program, const std::function<int()>& body) {
   try {

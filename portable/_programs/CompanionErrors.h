@@ -19,7 +19,8 @@ struct CInputError {
 /// Throws a CInputError with the message.
 [[noreturn]] void Refuse(const std::string& message);
 
-/// The text in single quotes, as names appear in messages.
+/// The text in single quotes, as names appear in messages, with control
+/// characters escaped and cut at a few hundred bytes (quarrow::QuotedName).
 std::string Quoted(const std::string& text);
 
 /// Runs the body and returns its status. A CInputError, or running out of
