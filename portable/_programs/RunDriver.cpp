@@ -2,11 +2,13 @@
 
 #include "MST/MST_segm_file_io.h"
 #include "common/Index.h"
+#include "common/QuotedName.h"
 #include "image/image.h"
 
 #include <cstdint>
 #include <ctime>
 #include <iostream>
+#include <string>
 
 static_assert(int(reduction_mis) == int(MIS) && int(reduction_mies) == int(MIES) &&
                   int(reduction_d3p) == int(D3P),
@@ -26,8 +28,10 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     return false;
   }
   image::TImage<unsigned char> inputImage;
-  if (!image::LoadImage(inputFile, inputImage)) {
+  std::string reason;
+  if (!image::LoadImage(inputFile, inputImage, reason)) {
     reports << "Could not load input image " << inputFile << "!" << std::endl;
+    std::cerr << "quarrow: cannot read " << quarrow::QuotedName(inputFile) << ": " << reason << std::endl;
     return false;
   }
   if (progress) {

@@ -531,8 +531,39 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
   }
   fs::create_directory(folder.File("folder.ppm"));
   fs::create_symlink("/dev/zero", folder.File("zeros.pgm"));
+  // Once read without bound, never ended, and opened twice (hanging on the
+  // first open, which waits for a writer).
+  fs::create_symlink("/dev/zero", folder.File("zeros.png"));
+  fs::create_symlink("/dev/urandom", folder.File("random.jpg"));
+  ASSERT_EQ(mkfifo(folder.File("fifo.ppm").c_str(), 0600), 0);
 
-  std::vector<std::string> names = {"folder.ppm", "zeros.pgm"};
+  // What the second line says for each, worked out from the bytes.
+  const std::map<std::string, std::string> kReasons = {
+      {"folder.ppm", "not a regular file but a folder"},
+      {"zeros.pgm", "not a regular file but a character device"},
+      {"zeros.png", "not a regular file but a character device"},
+      {"random.jpg", "not a regular file but a character device"},
+      {"fifo.ppm", "not a regular file but a FIFO"},
+      {"empty.pgm", "not a PGM or PPM file"},
+      {"empty.png", "libpng: the file ends early"},
+      {"cut-in-header.ppm", "the header ends before the height"},
+      {"header-only.ppm", "truncated pixel data: 0 of 18 bytes for 3 x 2 pixels"},
+      {"plain-truncated.pgm", "truncated pixel data: 8 of at least 11 bytes"},
+      {"raw-16-bit.pgm", "16-bit samples (maximum value 65535)"},
+      {"plain-16-bit.ppm", "16-bit samples (maximum value 1000)"},
+      {"pam-rgba.pnm", "a PAM file (P7)"},
+      {"bitmap.pgm", "a bitmap (P4)"},
+      {"zero-maxval.pgm", "the maximum value is 0"},
+      {"truncated.png", "libpng: the file ends early"},
+      {"truncated.jpg", "libjpeg: "},
+      {"anymap-named.png", "libpng: Not a PNG file"},
+      {"error-after-decoding-started.jpg", "libjpeg: "},
+      {"claims-20000-squared.ppm", "truncated pixel data: 8 of 1200000000 bytes for 20000 x 20000 pixels"},
+      {"plain-claims-20000-squared.pgm", "truncated pixel data: 6 of at least 799999999 bytes"},
+      {"claims-20000-squared.png", "the header claims 20000 x 20000 pixels, more than the file's"},
+      {"claims-20000-squared.jpg", "truncated data: the header claims 20000 x 20000 pixels"},
+  };
+  std::vector<std::string> names = {"folder.ppm", "zeros.pgm", "zeros.png", "random.jpg", "fifo.ppm"};
   for (const CHostileImage& c : cases) names.push_back(c.name);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -541,7 +572,11 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
     EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb) << "the run allocated for the claimed size and was stopped";
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Banner() + "Could not load input image " + name + "!\n");
-    EXPECT_EQ(run.err, "");
+    // Standard output as it always was; the reason on standard error.
+    const std::string start = "quarrow: cannot read '" + name + "': ";
+    EXPECT_EQ(run.err.compare(0, start.size(), start), 0) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(kReasons.at(name)), std::string::npos) << run.err;
     EXPECT_TRUE(SameFiles(folder.Contents(), before));
   }
 }
