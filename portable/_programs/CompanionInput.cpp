@@ -1,6 +1,7 @@
 #include "_programs/CompanionInput.h"
 
 #include "_programs/CompanionErrors.h"
+#include "common/InputFile.h"
 
 #include <cstdio>
 
@@ -14,6 +15,10 @@ namespace {
 std::string Unreadable(const std::string& path) {
   const int format = CImageSegmentationIndexFile::WhichSegmentationIndexFile(path.c_str());
   if (format < 0) return Quoted(path) + " is not a segment-index file (its name holds neither .bsi nor .seg)";
+  // A device, FIFO or folder is named as such (it was never opened).
+  std::string reason;
+  if (std::FILE* file = quarrow::OpenRegularFile(path.c_str(), reason)) std::fclose(file);
+  if (reason.compare(0, 18, "not a regular file") == 0) return "cannot read " + Quoted(path) + ": " + reason;
   return "cannot read " + Quoted(path) + ": missing, unreadable or not a valid " +
          CImageSegmentationIndexFile::segFileExt[format] + " file";
 }

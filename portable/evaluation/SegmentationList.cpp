@@ -1,8 +1,12 @@
 #include "evaluation/SegmentationList.h"
 
+#include "common/InputFile.h"
+
 #include <strings.h>
 
-#include <fstream>
+#include <cstdio>
+#include <sstream>
+#include <vector>
 #include <unordered_set>
 
 namespace evaluation {
@@ -20,8 +24,15 @@ std::string FolderOf(const std::string& path) {
 // Lines in order; a name already in the current run starts the next run.
 bool ReadSegmentationList(const std::string& path, CSegmentationList& list) {
   list = CSegmentationList();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  // Only a regular file: a FIFO would block the open, a device never end.
+  std::string reason;
+  std::FILE* file = quarrow::OpenRegularFile(path.c_str(), reason);
+  if (file == nullptr) return false;
+  std::vector<unsigned char> bytes;
+  const bool read = quarrow::ReadFromFile(file, bytes, bytes.max_size(), reason);
+  std::fclose(file);
+  if (!read) return false;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   const std::string folder = detail::FolderOf(path);
 
   std::unordered_set<std::string> namesInRun;
@@ -41,7 +52,7 @@ bool ReadSegmentationList(const std::string& path, CSegmentationList& list) {
     }
     list.mFiles.push_back(line[0] == '/' ? line : folder + line);
   }
-  return !in.bad();
+  return true;
 }
 
 // Compared without regard to case, like the segment-file extensions.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/Assert.h"
+#include "common/InputFile.h"
 
 #include <strings.h>
 
@@ -99,6 +100,38 @@ void SkipLine(std::FILE* file) {
   while (c != EOF && c != '\n');
 }
 
+/// One data line "s r c1 c2" of a ".seg" file; false at the end of the file
+/// or at a line that does not start with four numbers (the data ends there).
+bool ReadRun(std::FILE* file, std::int32_t& segment, std::int32_t& row, std::int32_t& first,
+             std::int32_t& last) {
+  char line[1024];
+  if (!ReadLine(file, line, sizeof line)) return false;
+  const char* text = line;
+  return ParseInt32(text, segment) && ParseInt32(text, row) && ParseInt32(text, first) &&
+         ParseInt32(text, last);
+}
+
+/// Whether a run lies in a grid of the given size.
+bool RunFits(std::int32_t row, std::int32_t first, std::int32_t last, std::int32_t width,
+             std::int32_t height) {
+  return row >= 0 && row < height && first >= 0 && first < width && last >= 0 && last < width &&
+         first <= last;
+}
+
+/// Reads the runs from the file's position on without storing them: true
+/// when each lies in the grid and their lengths add up to its pixel count,
+/// as they must for runs that cover every pixel once. So a grid is made only
+/// for runs that can fill it.
+bool RunsCanCoverGrid(std::FILE* file, std::int32_t width, std::int32_t height) {
+  std::int64_t covered = 0;
+  std::int32_t segment, row, first, last;
+  while (ReadRun(file, segment, row, first, last)) {
+    if (!RunFits(row, first, last, width, height)) return false;
+    covered += std::int64_t(last) - first + 1;
+  }
+  return covered == std::int64_t(width) * height;
+}
+
 }  // namespace detail
 
 // First known extension found anywhere in the lower-cased name.
@@ -115,8 +148,8 @@ int CImageSegmentationIndexFile::WhichSegmentationIndexFile(const char* path) {
 // hostile header cannot make anyone allocate for data that is not there.
 std::FILE* CImageSegmentationIndexFile::ReadBSIFileHeader(const char* path, std::int32_t& width,
                                                           std::int32_t& height) {
-  if (path == nullptr) return nullptr;
-  std::FILE* file = std::fopen(path, "rb");
+  std::string reason;
+  std::FILE* file = quarrow::OpenRegularFile(path, reason);
   if (file == nullptr) return nullptr;
 
   unsigned char header[detail::bsiHeaderBytes] = {};
@@ -169,8 +202,8 @@ std::FILE* CImageSegmentationIndexFile::ReadSEGFileHeader(const char* path, std:
                                                           std::int32_t& height) {
   width = -1;
   height = -1;
-  if (path == nullptr) return nullptr;
-  std::FILE* file = std::fopen(path, "rb");
+  std::string reason;
+  std::FILE* file = quarrow::OpenRegularFile(path, reason);
   if (file == nullptr) return nullptr;
 
   std::int32_t fileWidth = -1;
@@ -204,11 +237,13 @@ std::FILE* CImageSegmentationIndexFile::ReadSEGFileHeader(const char* path, std:
       // and a line end; 7 for a last line without one): a file too short for
       // its rows is refused before a grid is made for it.
       const long start = std::ftell(file);
-      if (start >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file);
-        const bool room = end >= start && (end - start + 1) / 8 >= fileHeight;
-        if (!room || std::fseek(file, start, SEEK_SET) != 0) break;
-      }
+      if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) break;
+      const long end = std::ftell(file);
+      const bool room = end >= start && (end - start + 1) / 8 >= fileHeight;
+      if (!room || std::fseek(file, start, SEEK_SET) != 0) break;
+      if (!detail::RunsCanCoverGrid(file, fileWidth, fileHeight) ||
+          std::fseek(file, start, SEEK_SET) != 0)
+        break;
       width = fileWidth;
       height = fileHeight;
       return file;
@@ -225,16 +260,9 @@ bool CImageSegmentationIndexFile::ReadSEGFileData(std::FILE* file, INDEX* data,
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::fill(data, data + count, INDEX(-1));
 
-  char line[1024];
-  while (detail::ReadLine(file, line, sizeof line)) {
-    const char* text = line;
-    std::int32_t segment, row, first, last;
-    if (!detail::ParseInt32(text, segment) || !detail::ParseInt32(text, row) ||
-        !detail::ParseInt32(text, first) || !detail::ParseInt32(text, last))
-      break;
-    if (row < 0 || row >= height || first < 0 || first >= width || last < 0 || last >= width ||
-        first > last)
-      return false;
+  std::int32_t segment, row, first, last;
+  while (detail::ReadRun(file, segment, row, first, last)) {
+    if (!detail::RunFits(row, first, last, width, height)) return false;
     INDEX* run = data + static_cast<std::size_t>(row) * width;
     for (std::int32_t column = first; column <= last; ++column) {
       if (run[column] != -1) return false;

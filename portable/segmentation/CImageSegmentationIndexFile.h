@@ -18,10 +18,12 @@ typedef TImageSegmentation<INDEX, -1> SEGMENTATION;
 /// little-endian value, whatever the host's byte order) and the line-oriented
 /// text ".seg" (read only). All functions are static.
 ///
-/// Readers never trust a file: a header whose sizes are not positive, whose
-/// pixel count exceeds maxPixelCount, or (".bsi") whose indexes would run
-/// past the end of the file is rejected before anyone sizes a buffer from
-/// it. Failures are reported by the result only (null, false or -1); nothing
+/// Readers never trust a file: only a regular file is opened (a device or a
+/// FIFO is refused before it is opened), and a header whose sizes are not
+/// positive, whose pixel count exceeds maxPixelCount, or (".bsi") whose
+/// indexes would run past the end of the file, or (".seg") whose runs leave
+/// the grid or do not add up to its pixel count, is rejected before anyone
+/// sizes a buffer from it. Failures are reported by the result only (null, false or -1); nothing
 /// is printed. After a failed data read the buffer may be partly written.
 ///
 /// A header reader that fails closes the file it opened; a data reader
@@ -66,7 +68,9 @@ class CImageSegmentationIndexFile {
   /// Opens the file and reads header lines up to and including "data".
   /// Null (file closed) if the header is unsupported, ends before "data",
   /// or gives no positive width and height, or more than maxPixelCount
-  /// pixels.
+  /// pixels, or if the data lines are too few for the rows, a run leaves the
+  /// grid or the runs' lengths do not add up to width * height (the runs are
+  /// read once here, without storing them).
   static std::FILE* ReadSEGFileHeader(const char* path, std::int32_t& width,
                                       std::int32_t& height);
   /// Sets every entry to -1, then fills the runs of the data lines. False

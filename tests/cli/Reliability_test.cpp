@@ -678,4 +678,48 @@ TEST(HostileImageTest, ImageWithMoreDartsThan32BitIndexesIsRefusedBeforeLoading)
   }
 }
 
+/// The companion programs name a device, a FIFO or a folder given as a
+/// segment-index file, a list or an image in one line at once, status 2.
+TEST(HostileInputTest, CompanionProgramsRefuseDevicesAndFifosAtOnce) {
+  cli_test::CTempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  WriteFile(dir.File("in.pgm"), "P5\n2 1\n255\n\x01\x02");
+  WriteFile(dir.File("ok.bsi"), std::string("ISB\0\x01\0\0\0\x02\0\0\0\x01\0\0\0", 16) + std::string(8, '\0'));
+  for (const char* fifo : {"fifo.bsi", "fifo.seg", "fifo.sil", "fifo.pgm"})
+    ASSERT_EQ(mkfifo(dir.File(fifo).c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.File("zero.bsi"));
+  fs::create_symlink("/dev/zero", dir.File("zero.sil"));
+  fs::create_directory(dir.File("folder.seg"));
+  const struct {
+    const char* binary;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {QUARROW_EVAL_BINARY, {"fifo.bsi", "--gt", "ok.bsi"},
+       "quarrow-eval: cannot read 'fifo.bsi': not a regular file but a FIFO\n"},
+      {QUARROW_EVAL_BINARY, {"ok.bsi", "--gt", "fifo.seg"},
+       "quarrow-eval: cannot read 'fifo.seg': not a regular file but a FIFO\n"},
+      {QUARROW_EVAL_BINARY, {"zero.bsi", "--gt", "ok.bsi"},
+       "quarrow-eval: cannot read 'zero.bsi': not a regular file but a character device\n"},
+      {QUARROW_EVAL_BINARY, {"ok.bsi", "--gt", "folder.seg"},
+       "quarrow-eval: cannot read 'folder.seg': not a regular file but a folder\n"},
+      {QUARROW_EVAL_BINARY, {"fifo.sil", "--gt", "ok.bsi"}, "quarrow-eval: cannot read the list 'fifo.sil'\n"},
+      {QUARROW_EVAL_BINARY, {"zero.sil", "--gt", "ok.bsi"}, "quarrow-eval: cannot read the list 'zero.sil'\n"},
+      {QUARROW_VIEW_BINARY, {"regions", "fifo.bsi", "o.png"},
+       "quarrow-view: cannot read 'fifo.bsi': not a regular file but a FIFO\n"},
+      {QUARROW_VIEW_BINARY, {"boundaries", "fifo.pgm", "ok.bsi", "o.png"},
+       "quarrow-view: cannot read the image 'fifo.pgm': not a regular file but a FIFO\n"},
+      {QUARROW_VIEW_BINARY, {"sheet", "in.pgm", "fifo.sil", "o.png"},
+       "quarrow-view: cannot read the list 'fifo.sil'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const cli_test::CRun run = cli_test::RunProgram(c.binary, dir, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(dir.File("o.png")));
+}
+
 }  // namespace

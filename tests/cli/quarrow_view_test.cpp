@@ -160,8 +160,7 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
       {{"regions", "halves.bsi", "o.tif"},
        "the picture 'o.tif' must be named .png (or .pgm, .ppm, .pnm, .jpg, .jpeg)"},
       {{"boundaries", "none.ppm", "halves.bsi", "o.png"},
-       "cannot read the image 'none.ppm': missing, unreadable, damaged or not a PGM, PPM, PNG or "
-       "JPEG file"},
+       "cannot read the image 'none.ppm': No such file or directory"},
       {{"boundaries", "in.ppm", "none.bsi", "o.png"},
        "cannot read 'none.bsi': missing, unreadable or not a valid .bsi file"},
       {{"regions", "broken.bsi", "o.png"},

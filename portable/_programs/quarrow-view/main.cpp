@@ -125,9 +125,9 @@ void CheckArguments(const COptions& options) {
 
 image::TImage<unsigned char> LoadInputImage(const std::string& path) {
   image::TImage<unsigned char> loaded;
-  if (!image::LoadImage(path.c_str(), loaded))
-    Refuse("cannot read the image " + Quoted(path) +
-           ": missing, unreadable, damaged or not a PGM, PPM, PNG or JPEG file");
+  std::string reason;
+  if (!image::LoadImage(path.c_str(), loaded, reason))
+    Refuse("cannot read the image " + Quoted(path) + ": " + reason);
   return loaded;
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -311,6 +316,66 @@ TEST_F(SegmentIndexFileTest, TextFileCasesAcceptedAndRejected) {
     if (c.loads) {
       EXPECT_EQ(grid.Indexes(), (std::vector<INDEX>{0, 0, 0, 1, 2, 2}));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The header reader reads the runs once without storing them: a few bytes
+// that declare a wide grid but cannot cover it are refused before a grid
+// (2 GB for 536870911 pixels) is made for them.
+TEST_F(SegmentIndexFileTest, TextRunsAreCheckedAgainstTheSizesBeforeAGridIsMade) {
+  const struct {
+    const char* name;
+    std::string content;
+    bool headerAccepted;
+  } cases[] = {
+      {"wide-one-run.seg", "format ascii cr\nwidth 536870911\nheight 1\ndata\n0 0 0 9\n", false},
+      {"wide-two-rows.seg", "format ascii cr\nwidth 268435455\nheight 2\ndata\n0 0 0 5\n0 1 0 5\n", false},
+      {"run-leaves-grid.seg", segHeader + "0 0 0 3\n1 1 0 2\n", false},
+      {"row-below-grid.seg", segHeader + "0 0 0 2\n1 2 0 2\n", false},
+      {"runs-too-few.seg", segHeader + "0 0 0 2\n1 1 0 1\n", false},  // 3 + 2 of 6 pixels
+      {"runs-too-many.seg", segHeader + segRuns + "3 0 1 1\n", false},   // 7 of 6
+      {"whole.seg", segHeader + segRuns, true},
+      // Lengths that add up, yet one pixel twice and one never: found when
+      // the runs are stored.
+      {"overlap.seg", segHeader + "0 0 0 2\n1 1 0 1\n2 1 1 1\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile(c.name, c.content);
+    std::int32_t width = 0, height = 0;
+    std::FILE* file = FILES::ReadSEGFileHeader(path.c_str(), width, height);
+    EXPECT_EQ(file != nullptr, c.headerAccepted);
+    if (file != nullptr) std::fclose(file);
+    SEGMENTATION grid;
+    EXPECT_EQ(FILES::Load(path.c_str(), grid), std::string(c.name) == "whole.seg" ? 1 : -1);
+  }
+}
+
+TEST_F(SegmentIndexFileTest, DevicesFifosAndFoldersAreRefusedWithoutBeingRead) {
+  std::vector<std::string> paths;
+  if (std::filesystem::exists("/dev/zero")) {
+    ASSERT_EQ(symlink("/dev/zero", Path("zero.bsi").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("zero.seg").c_str()), 0);
+    paths.push_back(Path("zero.bsi"));
+    paths.push_back(Path("zero.seg"));
+  }
+  ASSERT_EQ(mkfifo(Path("fifo.bsi").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(Path("fifo.seg").c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("folder.bsi")));
+  paths.push_back(Path("fifo.bsi"));
+  paths.push_back(Path("fifo.seg"));
+  paths.push_back(Path("folder.bsi"));
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::int32_t width = 0, height = 0;
+    const int format = FILES::WhichSegmentationIndexFile(path.c_str());
+    EXPECT_EQ(FILES::ReadFileHeader(format, path.c_str(), width, height), nullptr);
+    SEGMENTATION grid;
+    EXPECT_EQ(FILES::Load(path.c_str(), grid), -1);
   }
 }
 
