@@ -3,6 +3,7 @@
 #include "MST/MST_segm_file_io.h"
 #include "common/Index.h"
 #include "common/QuotedName.h"
+#include "image/GaussianSmoothing.h"
 #include "image/image.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     reports << "Error loading image, creating pyramid or unspported colorspace" << std::endl;
     return false;
   }
+
+  // The base level is built from the smoothed pixels; sigma 0 leaves them.
+  image::SmoothGaussian(inputImage, parameters.mSigma);
 
   CLevelFiles files(parameters.mOutputPattern, inputImage.Width(), inputImage.Height(),
                     inputImage.PixelDimension(), parameters.mLevelFiles);
