@@ -41,6 +41,10 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
   std::vector<bool> marks;
   MarkCandidateEdges(map, marks);
 
+  // The edges that regions smaller than the minimum size chose in the
+  // Boruvka step; the contrast condition leaves them marked.
+  std::vector<bool> smallRegionChoices;
+
   const char* cursor = context.mStepCommands ? context.mStepCommands : "bc";
   char command = 0;
   double parameter = 0.0;
@@ -50,7 +54,7 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'b') {
-    BoruvkaFilterEdges(map, marks);
+    BoruvkaFilterEdges(map, marks, context.mMinSize, smallRegionChoices);
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'r') {
@@ -58,7 +62,7 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'c') {
-    ContrastFilterEdges(map, marks, context.mK);
+    ContrastFilterEdges(map, marks, context.mK, smallRegionChoices);
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
   if (command == 'r') {

@@ -16,7 +16,12 @@ void MarkCandidateEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval)
   }
 }
 
-void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+namespace {
+
+/// The Boruvka step; when `smallRegionChoices` is given, also the edges that
+/// faces of fewer than minSize pixels chose.
+void ChooseLightestEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
+                         std::vector<bool>* smallRegionChoices) {
   std::vector<bool> chosen(edgeMarkedForRemoval.size(), false);
   const INDEX faceCount = map.FaceCount();
   const INDEX background = map.GetBackgroundFace();
@@ -34,9 +39,23 @@ void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval)
       }
       d = map.Phi(d);
     } while (d != start);
-    if (bestWeight != kInfiniteWeight) chosen[bestEdge] = true;
+    if (bestWeight == kInfiniteWeight) continue;
+    chosen[bestEdge] = true;
+    if (smallRegionChoices && map.GetFaceData(f).mSize < minSize) (*smallRegionChoices)[bestEdge] = true;
   }
   edgeMarkedForRemoval.swap(chosen);
+}
+
+}  // namespace
+
+void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+  ChooseLightestEdges(map, edgeMarkedForRemoval, 0, nullptr);
+}
+
+void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
+                        std::vector<bool>& smallRegionChoices) {
+  smallRegionChoices.assign(edgeMarkedForRemoval.size(), false);
+  ChooseLightestEdges(map, edgeMarkedForRemoval, minSize, &smallRegionChoices);
 }
 
 namespace {
@@ -53,9 +72,17 @@ void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
 }
 
 void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance) {
+  ContrastFilterEdges(map, edgeMarkedForRemoval, allowance, std::vector<bool>());
+}
+
+void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance,
+                         const std::vector<bool>& exempt) {
+  Q_ASSERT(exempt.empty() || exempt.size() == edgeMarkedForRemoval.size());
+  const bool anyExempt = !exempt.empty();
   const INDEX edgeCount = map.EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) {
     if (!edgeMarkedForRemoval[e]) continue;
+    if (anyExempt && exempt[e]) continue;
     const INDEX d = map.GetDartForEdge(e);
     const double a = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(d)), allowance);
     const double b = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(map.Alpha(d))), allowance);

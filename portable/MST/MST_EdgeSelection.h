@@ -17,6 +17,11 @@ void MarkCandidateEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval)
 /// marked boundary edges (the first met from its starting dart on ties); the
 /// marks become the union of these choices.
 void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval);
+/// The same for a build with a minimum region size: `smallRegionChoices`
+/// gets one entry per edge, set for the edges that a face of fewer than
+/// `minSize` pixels chose (all clear for a minSize of 0 or 1).
+void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
+                        std::vector<bool>& smallRegionChoices);
 
 /// Contrast condition: a marked edge stays marked only when its weight is at
 /// most min over its two faces of (internal contrast + k / size), the
@@ -24,6 +29,11 @@ void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval)
 void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval);
 /// The same with the allowance given rather than read from k.
 void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance);
+/// The same, except that a marked edge set in `exempt` stays marked whatever
+/// its weight: a small region's own choice is never refused. An empty
+/// `exempt` exempts nothing; otherwise it has one entry per edge.
+void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance,
+                         const std::vector<bool>& exempt);
 
 /// Carries the marks of the level below the top to the top level after a
 /// kernel application and returns how many are set. A mark whose edge was

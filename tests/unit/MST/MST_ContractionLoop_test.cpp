@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,87 @@ TEST(RandomFilterEdgesTest, DrawsOncePerSetMarkAndClearsBelowTheThreshold) {
     EXPECT_EQ(ScriptedRandom::drawn, static_cast<int>(c.numbers.size()));
     EXPECT_EQ(marks, MarksOf(c.kept));
   }
+}
+
+/// The region sizes of the top level of an in-memory build of a grey image.
+std::vector<std::int32_t> TopRegionSizes(long width, long height, const std::vector<unsigned char>& pixels,
+                                         std::int32_t k, std::int32_t minSize, const char* steps,
+                                         DECIMATION_STRATEGY strategy = MIS) {
+  static unsigned next = 1;
+  next = 1;  // the same numbers for every build
+  PYRAMID pyramid;
+  CBuildLines lines(nullptr, nullptr);
+  CBuildContext context;
+  context.mK = k;
+  context.mMinSize = minSize;
+  context.mStepCommands = steps;
+  context.mStrategy = strategy;
+  context.mRandom = [] { return static_cast<int>(next = next * 1103515245u + 12345u) & 0x7fffffff; };
+  context.mLines = &lines;
+  long gridHeight = 0, gridWidth = 0;
+  EXPECT_TRUE(BuildSegmentationPyramid(width, height, 1, pixels.data(), pyramid, gridHeight, gridWidth, context));
+  const MAP& top = pyramid.GetTopMap();
+  std::vector<std::int32_t> sizes;
+  for (INDEX f = 0; f < top.FaceCount(); ++f) {
+    if (f != top.GetBackgroundFace()) sizes.push_back(top.GetFaceData(f).mSize);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+// A black 3 by 3 image with one white pixel in the middle. Its edges weigh
+// 441.67 and more, far above a pixel's threshold for K = 100, while the black
+// pixels join with weights below 1; so the white pixel stays a region of its
+// own to the top unless the minimum size lets its lightest edge through.
+TEST(MinimumRegionSizeTest, SingleBrightPixelMergesOnlyWithAMinimumSize) {
+  const std::vector<unsigned char> pixels = {0, 0, 0, 0, 255, 0, 0, 0, 0};
+  typedef std::vector<std::int32_t> SIZES;
+  const struct Case {
+    std::int32_t minSize;
+    const char* steps;
+    SIZES top;
+  } cases[] = {
+      {0, "bc", {1, 8}},
+      {1, "bc", {1, 8}},
+      {2, "bc", {9}},
+      // The rule belongs to the Boruvka step: without it nothing is exempt.
+      {2, "c", {1, 8}},
+      {2, "BC", {9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "min size " << c.minSize << ", steps " << c.steps);
+    EXPECT_EQ(TopRegionSizes(3, 3, pixels, 100, c.minSize, c.steps), c.top);
+  }
+}
+
+// Each step, a region below the minimum size keeps its lightest edge and
+// merges, and a build stops only at a step without marks; so the top level
+// holds no region below the minimum unless it is the only one, for every
+// kernel reduction. Noise images with K = 1 leave many single pixels when
+// the rule is off.
+TEST(MinimumRegionSizeTest, TopLevelHasNoRegionBelowTheMinimum) {
+  const long width = 9, height = 7;
+  const std::int32_t minSize = 4;
+  bool smallRegionWithoutTheRule = false;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 generator(seed);
+    std::vector<unsigned char> pixels(width * height);
+    for (unsigned char& p : pixels) p = static_cast<unsigned char>(generator() % 256);
+    for (DECIMATION_STRATEGY strategy : {MIS, MIES, D3P}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", strategy " << strategy);
+      const std::vector<std::int32_t> sizes = TopRegionSizes(width, height, pixels, 1, minSize, "bc", strategy);
+      std::int32_t total = 0;
+      for (std::int32_t size : sizes) total += size;
+      EXPECT_EQ(total, width * height);
+      if (sizes.size() > 1) {
+        EXPECT_GE(sizes.front(), minSize);
+      }
+      if (TopRegionSizes(width, height, pixels, 1, 0, "bc", strategy).front() < minSize) {
+        smallRegionWithoutTheRule = true;
+      }
+    }
+  }
+  EXPECT_TRUE(smallRegionWithoutTheRule) << "the images must show what the rule changes";
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ struct RingVariant {
 const RingVariant kRingA = {0, 5, 6};
 const RingVariant kRingB = {60, 21, 7};
 
+struct EdgeWeight {
+  INDEX edge;
+  double weight;
+};
+
+/// The base level of the black 3 by 2 image with the listed edges reweighted.
+void BuildSmallWeighted(PYRAMID& pyramid, const std::vector<EdgeWeight>& weights) {
+  ASSERT_NO_FATAL_FAILURE(BuildGreyBase(pyramid, kSmallWidth, kSmallHeight, {0, 0, 0, 0, 0, 0}));
+  for (const EdgeWeight& w : weights) pyramid.GetTopMap().GetEdgeData(w.edge) = w.weight;
+}
+
 TEST(SelectionFixturesTest, RingLevelHasTheDrawnShape) {
   for (const RingVariant& variant : {kRingA, kRingB}) {
     SCOPED_TRACE(testing::Message() << "pixel (1, 2) = " << int(variant.rightOfCentre));
@@ -95,13 +106,9 @@ TEST(MarkCandidateEdgesTest, MarksEveryFiniteEdgeBetweenTwoFaces) {
 
 TEST(BoruvkaFilterEdgesTest, EachFaceKeepsItsLightestMarkedEdgeFirstMetOnTies) {
   PYRAMID pyramid;
-  ASSERT_NO_FATAL_FAILURE(BuildGreyBase(pyramid, kSmallWidth, kSmallHeight, {0, 0, 0, 0, 0, 0}));
+  ASSERT_NO_FATAL_FAILURE(
+      BuildSmallWeighted(pyramid, {{3, 5.0}, {4, 5.0}, {5, 0.5}, {9, 5.0}, {10, 2.0}, {11, 5.0}, {12, 1.0}}));
   MAP& base = pyramid.GetTopMap();
-  const struct {
-    INDEX edge;
-    double weight;
-  } weights[] = {{3, 5.0}, {4, 5.0}, {5, 0.5}, {9, 5.0}, {10, 2.0}, {11, 5.0}, {12, 1.0}};
-  for (const auto& w : weights) base.GetEdgeData(w.edge) = w.weight;
   // 5 and 12 are light but unmarked, so face 6 has no marked edge at all.
   std::vector<bool> marks = Marks(kSmallEdgeCount, {3, 4, 9, 10, 11});
   BoruvkaFilterEdges(base, marks);
@@ -179,6 +186,57 @@ TEST(ContrastFilterEdgesTest, KeepsAnEdgeUpToTheSmallerThresholdOfItsFaces) {
     ContrastFilterEdges(base, marks);
     EXPECT_EQ(MarkedEdges(marks), c.kept ? V{9} : V{});
   }
+}
+
+// The minimum region size: the Boruvka step notes the edges that faces of
+// fewer than minSize pixels chose, and the contrast condition keeps those.
+// On the 3 by 2 image with the weights below, the walks choose:
+//   face 0: 9 (40), 3 (1) -> 3          face 2: 11 (3), 4 (50), 9 (40) -> 11
+//   face 3: 5 (2), 11 (3) -> 5          face 4: 3 (1), 10 (60) -> 3
+//   face 5: 4 (50), 12 (70), 10 (60) -> 4   face 6: 5 (2), 12 (70) -> 5
+// so the Boruvka step keeps 3, 4, 5, 11. With k = 10 a pixel's threshold is
+// 10 and a region of 3 pixels has 10 / 3 = 3: edge 4 (50) fails the test.
+TEST(MinimumRegionSizeTest, ContrastConditionKeepsTheChoicesOfSmallRegions) {
+  const struct Case {
+    const char* what;
+    std::int32_t minSize;
+    std::int32_t face5Size;
+    V smallChoices, kept;
+  } cases[] = {
+      {"0: off", 0, 1, {}, {3, 5, 11}},
+      {"1: off, no region has fewer than 1 pixel", 1, 1, {}, {3, 5, 11}},
+      {"2: every pixel's choice is kept", 2, 1, {3, 4, 5, 11}, {3, 4, 5, 11}},
+      // Face 2 is a single pixel and touches 4, but chose 11: 4 is face 5's
+      // choice alone, and face 5 is not small.
+      {"2: an edge a small region touches but did not choose", 2, 3, {3, 5, 11}, {3, 5, 11}},
+      {"3: a region of exactly the minimum size is not small", 3, 3, {3, 5, 11}, {3, 5, 11}},
+      {"4: a region of 3 pixels is small", 4, 3, {3, 4, 5, 11}, {3, 4, 5, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PYRAMID pyramid;
+    ASSERT_NO_FATAL_FAILURE(
+        BuildSmallWeighted(pyramid, {{3, 1.0}, {4, 50.0}, {5, 2.0}, {9, 40.0}, {10, 60.0}, {11, 3.0}, {12, 70.0}}));
+    MAP& base = pyramid.GetTopMap();
+    base.GetFaceData(5).mSize = c.face5Size;
+    std::vector<bool> marks;
+    MarkCandidateEdges(base, marks);
+    std::vector<bool> smallChoices{true};
+    BoruvkaFilterEdges(base, marks, c.minSize, smallChoices);
+    EXPECT_EQ(MarkedEdges(marks), (V{3, 4, 5, 11}));
+    ASSERT_EQ(smallChoices.size(), marks.size());
+    EXPECT_EQ(MarkedEdges(smallChoices), c.smallChoices);
+    ContrastFilterEdges(base, marks, 10, smallChoices);
+    EXPECT_EQ(MarkedEdges(marks), c.kept);
+  }
+
+  // An exempt edge that is not marked (random filtering may have cleared it)
+  // stays unmarked: the contrast condition only ever clears marks.
+  PYRAMID pyramid;
+  ASSERT_NO_FATAL_FAILURE(BuildGreyBase(pyramid, kSmallWidth, kSmallHeight, {0, 0, 0, 0, 0, 0}));
+  std::vector<bool> marks = Marks(kSmallEdgeCount, {3});
+  ContrastFilterEdges(pyramid.GetTopMap(), marks, 10, Marks(kSmallEdgeCount, {3, 4}));
+  EXPECT_EQ(MarkedEdges(marks), V{3});
 }
 
 TEST(GetSurvivingEdgesTest, CarriesTheMarksToTheLevelAbove) {
