@@ -50,6 +50,7 @@ A run's list, here written by hand in the folder of its files:
 """
 
 import os
+import stat
 
 import numpy as np
 
@@ -64,21 +65,29 @@ _HEADER = np.dtype("<i4")
 def read_bsi(path):
     """Return the region indexes of a ``.bsi`` file as a (height, width)
     int32 array. Raises ValueError for a file that is not a valid ``.bsi``
-    (wrong magic number or version, sizes not above 0, too short), OSError
-    when it cannot be read. Bytes after the indexes are ignored."""
+    (not a regular file, wrong magic number or version, sizes not above 0,
+    shorter than its indexes), OSError when it cannot be read. Only the 16
+    header bytes are read before they are checked, then exactly the
+    4 * width * height bytes of the indexes; bytes after them are ignored,
+    as the program's reader ignores them."""
+    # A FIFO would block the open, a device would never end.
+    if not stat.S_ISREG(os.stat(path).st_mode):
+        raise ValueError("%s: not a regular file" % path)
     with open(path, "rb") as f:
-        data = f.read()
-    if len(data) < 16:
-        raise ValueError("%s: not a .bsi file (shorter than its header)" % path)
-    magic, version, width, height = np.frombuffer(data, dtype=_HEADER, count=4)
-    if magic != BSI_MAGIC or version != BSI_VERSION:
-        raise ValueError("%s: not a .bsi file (magic number or version)" % path)
-    if width <= 0 or height <= 0 or int(width) * int(height) > MAX_PIXELS:
-        raise ValueError("%s: .bsi file with a bad size %d x %d" % (path, width, height))
-    count = int(width) * int(height)
-    if len(data) < 16 + 4 * count:
-        raise ValueError("%s: .bsi file too short for %d x %d pixels" % (path, width, height))
-    labels = np.frombuffer(data, dtype=_HEADER, count=count, offset=16)
+        header = f.read(16)
+        if len(header) < 16:
+            raise ValueError("%s: not a .bsi file (shorter than its header)" % path)
+        magic, version, width, height = np.frombuffer(header, dtype=_HEADER, count=4)
+        if magic != BSI_MAGIC or version != BSI_VERSION:
+            raise ValueError("%s: not a .bsi file (magic number or version)" % path)
+        if width <= 0 or height <= 0 or int(width) * int(height) > MAX_PIXELS:
+            raise ValueError("%s: .bsi file with a bad size %d x %d" % (path, width, height))
+        count = int(width) * int(height)
+        data = f.read(4 * count)
+    if len(data) < 4 * count:
+        raise ValueError("%s: .bsi file too short for %d x %d pixels: %d of %d bytes of indexes"
+                         % (path, width, height, len(data), 4 * count))
+    labels = np.frombuffer(data, dtype=_HEADER, count=count)
     return labels.astype(np.int32).reshape(int(height), int(width))
 
 

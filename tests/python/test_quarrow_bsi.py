@@ -5,6 +5,7 @@ segment-index files."""
 
 import doctest
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -83,6 +84,36 @@ class ReadBsiTest(TempDirTest):
                     quarrow_bsi.read_bsi(self.write(name, data))
         with self.assertRaises(OSError):
             quarrow_bsi.read_bsi(self.path("missing.bsi"))
+
+    def test_only_the_header_is_read_before_it_is_checked(self):
+        # A 3 GB sparse file with a bad header: read whole, it took 3.1 GB.
+        path = self.path("sparse.bsi")
+        with open(path, "wb") as f:
+            f.write(bsi_bytes(1, 1, [0], magic=0x00425350))
+            f.truncate(3 << 30)
+        with self.assertRaises(ValueError):
+            quarrow_bsi.read_bsi(path)
+        peak_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        self.assertLess(peak_kb, 1 << 20)  # far below the file's 3 GB
+        # A valid header: exactly 4 * w * h bytes are read, the rest ignored.
+        path = self.write("trailing.bsi", bsi_bytes(2, 1, [5, 7]) + b"\xff" * 4)
+        self.assertEqual(quarrow_bsi.read_bsi(path).tolist(), [[5, 7]])
+        # The error says how much of the indexes is there.
+        path = self.write("short.bsi", bsi_bytes(2, 2, [1, 2, 3]))
+        with self.assertRaisesRegex(ValueError, "12 of 16 bytes"):
+            quarrow_bsi.read_bsi(path)
+
+    def test_devices_and_fifos_are_refused_without_reading(self):
+        fifo = self.path("fifo.bsi")
+        os.mkfifo(fifo)
+        names = [fifo]
+        if os.path.exists("/dev/zero"):
+            os.symlink("/dev/zero", self.path("zero.bsi"))
+            names.append(self.path("zero.bsi"))
+        for name in names:
+            with self.subTest(name):
+                with self.assertRaisesRegex(ValueError, "not a regular file"):
+                    quarrow_bsi.read_bsi(name)
 
     def test_write_gives_the_bytes_of_the_format(self):
         path = self.path("out.bsi")
