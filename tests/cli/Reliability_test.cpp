@@ -524,6 +524,10 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       {"plain-claims-20000-squared.pgm", "P2\n20000 20000\n255\n1 2 3\n"},
       {"claims-20000-squared.png", WithPngSize(png, 20000, 20000)},
       {"claims-20000-squared.jpg", WithJpegSize(jpeg, 20000, 20000)},
+      // Once read modulo 2^32 as 6 by 4, and with a default maximum value.
+      {"width-wraps-to-6.ppm", "P6\n4294967302 4\n255\n" + std::string(72, '\x01')},
+      {"maxval-wraps-to-1.pgm", "P5\n2 2\n4294967297\n" + std::string(4, '\x01')},
+      {"maxval-abc.pgm", "P5\n2 2\nabc\n" + std::string(4, '\x01')},
   };
   for (const CHostileImage& c : cases) {
     ASSERT_FALSE(c.bytes.empty() && c.name.rfind("empty", 0) != 0) << c.name;
@@ -562,6 +566,9 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       {"plain-claims-20000-squared.pgm", "truncated pixel data: 6 of at least 799999999 bytes"},
       {"claims-20000-squared.png", "the header claims 20000 x 20000 pixels, more than the file's"},
       {"claims-20000-squared.jpg", "truncated data: the header claims 20000 x 20000 pixels"},
+      {"width-wraps-to-6.ppm", "the width 4294967302 does not fit (at most 2147483647)"},
+      {"maxval-wraps-to-1.pgm", "the maximum value 4294967297 does not fit (at most 65535)"},
+      {"maxval-abc.pgm", "the maximum value is not a number"},
   };
   std::vector<std::string> names = {"folder.ppm", "zeros.pgm", "zeros.png", "random.jpg", "fifo.ppm"};
   for (const CHostileImage& c : cases) names.push_back(c.name);
