@@ -1,5 +1,5 @@
 // libFuzzer target: the image loader on PNG files. The CRC of every chunk is
-// mended first, so that mutations get past it to the chunk checks and the
+// mended first, so that mutations get past it to libpng's other checks and the
 // decoder. What is checked for each input: fuzz::CheckImageLoader in
 // FuzzChecks.h.
 
