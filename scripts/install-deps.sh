@@ -3,7 +3,7 @@
 # those that are missing. Usage: scripts/install-deps.sh [extra-package ...]
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev cimg-dev libpng-dev libjpeg-dev python3-numpy "$@")
+packages=(cmake make g++ libgtest-dev libbenchmark-dev cimg-dev libpng-dev libjpeg-dev libtbb-dev python3-numpy "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -86,6 +86,7 @@ bool QUARROW_KA::MarkKernelRemoval() {
   mFate.assign(dartCount, alive);
   mFaceTarget.assign(mSource.FaceCount(), -1);
   std::vector<INDEX> ends;
+  INDEX merged = 0;
   for (INDEX i = 0; i < dartCount; ++i) {
     if (!selected[i]) continue;
     const INDEX a = mSource.Alpha(i);
@@ -97,13 +98,17 @@ bool QUARROW_KA::MarkKernelRemoval() {
     if (whatFace == targetFace) return false;
     Q_ASSERT_MSG(mFaceTarget[whatFace] == -1, "!indexChangeInfo.IsContracted(face, whatFace)");
     mFaceTarget[whatFace] = targetFace;
-    mMergedFaces.push_back(whatFace);
+    ++merged;
     ends.push_back(mSource.GetVertexForDart(i));
     ends.push_back(mSource.GetVertexForDart(a));
     mRemovedDarts += 2;
   }
-  if (mSource.FaceCount() - static_cast<INDEX>(mMergedFaces.size()) < 2) return false;
-  std::sort(mMergedFaces.begin(), mMergedFaces.end());
+  const INDEX faceCount = mSource.FaceCount();
+  if (faceCount - merged < 2) return false;
+  mMergedFaces.reserve(merged);
+  for (INDEX f = 0; f < faceCount; ++f) {
+    if (mFaceTarget[f] != -1) mMergedFaces.push_back(f);
+  }
   // A cycle of merges would leave no survivor.
   for (INDEX f : mMergedFaces) {
     INDEX x = f;
@@ -156,13 +161,13 @@ void QUARROW_KA::PruneDanglingEdges() {
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::ContractChains() {
   typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
+  mVertexTarget.assign(mSource.VertexCount(), -1);
   std::vector<INDEX> candidates;
-  for (INDEX v : mTouched) {
+  const INDEX vertexCount = mSource.VertexCount();
+  for (INDEX v = 0; v < vertexCount; ++v) {
     if (mDegree[v] == 2) candidates.push_back(v);
   }
-  mVertexTarget.assign(mSource.VertexCount(), -1);
   if (candidates.empty()) return;
-  std::sort(candidates.begin(), candidates.end());
 
   std::vector<char> edgeProcessed(mSource.EdgeCount(), 0);
   std::vector<INDEX> merging;  // vertices that got a selected dart
@@ -286,35 +291,73 @@ void QUARROW_KA::Number() {
   for (INDEX f : mMergedFaces) mNewFace[f] = mNewFace[FaceTerminal(f)];
 }
 
+// The new darts come in the order of the old ones, so every array is
+// written front to back.
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteDarts(MAP& target) const {
+  typedef typename MAP::DART_RECORD DART_RECORD;
   const INDEX dartCount = mPaired ? 2 * mEdgeCount : static_cast<INDEX>(std::count(mFate.begin(), mFate.end(), alive));
-  target.mDarts.resize(dartCount);
-  target.mSigma.resize(dartCount);
-  target.mAlpha.resize(dartCount);
+  std::vector<DART_RECORD>& darts = target.mDarts;
+  std::vector<INDEX>& sigma = target.mSigma;
+  std::vector<INDEX>& alpha = target.mAlpha;
+  darts.clear();
+  sigma.clear();
+  alpha.clear();
+  darts.reserve(dartCount);
+  sigma.reserve(dartCount);
+  alpha.reserve(dartCount);
+  const DART_RECORD* source = mSource.mDarts.data();
+  const INDEX* sourceSigma = mSource.mSigma.data();
+  const unsigned char* fate = mFate.data();
+  const INDEX* newVertex = mNewVertex.data();
+  const INDEX* newFace = mNewFace.data();
+  if (mPaired) {
+    const INDEX* newEdge = mNewEdge.data();
+    const INDEX edgeCount = mSource.EdgeCount();
+    for (INDEX e = 0; e < edgeCount; ++e) {
+      const INDEX ne = newEdge[e];
+      if (ne < 0) continue;
+      for (INDEX side = 0; side < 2; ++side) {
+        const INDEX d = 2 * e + side;
+        DART_RECORD record{};
+        record.mEdgeIdx = ne;
+        record.mVertexIdx = newVertex[source[d].mVertexIdx];
+        record.mFaceIdx = newFace[source[d].mFaceIdx];
+        darts.push_back(record);
+        INDEX next = sourceSigma[d];
+        if (fate[next] != alive) next = Sigma3(d);
+        sigma.push_back(2 * newEdge[next >> 1] + (next & 1));
+        alpha.push_back((2 * ne + side) ^ 1);
+      }
+    }
+    return;
+  }
   const INDEX sourceDarts = mSource.DartCount();
   for (INDEX d = 0; d < sourceDarts; ++d) {
-    if (mFate[d] != alive) continue;
-    const INDEX j = NewDart(d);
-    typename MAP::DART_RECORD& record = target.mDarts[j];
-    record.mEdgeIdx = mPaired ? (j >> 1) : mNewEdge[mSource.GetEdgeForDart(d)];
-    record.mVertexIdx = mNewVertex[mSource.GetVertexForDart(d)];
-    record.mFaceIdx = mNewFace[mSource.GetFaceForDart(d)];
-    const INDEX next = mSource.Sigma(d);
-    target.mSigma[j] = NewDart(mFate[next] == alive ? next : Sigma3(d));
-    target.mAlpha[j] = mPaired ? (j ^ 1) : NewDart(mSource.Alpha(d));
+    if (fate[d] != alive) continue;
+    DART_RECORD record{};
+    record.mEdgeIdx = mNewEdge[source[d].mEdgeIdx];
+    record.mVertexIdx = newVertex[source[d].mVertexIdx];
+    record.mFaceIdx = newFace[source[d].mFaceIdx];
+    darts.push_back(record);
+    INDEX next = sourceSigma[d];
+    if (fate[next] != alive) next = Sigma3(d);
+    sigma.push_back(mNewDart[next]);
+    alpha.push_back(mNewDart[mSource.Alpha(d)]);
   }
 }
 
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteEdges(MAP& target) const {
-  target.mEdges.resize(mEdgeCount);
+  auto& edges = target.mEdges;
+  edges.clear();
+  edges.reserve(mEdgeCount);
   const INDEX edgeCount = mSource.EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) {
-    const INDEX j = mNewEdge[e];
-    if (j < 0) continue;
-    target.mEdges[j].mData = mSource.GetEdgeData(e);
-    target.mEdges[j].mDart = NewDart(mSource.GetDartForEdge(e));
+    if (mNewEdge[e] < 0) continue;
+    typename MAP::EDGE_RECORD record = mSource.mEdges[e];
+    record.mDart = NewDart(record.mDart);
+    edges.push_back(record);
   }
 }
 
@@ -340,7 +383,9 @@ INDEX QUARROW_KA::VertexStartDart(INDEX vertex) const {
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteVertices(MAP& target) const {
   typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
-  target.mVertices.resize(mVertexCount);
+  auto& vertices = target.mVertices;
+  vertices.clear();
+  vertices.reserve(mVertexCount);
   const INDEX vertexCount = mSource.VertexCount();
   // The groups of merged vertices: survivor first, then the merged ones in
   // increasing index.
@@ -351,14 +396,15 @@ void QUARROW_KA::WriteVertices(MAP& target) const {
   INDEX_LIST group;
   for (INDEX v = 0; v < vertexCount; ++v) {
     if (mVertexRemoved[v] || mVertexTarget[v] != -1) continue;
-    auto& record = target.mVertices[mNewVertex[v]];
-    record.mData = mSource.mVertices[v].mData;
+    typename MAP::VERTEX_RECORD record = mSource.mVertices[v];
     if (next < members.size() && members[next].first == v) {
       group.assign(1, v);
       while (next < members.size() && members[next].first == v) group.push_back(members[next++].second);
       CONTROLLER::SetSurvivingVertexData(record.mData, group, mSource);
     }
-    record.mDart = NewDart(VertexStartDart(v));
+    if (mFate[record.mDart] != alive) record.mDart = VertexStartDart(v);
+    record.mDart = NewDart(record.mDart);
+    vertices.push_back(record);
   }
 }
 
@@ -405,30 +451,37 @@ INDEX QUARROW_KA::FaceStartDart(INDEX face, const INDEX* merged, const INDEX* me
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteFaces(MAP& target) const {
   typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
-  target.mFaces.resize(mFaceCount);
-  // The merged faces by survivor, each survivor's in increasing index.
-  std::vector<std::pair<INDEX, INDEX>> pairs;
-  pairs.reserve(mMergedFaces.size());
-  for (INDEX f : mMergedFaces) pairs.emplace_back(FaceTerminal(f), f);
-  std::sort(pairs.begin(), pairs.end());
-  std::vector<INDEX> members(pairs.size());
-  for (std::size_t i = 0; i < pairs.size(); ++i) members[i] = pairs[i].second;
+  auto& faces = target.mFaces;
+  faces.clear();
+  faces.reserve(mFaceCount);
+  // The merged faces by the new index of their survivor, each survivor's in
+  // increasing index (a counting sort of the merged faces, which are listed
+  // in increasing index).
+  std::vector<INDEX> first(static_cast<std::size_t>(mFaceCount) + 1, 0);
+  for (INDEX f : mMergedFaces) ++first[mNewFace[f] + 1];
+  for (INDEX j = 0; j < mFaceCount; ++j) first[j + 1] += first[j];
+  std::vector<INDEX> members(mMergedFaces.size());
+  {
+    std::vector<INDEX> at(first.begin(), first.end() - 1);
+    for (INDEX f : mMergedFaces) members[at[mNewFace[f]]++] = f;
+  }
 
-  std::size_t next = 0;
   INDEX_LIST group;
   const INDEX faceCount = mSource.FaceCount();
   for (INDEX f = 0; f < faceCount; ++f) {
     if (mFaceTarget[f] != -1) continue;
-    auto& record = target.mFaces[mNewFace[f]];
-    record.mData = mSource.GetFaceData(f);
-    const std::size_t first = next;
-    while (next < pairs.size() && pairs[next].first == f) ++next;
-    if (next > first) {
+    const INDEX j = mNewFace[f];
+    typename MAP::FACE_RECORD record = mSource.mFaces[f];
+    const INDEX* merged = members.data() + first[j];
+    const INDEX* mergedEnd = members.data() + first[j + 1];
+    if (merged != mergedEnd) {
       group.assign(1, f);
-      group.insert(group.end(), members.begin() + first, members.begin() + next);
+      group.insert(group.end(), merged, mergedEnd);
       CONTROLLER::SetSurvivingFaceData(record.mData, group, mSource);
     }
-    record.mDart = NewDart(FaceStartDart(f, members.data() + first, members.data() + next));
+    if (mFate[record.mDart] != alive) record.mDart = FaceStartDart(f, merged, mergedEnd);
+    record.mDart = NewDart(record.mDart);
+    faces.push_back(record);
   }
   target.mBackgroundFaceIndex = mNewFace[mSource.GetBackgroundFace()];
 }

@@ -6,7 +6,9 @@
 #include "MST/MST_LevelOutput.h"
 #include "MST/MST_OutputPattern.h"
 #include "common/Assert.h"
+#include "common/Parallel.h"
 #include "image/image.h"
+#include "segmentation/CImageSegmentationIndexFile.h"
 
 bool CLevelChoice::ChoosesByNumber(std::int32_t level) const {
   if (mRanges.empty()) return !mTop;
@@ -24,11 +26,14 @@ CLevelChoice SegmentIndexFilesOnly() {
   return choice;
 }
 
+/// Pixels per part of the loops over the image.
+const std::int64_t kPixelGrain = 1 << 15;
+
 }  // namespace
 
 CRunOfItsOwn::CRunOfItsOwn(const char* outputPattern, long width, long height, DECIMATION_STRATEGY strategy,
                            const char* stepCommands, RANDOM_SOURCE random)
-    : mLines(&std::cout, &std::cout), mFiles(outputPattern, width, height, 1, SegmentIndexFilesOnly()) {
+    : mLines(&std::cout, &std::cout), mFiles(outputPattern, width, height, 1, SegmentIndexFilesOnly(), 1) {
   mContext.mK = k;
   mContext.mStrategy = strategy;
   mContext.mStepCommands = stepCommands;
@@ -38,8 +43,30 @@ CRunOfItsOwn::CRunOfItsOwn(const char* outputPattern, long width, long height, D
 }
 
 CLevelFiles::CLevelFiles(const std::string& outputPattern, long width, long height, long bytesPerPixel,
-                         const CLevelChoice& choice)
-    : mPattern(outputPattern), mWidth(width), mHeight(height), mBytesPerPixel(bytesPerPixel), mChoice(choice) {}
+                         const CLevelChoice& choice, int threads)
+    : mPattern(outputPattern),
+      mWidth(width),
+      mHeight(height),
+      mBytesPerPixel(bytesPerPixel),
+      mChoice(choice),
+      mThreads(threads) {
+  // Level 0: every pixel is its own face (pixel 0 is face 0, face 1 the background).
+  const INDEX pixels = static_cast<INDEX>(width * height);
+  mLabels.resize(pixels);
+  for (INDEX p = 0; p < pixels; ++p) mLabels[p] = p == 0 ? 0 : p + 1;
+  if (mChoice.mImages && width > 0 && height > 0) mImage.Reset(width, height, bytesPerPixel, 0);
+  if (mThreads > 1) mWriter = std::thread([this] { WriterLoop(); });
+}
+
+CLevelFiles::~CLevelFiles() {
+  {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mBuilt = true;
+    if (!mWriter.joinable()) Drain(lock);
+  }
+  mChanged.notify_all();
+  if (mWriter.joinable()) mWriter.join();
+}
 
 CLevelSink CLevelFiles::Sink() {
   CLevelSink sink;
@@ -50,60 +77,132 @@ CLevelSink CLevelFiles::Sink() {
   return sink;
 }
 
-// A level chosen by number is written at once; one that may be chosen as
-// the top waits until the next level shows that it is not.
+// What the writer needs of the new top level is copied now: the pyramid
+// goes on changing while the files are written.
 void CLevelFiles::OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket) {
-  if (mDeferredLevel >= 0) {
-    lines.Complete(mDeferredTicket, {});
-    mDeferredLevel = -1;
-  }
-  const long level = pyramid.LevelCount() - 1;
-  if (mChoice.ChoosesByNumber(static_cast<std::int32_t>(level))) {
-    lines.Complete(ticket, WriteTop(pyramid));
-  } else if (mChoice.AlsoChoosesTop()) {
-    mDeferredLevel = level;
-    mDeferredTicket = ticket;
+  CLevel level;
+  const long top = pyramid.LevelCount() - 1;
+  level.mNumber = static_cast<std::int32_t>(top);
+  // The first level this writer sees may sit on levels made before it
+  // existed: its change then starts at the base, where the labels start.
+  if (mLevelsSeen++ == 0 && top > 1) {
+    pyramid.GetBaseToLevelFaceChange(top, level.mFaceChange);
   } else {
-    lines.Complete(ticket, {});
+    pyramid.GetLevelToLevelIndexChange(MAP::face, top - 1, top, level.mFaceChange);
+  }
+  const MAP& map = pyramid.GetTopMap();
+  level.mColours.resize(map.FaceCount());
+  for (INDEX f = 0; f < map.FaceCount(); ++f) level.mColours[f] = map.GetFaceData(f).mColor;
+  level.mLines = &lines;
+  level.mTicket = ticket;
+
+  std::unique_lock<std::mutex> lock(mMutex);
+  // At most two levels wait or are being written.
+  mChanged.wait(lock, [this] { return mQueue.size() + (mBusy ? 1 : 0) < 2; });
+  mQueue.push_back(std::move(level));
+  if (mWriter.joinable()) {
+    mChanged.notify_all();
+  } else {
+    Drain(lock);
   }
 }
 
-void CLevelFiles::OnBuilt(const PYRAMID& pyramid, CBuildLines& lines) {
-  if (mDeferredLevel < 0) return;
-  Q_ASSERT_MSG(mDeferredLevel == pyramid.LevelCount() - 1, "the level that waited is the top");
-  lines.Complete(mDeferredTicket, WriteTop(pyramid));
-  mDeferredLevel = -1;
+// Every level still waiting is handled; the last one is the top.
+void CLevelFiles::OnBuilt(const PYRAMID&, CBuildLines&) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  mBuilt = true;
+  if (mWriter.joinable()) {
+    mChanged.notify_all();
+    mChanged.wait(lock, [this] { return mQueue.empty() && !mBusy; });
+  } else {
+    Drain(lock);
+  }
 }
 
-std::vector<std::string> CLevelFiles::WriteTop(const PYRAMID& pyramid) {
+bool CLevelFiles::FrontReady() const {
+  if (mQueue.empty()) return false;
+  const bool dependsOnTop = mChoice.AlsoChoosesTop() && !mChoice.ChoosesByNumber(mQueue.front().mNumber);
+  return !dependsOnTop || mBuilt || mQueue.size() > 1;
+}
+
+void CLevelFiles::Drain(std::unique_lock<std::mutex>& lock) {
+  while (FrontReady()) {
+    CLevel level = std::move(mQueue.front());
+    mQueue.pop_front();
+    const bool isTop = mQueue.empty() && mBuilt;
+    mBusy = true;
+    lock.unlock();
+    Handle(level, isTop);
+    lock.lock();
+    mBusy = false;
+    mChanged.notify_all();
+  }
+}
+
+void CLevelFiles::WriterLoop() {
+  std::unique_lock<std::mutex> lock(mMutex);
+  for (;;) {
+    mChanged.wait(lock, [this] { return FrontReady() || (mBuilt && mQueue.empty()); });
+    if (mQueue.empty()) return;
+    Drain(lock);
+  }
+}
+
+void CLevelFiles::Handle(CLevel& level, bool isTop) {
+  const std::vector<INDEX>& change = level.mFaceChange;
+  INDEX* labels = mLabels.data();
+  quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
+    for (std::int64_t p = b; p < e; ++p) labels[p] = change[labels[p]];
+  });
+  const bool chosen = mChoice.ChoosesByNumber(level.mNumber) || (mChoice.AlsoChoosesTop() && isTop);
   std::vector<std::string> reports;
-  const long level = pyramid.LevelCount() - 1;
-  const std::int32_t number = static_cast<std::int32_t>(level);
-  if (mChoice.mSegmentIndexFiles) {
-    char name[kFileNameBufferSize];
-    const bool named = FormatSegmentIndexFileName(mPattern.c_str(), number, name);
-    Q_ASSERT_MSG(named, "formatted segment-index name fits its buffer");
-    if (!SavePyramidTopLevel_toSegmentIndexFile(name, pyramid, mHeight + 1, mWidth + 1)) {
-      reports.push_back(std::string("Could not write segment index file ") + name + "!");
-      mSegmentIndexFilesWritten = false;
-    } else if (!AddSegmentIndexFile_toIndexFilesList(name, mPattern.c_str())) {
-      char listName[kFileNameBufferSize];
-      FormatListFileName(mPattern.c_str(), listName);
-      reports.push_back(std::string("Could not add ") + WithoutDirectory(name) + " to the list file " + listName +
-                        "!");
-      mSegmentIndexFilesWritten = false;
-    }
-  }
-  if (mChoice.mImages) {
-    char name[kFileNameBufferSize];
-    image::TImage<unsigned char> levelImage;
-    SavePyramidLevel_toImage(pyramid, level, mHeight + 1, mWidth + 1, mBytesPerPixel, levelImage);
-    if (!FormatLevelFileName(mPattern.c_str(), number, name)) {
-      mImageReports.push_back("Could not write level image " + std::to_string(level) + " of pattern " + mPattern +
-                              "!");
-    } else if (!image::SaveImage(name, levelImage)) {
-      mImageReports.push_back(std::string("Could not write level image ") + name + "!");
-    }
+  if (chosen && mChoice.mSegmentIndexFiles) reports = WriteSegmentIndexFile(level.mNumber);
+  level.mLines->Complete(level.mTicket, reports);
+  if (chosen && mChoice.mImages) WriteImage(level.mNumber, level.mColours);
+}
+
+std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number) {
+  std::vector<std::string> reports;
+  char name[kFileNameBufferSize];
+  const bool named = FormatSegmentIndexFileName(mPattern.c_str(), number, name);
+  Q_ASSERT_MSG(named, "formatted segment-index name fits its buffer");
+  if (!segmentation::CImageSegmentationIndexFile::Save(name, static_cast<std::int32_t>(mWidth),
+                                                       static_cast<std::int32_t>(mHeight), mLabels.data(),
+                                                       segmentation::CImageSegmentationIndexFile::bsi_format)) {
+    reports.push_back(std::string("Could not write segment index file ") + name + "!");
+    mSegmentIndexFilesWritten = false;
+  } else if (!AddSegmentIndexFile_toIndexFilesList(name, mPattern.c_str())) {
+    char listName[kFileNameBufferSize];
+    FormatListFileName(mPattern.c_str(), listName);
+    reports.push_back(std::string("Could not add ") + WithoutDirectory(name) + " to the list file " + listName + "!");
+    mSegmentIndexFilesWritten = false;
   }
   return reports;
+}
+
+void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colours) {
+  unsigned char* out = mImage.Data();
+  const INDEX* labels = mLabels.data();
+  const INDEX* colour = colours.data();
+  if (mBytesPerPixel == 3) {
+    quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
+      for (std::int64_t p = b; p < e; ++p) {
+        const INDEX c = colour[labels[p]];
+        out[3 * p] = static_cast<unsigned char>(c);
+        out[3 * p + 1] = static_cast<unsigned char>(c >> 8);
+        out[3 * p + 2] = static_cast<unsigned char>(c >> 16);
+      }
+    });
+  } else {
+    quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
+      for (std::int64_t p = b; p < e; ++p) out[p] = static_cast<unsigned char>(colour[labels[p]]);
+    });
+  }
+  char name[kFileNameBufferSize];
+  if (!FormatLevelFileName(mPattern.c_str(), number, name)) {
+    mImageReports.push_back("Could not write level image " + std::to_string(number) + " of pattern " + mPattern +
+                            "!");
+  } else if (!image::SaveImage(name, mImage)) {
+    mImageReports.push_back(std::string("Could not write level image ") + name + "!");
+  }
 }

@@ -1,14 +1,19 @@
 #ifndef QUARROW_MST_MST_LEVELFILES_H
 #define QUARROW_MST_MST_LEVELFILES_H
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "MST/MST_BuildContext.h"
 #include "MST/MST_BuildLines.h"
 #include "MST/MST_RegionData.h"
+#include "image/TImage.h"
 
 /// Which of its level files a run writes: the kinds (level images,
 /// segment-index files with their list lines) and the levels (all by
@@ -29,48 +34,88 @@ struct CLevelChoice {
 
 /// The files of a run's levels: for every new level, its segment-index file
 /// (".bsi") and its line in the list file (".sil"), then its level image, as
-/// `CLevelChoice` says. Files are written as the levels are made; a list line
-/// is added only for a segment-index file that was written whole. What
-/// cannot be written is reported: the segment-index file and its list line
-/// on the lines after the level's progress line, the level images after the
-/// build (`ImageReports`).
+/// `CLevelChoice` says. A list line is added only for a segment-index file
+/// that was written whole. What cannot be written is reported: the
+/// segment-index file and its list line on the lines after the level's
+/// progress line, the level images after the build (`ImageReports`).
+///
+/// The writer keeps the region of every pixel at the last level it handled
+/// and takes from each new level only what changes: the new index of every
+/// face of the level below, and the colour of every new face. So the
+/// pyramid need not keep the levels, and the files of a level can be
+/// written while the next levels are made: with more than one thread, on a
+/// thread of its own, with at most two levels waiting or being written;
+/// with one thread, at once. The files are the same either way.
 class CLevelFiles {
  public:
   /// For an output pattern that passed CheckOutputPattern and a base image
-  /// of width by height pixels with 1 (grey) or 3 (colour) bytes per pixel.
+  /// of width by height pixels with 1 (grey) or 3 (colour) bytes per pixel;
+  /// `threads` as quarrow::ThreadCount().
   CLevelFiles(const std::string& outputPattern, long width, long height, long bytesPerPixel,
-              const CLevelChoice& choice);
+              const CLevelChoice& choice, int threads);
+  /// Waits for the files still being written.
+  ~CLevelFiles();
   CLevelFiles(const CLevelFiles&) = delete;
   CLevelFiles& operator=(const CLevelFiles&) = delete;
 
   /// The level sink that writes through this object, which must outlive the build.
   CLevelSink Sink();
 
-  /// The lines of the level images that could not be written, in level order.
+  /// After the build: the lines of the level images that could not be
+  /// written, in level order.
   const std::vector<std::string>& ImageReports() const { return mImageReports; }
-  /// Whether every segment-index file and list line chosen was written.
+  /// After the build: whether every segment-index file and list line chosen was written.
   bool SegmentIndexFilesWritten() const { return mSegmentIndexFilesWritten; }
-  /// Whether every level image chosen was written.
+  /// After the build: whether every level image chosen was written.
   bool ImagesWritten() const { return mImageReports.empty(); }
 
  private:
+  /// What the writer takes from one level.
+  struct CLevel {
+    std::int32_t mNumber = 0;
+    std::vector<INDEX> mFaceChange;  // the level's index of every face of the level below
+    std::vector<INDEX> mColours;     // the packed colour of every face of the level
+    CBuildLines* mLines = nullptr;
+    CBuildLines::TICKET mTicket = 0;
+  };
+
   void OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket);
   void OnBuilt(const PYRAMID& pyramid, CBuildLines& lines);
-  /// Writes the chosen files of the pyramid's top level; returns the report
-  /// lines of its segment-index file and list line.
-  std::vector<std::string> WriteTop(const PYRAMID& pyramid);
+  /// Handles the queued levels whose files can be decided; all of them once
+  /// the build is over. Runs on the writer thread, or here with one thread.
+  void Drain(std::unique_lock<std::mutex>& lock);
+  /// Whether the front level can be handled: its files do not depend on
+  /// whether it is the top, or the next level (or the build's end) says so.
+  bool FrontReady() const;
+  void WriterLoop();
+  /// Brings the pixels' regions up to `level` and writes its chosen files.
+  void Handle(CLevel& level, bool isTop);
+  /// Writes the segment-index file and the list line of the labels; returns the report lines.
+  std::vector<std::string> WriteSegmentIndexFile(std::int32_t number);
+  void WriteImage(std::int32_t number, const std::vector<INDEX>& colours);
+
+  image::TImage<unsigned char> mImage;  // painted anew for every level image
 
   std::string mPattern;
   long mWidth;
   long mHeight;
   long mBytesPerPixel;
   CLevelChoice mChoice;
+  int mThreads;
+
+  std::vector<INDEX> mLabels;  // the region of every pixel, row by row, at the last level handled
+  long mLevelsSeen = 0;        // levels taken by OnLevel (on the build's thread)
+
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::deque<CLevel> mQueue;  // levels not handled yet, oldest first
+  bool mBuilt = false;        // the build made its last level
+  bool mBusy = false;         // a level is being handled
+  std::thread mWriter;
+
+  // Results, read after the build.
   std::vector<std::string> mImageReports;
   bool mSegmentIndexFilesWritten = true;
-  /// The last level, when it is chosen only if it is the top, and the place
-  /// of its progress line; -1 when there is none.
-  long mDeferredLevel = -1;
-  CBuildLines::TICKET mDeferredTicket = 0;
 };
 
 /// Everything a call that makes a run of its own needs (the contraction

@@ -1,7 +1,5 @@
 #include "MST/MST_StepwiseContraction.h"
 
-#include <chrono>
-#include <ctime>
 #include <sstream>
 
 #include "MST/MST_EdgeSelection.h"
@@ -9,6 +7,7 @@
 #include "MST/MST_KernelReductionMIS.h"
 #include "MST/MST_LevelFiles.h"
 #include "common/Assert.h"
+#include "common/Stopwatch.h"
 
 namespace {
 
@@ -22,23 +21,6 @@ const char* StrategyLabel(DECIMATION_STRATEGY strategy) {
       return " MIS ";
   }
 }
-
-/// The clock of the progress figures: the process's processor time, or the
-/// wall-clock time when worker threads would make processor time overstate
-/// a step. Seconds as a double.
-class CStopwatch {
- public:
-  explicit CStopwatch(bool wallClock) : mWallClock(wallClock) {}
-  double Now() const {
-    if (mWallClock) {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    return std::clock() / 1000000.0;
-  }
-
- private:
-  bool mWallClock;
-};
 
 }  // namespace
 

@@ -2,12 +2,13 @@
 
 #include "MST/MST_segm_file_io.h"
 #include "common/Index.h"
+#include "common/Parallel.h"
 #include "common/QuotedName.h"
+#include "common/Stopwatch.h"
 #include "image/GaussianSmoothing.h"
 #include "image/image.h"
 
 #include <cstdint>
-#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -50,12 +51,17 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   // The base level is built from the smoothed pixels; sigma 0 leaves them.
   image::SmoothGaussian(inputImage, parameters.mSigma);
 
+  if (parameters.mThreads > 0) quarrow::SetThreadCount(parameters.mThreads);
+  const int threads = quarrow::ThreadCount();
+  // With worker threads, processor time summed over them would overstate
+  // the time a step takes: the figures are wall-clock seconds then.
+  const CStopwatch clock(threads > 1);
   CLevelFiles files(parameters.mOutputPattern, inputImage.Width(), inputImage.Height(),
-                    inputImage.PixelDimension(), parameters.mLevelFiles);
+                    inputImage.PixelDimension(), parameters.mLevelFiles, threads);
   PYRAMID pyramid;
   long gridHeight = 0, gridWidth = 0;
   bool built = false;
-  const std::clock_t start = std::clock();
+  const double start = clock.Now();
   {
     CBuildLines lines(progress, &reports);
     CBuildContext context;
@@ -65,13 +71,14 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     context.mStepCommands = parameters.mStepCommands.c_str();
     context.mLines = &lines;
     context.mSink = files.Sink();
+    context.mWallClockTimes = threads > 1;
     // The run reads the levels below the top only for their regions.
     built = BuildSegmentationPyramid(inputImage.Width(), inputImage.Height(), inputImage.PixelDimension(),
                                      inputImage.Data(), pyramid, gridHeight, gridWidth, context,
                                      keep_regions_below_top);
   }
-  const std::clock_t end = std::clock();
-  if (progress) *progress << " Total time:  " << (end - start) / 1000000.0 << "s " << std::endl;
+  const double end = clock.Now();
+  if (progress) *progress << " Total time:  " << end - start << "s " << std::endl;
   for (const std::string& line : files.ImageReports()) reports << line << std::endl;
   outcome.mSegmentIndexFilesWritten = files.SegmentIndexFilesWritten();
   outcome.mLevelImagesWritten = files.ImagesWritten();

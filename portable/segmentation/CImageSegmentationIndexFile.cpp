@@ -327,8 +327,8 @@ std::int32_t CImageSegmentationIndexFile::Load(const char* path, SEGMENTATION& g
   return ok ? 1 : -1;
 }
 
-// Encodes header and indexes into a large buffer that is written whenever
-// it fills; a failed write or close (which flushes) makes the result false.
+// The header, then the indexes in little-endian order; a failed write or
+// close (which flushes) makes the result false.
 bool CImageSegmentationIndexFile::Save(const char* path, std::int32_t width, std::int32_t height,
                                        const INDEX* data, int format) {
   Q_ASSERT(format==bsi_format);
@@ -339,26 +339,29 @@ bool CImageSegmentationIndexFile::Save(const char* path, std::int32_t width, std
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
 
-  const std::uint64_t totalBytes = detail::bsiHeaderBytes + 4 * count;
-  std::vector<unsigned char> buffer(
-      static_cast<std::size_t>(std::min<std::uint64_t>(totalBytes, detail::saveChunkBytes)));
-  std::size_t used = 0;
   bool ok = true;
-  auto put = [&](std::uint32_t value) {
+  unsigned char header[detail::bsiHeaderBytes];
+  detail::EncodeLittleEndian(detail::bsiMagic, header);
+  detail::EncodeLittleEndian(detail::bsiVersion, header + 4);
+  detail::EncodeLittleEndian(static_cast<std::uint32_t>(width), header + 8);
+  detail::EncodeLittleEndian(static_cast<std::uint32_t>(height), header + 12);
+  ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The indexes are stored as they lie in memory: one write, no copy.
+  ok = ok && (count == 0 || std::fwrite(data, 4, static_cast<std::size_t>(count), file) == count);
+#else
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(4 * count, detail::saveChunkBytes)));
+  std::size_t used = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
     if (used == buffer.size()) {
       ok = ok && std::fwrite(buffer.data(), 1, used, file) == used;
       used = 0;
     }
-    detail::EncodeLittleEndian(value, &buffer[used]);
+    detail::EncodeLittleEndian(static_cast<std::uint32_t>(data[i]), &buffer[used]);
     used += 4;
-  };
-
-  put(detail::bsiMagic);
-  put(detail::bsiVersion);
-  put(static_cast<std::uint32_t>(width));
-  put(static_cast<std::uint32_t>(height));
-  for (std::uint64_t i = 0; i < count; ++i) put(static_cast<std::uint32_t>(data[i]));
+  }
   ok = ok && std::fwrite(buffer.data(), 1, used, file) == used;
+#endif
   ok = std::fclose(file) == 0 && ok;
   // A partly written file is not left behind as if it were whole (a device
   // such as /dev/full is never removed).
