@@ -17,14 +17,7 @@ using evaluation::CBoundaryMaps;
 using evaluation::CBoundaryMatch;
 using evaluation::PIXEL_MARKS;
 using evaluation_test::Drawn;
-
-// Marks drawn as rows of '#' (marked) and '.'.
-PIXEL_MARKS Marks(const std::vector<std::string>& rows) {
-  PIXEL_MARKS marks;
-  for (const std::string& row : rows)
-    for (char c : row) marks.push_back(c == '#' ? 1 : 0);
-  return marks;
-}
+using evaluation_test::Marks;
 
 // A pixel is a boundary pixel when its right or lower neighbour differs;
 // the lower-right pixel of a region can thus be a boundary pixel only

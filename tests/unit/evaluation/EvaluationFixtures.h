@@ -2,8 +2,10 @@
 #define QUARROW_TESTS_UNIT_EVALUATION_EVALUATIONFIXTURES_H
 
 // Small labellings drawn as rows of characters (one character = one pixel,
-// equal characters = one region), and random ones from fixed seeds.
+// equal characters = one region), pixel marks drawn the same way, and random
+// labellings from fixed seeds.
 
+#include "evaluation/BoundaryMeasures.h"
 #include "evaluation/Labelling.h"
 
 #include <random>
@@ -21,6 +23,14 @@ inline evaluation::CLabelling Drawn(const std::vector<std::string>& rows) {
   evaluation::MakeLabelling(indexes.data(), static_cast<std::int32_t>(rows[0].size()),
                             static_cast<std::int32_t>(rows.size()), labelling);
   return labelling;
+}
+
+/// Marks drawn as rows of '#' (marked) and '.'.
+inline evaluation::PIXEL_MARKS Marks(const std::vector<std::string>& rows) {
+  evaluation::PIXEL_MARKS marks;
+  for (const std::string& row : rows)
+    for (char c : row) marks.push_back(c == '#' ? 1 : 0);
+  return marks;
 }
 
 /// A width by height labelling with up to `regions` labels. Pixels copy
