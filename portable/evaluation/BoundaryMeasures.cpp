@@ -43,15 +43,6 @@ void ColumnDistances(const PIXEL_MARKS& features, std::int32_t width, std::int32
       if (g[p + width] + 1 < g[p]) g[p] = g[p + width] + 1;
 }
 
-// The largest whole g >= 0 with g * g <= value, or -1 for a negative value.
-std::int64_t WholeRoot(double value) {
-  if (value < 0.0) return -1;
-  std::int64_t g = static_cast<std::int64_t>(std::sqrt(value));
-  while (double(g + 1) * double(g + 1) <= value) ++g;
-  while (g > 0 && double(g) * double(g) > value) --g;
-  return g;
-}
-
 // Small tolerances: pixel x of a row is near when some column x + d with
 // |d| <= tolerance has a feature at most sqrt(t^2 - d^2) rows away.
 void BandByOffsets(const std::vector<std::int32_t>& g, std::int32_t width, std::int32_t height,
@@ -118,6 +109,15 @@ void BandByEnvelope(const std::vector<std::int32_t>& g, std::int32_t width, std:
 }
 
 }  // namespace detail
+
+// Starts from the floating-point root and corrects it by whole steps.
+std::int64_t WholeRoot(double value) {
+  if (value < 0.0) return -1;
+  std::int64_t g = static_cast<std::int64_t>(std::sqrt(value));
+  while (double(g + 1) * double(g + 1) <= value) ++g;
+  while (g > 0 && double(g) * double(g) > value) --g;
+  return g;
+}
 
 // Column distances first; then the band by offsets for small tolerances and
 // by the lower envelope for larger ones. Both are exact.

@@ -19,6 +19,10 @@ typedef std::vector<unsigned char> PIXEL_MARKS;
 /// neighbour.
 void MarkBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary);
 
+/// The largest whole g >= 0 with g * g <= value, or -1 for a negative
+/// value: how many whole pixels a distance reaches.
+std::int64_t WholeRoot(double value);
+
 /// Marks every pixel whose Euclidean distance (between pixel centres) to
 /// the nearest marked pixel of `features` is at most `tolerance` (>= 0):
 /// tolerance 0 marks the features themselves, 1 also their 4-neighbours,
