@@ -4,22 +4,22 @@
 
 namespace evaluation {
 
-namespace detail {
-
-// Fixed six decimals, independent of the stream's settings.
+// The C library's formatting, so that the stream's settings do not matter.
 std::string Decimal(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.6f", value);
   return text;
 }
 
-// A CSV field, quoted with doubled quotes when it needs to be.
+// Doubled quotes inside, quotes around.
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }
+
+namespace detail {
 
 // The scores of one level as aligned columns.
 std::string TableRow(const CLevelResult& level) {
@@ -43,8 +43,10 @@ void PrintBest(std::ostream& out, const char* measure, const std::vector<CLevelR
 }  // namespace detail
 
 // Heading, rows, then the best level by each measure.
-void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels) {
-  out << "level  regions       PRI        VI  covering         P         R         F  file\n";
+void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels, PROTOCOL protocol) {
+  out << (protocol == protocol_simple
+              ? "level  regions       PRI        VI  covering         P         R         F  file\n"
+              : "level  regions       PRI  VI(bits)  covering         P         R         F  file\n");
   std::vector<CLevelScores> scores;
   for (const CLevelResult& level : levels) {
     out << detail::TableRow(level) << '\n';
@@ -59,15 +61,25 @@ void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels)
   detail::PrintBest(out, "F", levels, best.mFMeasure, scores[best.mFMeasure].mFMeasure);
 }
 
-// One heading, one row per level.
-void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels) {
-  out << "level,regions,pri,vi,covering,precision,recall,f,file\n";
+// One heading, one row per level; the standard protocol's rows carry the
+// pooled counts before the file.
+void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels, PROTOCOL protocol) {
+  out << (protocol == protocol_simple
+              ? "level,regions,pri,vi,covering,precision,recall,f,file\n"
+              : "level,regions,pri,vi_bits,covering,precision,recall,f,level_boundary,level_matched,"
+                "truth_boundary,truth_matched,covering_sum,truth_area,file\n");
   for (const CLevelResult& level : levels) {
     const CLevelScores& s = level.mScores;
-    out << level.mLevel << ',' << s.mRegionCount << ',' << detail::Decimal(s.mRandIndex) << ','
-        << detail::Decimal(s.mVariationOfInformation) << ',' << detail::Decimal(s.mCovering)
-        << ',' << detail::Decimal(s.mPrecision) << ',' << detail::Decimal(s.mRecall) << ','
-        << detail::Decimal(s.mFMeasure) << ',' << detail::CsvField(level.mFile) << '\n';
+    out << level.mLevel << ',' << s.mRegionCount << ',' << Decimal(s.mRandIndex) << ','
+        << Decimal(s.mVariationOfInformation) << ',' << Decimal(s.mCovering) << ','
+        << Decimal(s.mPrecision) << ',' << Decimal(s.mRecall) << ',' << Decimal(s.mFMeasure)
+        << ',';
+    if (protocol == protocol_standard) {
+      const CPooledCounts& c = s.mCounts;
+      out << c.mLevelBoundary << ',' << c.mLevelMatched << ',' << c.mTruthBoundary << ','
+          << c.mTruthMatched << ',' << Decimal(c.mCoveringSum) << ',' << c.mTruthArea << ',';
+    }
+    out << CsvField(level.mFile) << '\n';
   }
 }
 

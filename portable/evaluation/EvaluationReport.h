@@ -1,6 +1,7 @@
 #ifndef QUARROW_EVALUATION_EVALUATIONREPORT_H
 #define QUARROW_EVALUATION_EVALUATIONREPORT_H
 
+#include "evaluation/EvaluationProtocol.h"
 #include "evaluation/LevelEvaluation.h"
 
 #include <cstdint>
@@ -20,13 +21,26 @@ struct CLevelResult {
 /// The table of levels for people: a heading line, then one line per level
 /// with the level, its region count, PRI, VI, covering, P, R and F (six
 /// decimals) and its file; then one line per measure naming the best level
-/// ("best PRI", "best VI", "best covering", "best F").
-void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels);
+/// ("best PRI", "best VI", "best covering", "best F"). The VI column is
+/// headed "VI" (nats) for the simple protocol and "VI(bits)" for the
+/// standard one.
+void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels, PROTOCOL protocol);
 
 /// The same table as CSV, without the best-level lines: the heading
-/// "level,regions,pri,vi,covering,precision,recall,f,file", then one row per
-/// level; a file name holding a comma, a quote or a line break is quoted.
-void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels);
+/// "level,regions,pri,vi,covering,precision,recall,f,file" (simple
+/// protocol) or "level,regions,pri,vi_bits,covering,precision,recall,f,
+/// level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,
+/// truth_area,file" (standard protocol, with the pooled counts), then one
+/// row per level; a file name holding a comma, a quote or a line break is
+/// quoted.
+void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels, PROTOCOL protocol);
+
+/// Fixed six decimals, independent of any stream's settings.
+std::string Decimal(double value);
+
+/// A CSV field, quoted with doubled quotes when it holds a comma, a quote
+/// or a line break.
+std::string CsvField(const std::string& text);
 
 }  // namespace evaluation
 

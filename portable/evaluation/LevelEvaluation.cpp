@@ -1,26 +1,35 @@
 #include "evaluation/LevelEvaluation.h"
 
 #include "common/Assert.h"
+#include "evaluation/BlockBoundaries.h"
 #include "evaluation/RegionMeasures.h"
 
+#include <cmath>
 #include <utility>
 
 namespace evaluation {
 
-// Labels kept, runs grouped, boundary band marked.
-void PrepareGroundTruth(CLabelling labelling, double tolerance, CGroundTruth& truth) {
+// Labels kept, runs grouped, boundary drawn as the protocol draws it.
+void PrepareGroundTruth(CLabelling labelling, const CProtocol& protocol, CGroundTruth& truth) {
   truth.mLabelling = std::move(labelling);
   GroupRunsByRegion(truth.mLabelling, truth.mRuns);
-  MakeBoundaryMaps(truth.mLabelling, tolerance, truth.mBoundaries);
+  if (protocol.mKind == protocol_simple) {
+    MakeBoundaryMaps(truth.mLabelling, protocol.mTolerance, truth.mBoundaries);
+  } else {
+    PIXEL_MARKS thin;
+    MarkThinBoundaries(truth.mLabelling, thin);
+    ListBoundaryPixels(thin, truth.mLabelling.mWidth, truth.mLabelling.mHeight, truth.mThinBoundary);
+  }
 }
 
-// One contingency table and one boundary match per ground truth, then means.
-CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTruth>& truths,
-                           double tolerance) {
-  Q_ASSERT(!truths.empty());
+namespace detail {
+
+// Simple protocol: one contingency table and one band match per ground
+// truth, then means.
+CLevelScores EvaluateSimple(const CLabelling& level, const std::vector<CGroundTruth>& truths,
+                            double tolerance) {
   CLevelScores scores;
   scores.mRegionCount = level.mRegionCount;
-
   CBoundaryMaps levelBoundaries;
   MakeBoundaryMaps(level, tolerance, levelBoundaries);
   CContingencyTable table;
@@ -41,6 +50,63 @@ CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTru
   scores.mRecall /= count;
   scores.mFMeasure = FMeasure(scores.mPrecision, scores.mRecall);
   return scores;
+}
+
+// Standard protocol: one contingency table and one one-to-one matching per
+// ground truth, counts summed; the level's matched pixels are collected over
+// all ground truths.
+CLevelScores EvaluateStandard(const CLabelling& level, const std::vector<CGroundTruth>& truths,
+                              double maxDistance, CEvaluationScratch& scratch) {
+  CLevelScores scores;
+  scores.mRegionCount = level.mRegionCount;
+  MarkThinBoundaries(level, scratch.mThin);
+  CBoundaryPixels& levelPixels = scratch.mLevelPixels;
+  ListBoundaryPixels(scratch.mThin, level.mWidth, level.mHeight, levelPixels);
+  PIXEL_MARKS& matched = scratch.mMatched;
+  matched.assign(levelPixels.mPixels.size(), 0);
+  const double reach = MatchingReach(maxDistance, level.mWidth, level.mHeight);
+
+  CPooledCounts& counts = scores.mCounts;
+  CContingencyTable& table = scratch.mTable;
+  for (const CGroundTruth& truth : truths) {
+    BuildContingencyTable(level, truth.mLabelling, truth.mRuns, table);
+    scores.mRandIndex += RandIndex(table);
+    scores.mVariationOfInformation += VariationOfInformation(table);
+    counts.mCoveringSum += CoveringSum(table);
+    counts.mTruthArea += table.mPixelCount;
+    counts.mTruthMatched +=
+        scratch.mMatcher.Match(levelPixels, truth.mThinBoundary, reach, matched).mPairs;
+    counts.mTruthBoundary += truth.mThinBoundary.Count();
+  }
+  counts.mLevelBoundary = levelPixels.Count();
+  for (unsigned char m : matched) counts.mLevelMatched += m;
+
+  const double count = double(truths.size());
+  scores.mRandIndex /= count;
+  scores.mVariationOfInformation /= count * std::log(2.0);
+  scores.mCovering = counts.Covering();
+  scores.mPrecision = counts.Precision();
+  scores.mRecall = counts.Recall();
+  scores.mFMeasure = FMeasure(scores.mPrecision, scores.mRecall);
+  return scores;
+}
+
+}  // namespace detail
+
+// Dispatches on the protocol.
+CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTruth>& truths,
+                           const CProtocol& protocol, CEvaluationScratch& scratch) {
+  Q_ASSERT(!truths.empty());
+  return protocol.mKind == protocol_simple
+             ? detail::EvaluateSimple(level, truths, protocol.mTolerance)
+             : detail::EvaluateStandard(level, truths, protocol.mMaxDistance, scratch);
+}
+
+// A scratch for this level alone.
+CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTruth>& truths,
+                           const CProtocol& protocol) {
+  CEvaluationScratch scratch;
+  return EvaluateLevel(level, truths, protocol, scratch);
 }
 
 // Strict comparisons keep the earliest of equal scores.

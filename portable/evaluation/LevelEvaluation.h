@@ -2,9 +2,12 @@
 #define QUARROW_EVALUATION_LEVELEVALUATION_H
 
 #include "common/Index.h"
+#include "evaluation/BoundaryMatching.h"
 #include "evaluation/BoundaryMeasures.h"
 #include "evaluation/Contingency.h"
+#include "evaluation/EvaluationProtocol.h"
 #include "evaluation/Labelling.h"
+#include "evaluation/PooledCounts.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,35 +15,63 @@
 namespace evaluation {
 
 /// A ground truth made ready once for comparison with every level: its
-/// dense labels, its row runs grouped by region, and its boundary with the
-/// pixels within the matching tolerance of it.
+/// dense labels, its row runs grouped by region, and its boundary as the
+/// protocol draws it: for the simple protocol the boundary with the pixels
+/// within the tolerance of it (mBoundaries), for the standard one the
+/// thinned boundary pixels (mThinBoundary). The other protocol's member
+/// stays empty.
 struct CGroundTruth {
   CLabelling mLabelling;
   CRegionRuns mRuns;
   CBoundaryMaps mBoundaries;
+  CBoundaryPixels mThinBoundary;
 };
 
-/// Prepares `truth` from its labelling for the given boundary tolerance.
-void PrepareGroundTruth(CLabelling labelling, double tolerance, CGroundTruth& truth);
+/// Prepares `truth` from its labelling for the given protocol.
+void PrepareGroundTruth(CLabelling labelling, const CProtocol& protocol, CGroundTruth& truth);
 
-/// The scores of one level, each averaged over the ground truths.
+/// The scores of one level against its ground truths.
 struct CLevelScores {
   INDEX mRegionCount = 0;
   double mRandIndex = 0.0;               ///< probabilistic Rand index: mean Rand index
-  double mVariationOfInformation = 0.0;  ///< mean variation of information, nats
-  double mCovering = 0.0;                ///< mean covering of the ground truth by the level
-  double mPrecision = 0.0;               ///< mean boundary precision
-  double mRecall = 0.0;                  ///< mean boundary recall
-  double mFMeasure = 0.0;                ///< FMeasure(mPrecision, mRecall)
+  /// Mean variation of information: in nats (simple protocol) or bits
+  /// (standard protocol).
+  double mVariationOfInformation = 0.0;
+  double mCovering = 0.0;   ///< covering of the ground truths by the level
+  double mPrecision = 0.0;  ///< boundary precision
+  double mRecall = 0.0;     ///< boundary recall
+  double mFMeasure = 0.0;   ///< FMeasure(mPrecision, mRecall)
+  /// Standard protocol: the sums that the scores above come from and that
+  /// a dataset summary pools. All 0 for the simple protocol.
+  CPooledCounts mCounts;
+};
+
+/// Working space of the standard protocol, kept from one level to the next
+/// so that its buffers are sized once.
+struct CEvaluationScratch {
+  PIXEL_MARKS mThin;
+  CBoundaryPixels mLevelPixels;
+  PIXEL_MARKS mMatched;
+  COneToOneMatcher mMatcher;
+  CContingencyTable mTable;
 };
 
 /// Scores `level` against every ground truth (at least one, all of the
-/// level's size) and averages: the region measures and the boundary
-/// precision and recall are plain means over the ground truths; the
-/// F-measure is that of the mean precision and the mean recall. Linear in
-/// pixels plus regions per ground truth.
+/// level's size, all prepared for `protocol`). The Rand index and VI are
+/// means over the ground truths in both protocols.
+/// - simple: covering, precision and recall are means over the ground
+///   truths, and F is that of the mean precision and the mean recall;
+/// - standard: the counts are pooled over the ground truths, precision,
+///   recall and covering are their ratios (a level pixel is matched when it
+///   is matched in any ground truth; recall counts each ground truth's
+///   matched pixels), and F is that of those.
+/// Linear in pixels plus regions per ground truth, plus the matching.
 CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTruth>& truths,
-                           double tolerance);
+                           const CProtocol& protocol, CEvaluationScratch& scratch);
+
+/// The same with working space of its own.
+CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTruth>& truths,
+                           const CProtocol& protocol);
 
 /// Positions (from 0) in a list of level scores of the best level by each
 /// measure: the highest Rand index, covering and F-measure, the lowest

@@ -41,8 +41,7 @@ double VariationOfInformation(const CContingencyTable& table) {
 
 // Best overlap per ground-truth region, weighted by its size. Machine
 // regions that miss a truth region have overlap 0 and need no cell.
-double SegmentationCovering(const CContingencyTable& table) {
-  if (table.mPixelCount == 0) return 1.0;
+double CoveringSum(const CContingencyTable& table) {
   double sum = 0.0;
   for (INDEX j = 0; j < table.TruthRegionCount(); ++j) {
     const std::int64_t b = table.mTruthSizes[j];
@@ -55,7 +54,13 @@ double SegmentationCovering(const CContingencyTable& table) {
     }
     sum += double(b) * best;
   }
-  return sum / double(table.mPixelCount);
+  return sum;
+}
+
+// The weighted sum over the pixel count.
+double SegmentationCovering(const CContingencyTable& table) {
+  if (table.mPixelCount == 0) return 1.0;
+  return CoveringSum(table) / double(table.mPixelCount);
 }
 
 }  // namespace evaluation

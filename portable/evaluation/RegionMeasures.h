@@ -22,10 +22,15 @@ double RandIndex(const CContingencyTable& table);
 /// Symmetric.
 double VariationOfInformation(const CContingencyTable& table);
 
+/// The area-weighted sum of best overlaps behind the covering,
+///   sum_j b_j max_i n_ij / (a_i + b_j - n_ij),
+/// which the standard protocol pools over ground truths and images.
+double CoveringSum(const CContingencyTable& table);
+
 /// Segmentation covering of the ground truth by the machine segmentation:
 ///   C(S -> G) = 1/N sum_j b_j max_i n_ij / (a_i + b_j - n_ij).
 /// Not symmetric: each ground-truth region is matched with its best machine
-/// region.
+/// region. CoveringSum(table) / N, and 1 for an empty grid.
 double SegmentationCovering(const CContingencyTable& table);
 
 }  // namespace evaluation

@@ -5,6 +5,7 @@
 
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/LevelEvaluation.h"
 #include "evaluation/Labelling.h"
@@ -26,6 +27,7 @@ using companion::Refuse;
 
 const char* const kUsage =
     "Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n"
+    "       quarrow-eval --protocol standard [--csv] [--max-dist F] SEGMENTATION... --gt TRUTH...\n"
     "\n"
     "Scores every level of a segmentation against one or more human ground\n"
     "truths of the same image, each score averaged over the ground truths.\n"
@@ -44,6 +46,15 @@ const char* const kUsage =
     "                 the other segmentation lies within N pixels of it.\n"
     "  --csv          print only the table, as CSV with the heading\n"
     "                 level,regions,pri,vi,covering,precision,recall,f,file\n"
+    "  --protocol P   simple (the default, described here) or standard: the\n"
+    "                 measures as the standard benchmark computes them. VI in\n"
+    "                 bits; boundaries by the 2 by 2 block rule, thinned, matched\n"
+    "                 one to one (most pairs, then least total distance); a level\n"
+    "                 pixel counts as matched if any ground truth matches it,\n"
+    "                 recall and covering pool the counts of all ground truths.\n"
+    "                 The CSV adds the counts a dataset summary needs.\n"
+    "  --max-dist F   standard protocol: the farthest a matched pair may lie\n"
+    "                 apart, as a fraction of the image diagonal (default 0.0075).\n"
     "  -h, --help     print this text.\n"
     "\n"
     "Per level: the number of regions; PRI, probabilistic Rand index (higher is\n"
@@ -56,12 +67,12 @@ const char* const kUsage =
     "Exit status: 0 on success; 2 for a usage error or input that cannot be read\n"
     "or does not match in size, reported in one line on standard error.\n";
 
-const double kDefaultTolerance = 2.0;
-
 struct COptions {
   std::vector<std::string> mSegmentations;
   std::vector<std::string> mTruths;
-  double mTolerance = kDefaultTolerance;
+  evaluation::CProtocol mProtocol;
+  bool mToleranceGiven = false;
+  bool mMaxDistanceGiven = false;
   bool mCsv = false;
   bool mHelp = false;
 };
@@ -72,19 +83,38 @@ struct CLevelFile {
   std::string mPath;
 };
 
-// A tolerance: a whole argument that reads as a finite number >= 0.
-double ParseTolerance(const std::string& text) {
+// A number: a whole argument that reads as a finite number >= 0.
+double ParseNumber(const std::string& text, const std::string& need) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(value) || !(value >= 0.0))
-    Refuse("--tolerance needs a number of pixels >= 0, not " + Quoted(text));
+    Refuse(need + ", not " + Quoted(text));
   return value;
+}
+
+// The value of option `name` given as "name value" or "name=value": false
+// if `argv[a]` is not that option; refused if the value is missing.
+bool OptionValue(int argc, char** argv, int& a, const std::string& name, const std::string& need,
+                 std::string& value) {
+  const std::string arg = argv[a];
+  if (arg == name) {
+    if (a + 1 >= argc) Refuse(need);
+    value = argv[++a];
+    return true;
+  }
+  if (arg.compare(0, name.size() + 1, name + "=") != 0) return false;
+  value = arg.substr(name.size() + 1);
+  return true;
 }
 
 // Options anywhere; positional arguments are segmentations until --gt, ground truths after.
 COptions ParseArguments(int argc, char** argv) {
+  const std::string needTolerance = "--tolerance needs a number of pixels >= 0";
+  const std::string needMaxDistance = "--max-dist needs a fraction of the image diagonal >= 0";
+  const std::string needProtocol = "--protocol needs simple or standard";
   COptions options;
   bool truths = false;
+  std::string value;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "-h" || arg == "--help") {
@@ -93,17 +123,26 @@ COptions ParseArguments(int argc, char** argv) {
       options.mCsv = true;
     } else if (arg == "--gt") {
       truths = true;
-    } else if (arg == "--tolerance") {
-      if (a + 1 >= argc) Refuse("--tolerance needs a number of pixels >= 0");
-      options.mTolerance = ParseTolerance(argv[++a]);
-    } else if (arg.compare(0, 12, "--tolerance=") == 0) {
-      options.mTolerance = ParseTolerance(arg.substr(12));
+    } else if (OptionValue(argc, argv, a, "--tolerance", needTolerance, value)) {
+      options.mProtocol.mTolerance = ParseNumber(value, needTolerance);
+      options.mToleranceGiven = true;
+    } else if (OptionValue(argc, argv, a, "--max-dist", needMaxDistance, value)) {
+      options.mProtocol.mMaxDistance = ParseNumber(value, needMaxDistance);
+      options.mMaxDistanceGiven = true;
+    } else if (OptionValue(argc, argv, a, "--protocol", needProtocol, value)) {
+      if (value != "simple" && value != "standard") Refuse(needProtocol + ", not " + Quoted(value));
+      options.mProtocol.mKind = value == "simple" ? evaluation::protocol_simple : evaluation::protocol_standard;
     } else if (arg.size() > 1 && arg[0] == '-') {
       Refuse("unknown option " + Quoted(arg) + " (see --help)");
     } else {
       (truths ? options.mTruths : options.mSegmentations).push_back(arg);
     }
   }
+  const bool standard = options.mProtocol.mKind == evaluation::protocol_standard;
+  if (standard && options.mToleranceGiven)
+    Refuse("--tolerance belongs to the simple protocol; --protocol standard takes --max-dist");
+  if (!standard && options.mMaxDistanceGiven)
+    Refuse("--max-dist belongs to --protocol standard");
   return options;
 }
 
@@ -158,27 +197,35 @@ int Run(const COptions& options) {
   for (std::size_t t = 0; t < truths.size(); ++t) {
     evaluation::CLabelling labelling;
     evaluation::MakeLabelling(companion::LoadSegments(options.mTruths[t]), labelling);
-    evaluation::PrepareGroundTruth(std::move(labelling), options.mTolerance, truths[t]);
+    evaluation::PrepareGroundTruth(std::move(labelling), options.mProtocol, truths[t]);
   }
 
   std::vector<evaluation::CLevelResult> results;
   evaluation::CLabelling level;
+  evaluation::CEvaluationScratch scratch;
   for (const CLevelFile& file : levelFiles) {
     evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
     results.push_back({file.mLevel, file.mPath,
-                       evaluation::EvaluateLevel(level, truths, options.mTolerance)});
+                       evaluation::EvaluateLevel(level, truths, options.mProtocol, scratch)});
   }
 
+  const evaluation::PROTOCOL kind = options.mProtocol.mKind;
   if (options.mCsv) {
-    evaluation::PrintScoreCsv(std::cout, results);
+    evaluation::PrintScoreCsv(std::cout, results, kind);
   } else {
     for (const std::string& note : notes) std::cout << note << '\n';
-    char tolerance[64];
-    std::snprintf(tolerance, sizeof tolerance, "%g", options.mTolerance);
+    char matching[160];
+    if (kind == evaluation::protocol_simple)
+      std::snprintf(matching, sizeof matching, "boundary tolerance: %g pixels", options.mProtocol.mTolerance);
+    else
+      std::snprintf(matching, sizeof matching,
+                    "protocol: standard, boundaries matched one to one within %g of the diagonal (%g pixels)",
+                    options.mProtocol.mMaxDistance,
+                    evaluation::MatchingReach(options.mProtocol.mMaxDistance, width, height));
     std::cout << "ground truths: " << truths.size() << ", " << width << " x " << height
               << " pixels\n"
-              << "boundary tolerance: " << tolerance << " pixels\n";
-    evaluation::PrintScoreTable(std::cout, results);
+              << matching << '\n';
+    evaluation::PrintScoreTable(std::cout, results, kind);
   }
   std::cout.flush();
   if (!std::cout) Refuse("cannot write the results to standard output");
