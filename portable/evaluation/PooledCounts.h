@@ -22,16 +22,14 @@ struct CPooledCounts {
   double mCoveringSum = 0.0;
   std::int64_t mTruthArea = 0;  ///< pixels, summed over the ground truths
 
-  /// Matched over all level boundary pixels; 1 without any (nothing wrong).
-  double Precision() const {
-    return mLevelBoundary == 0 ? 1.0 : double(mLevelMatched) / double(mLevelBoundary);
-  }
-  /// Matched over all truth boundary pixels; 1 without any (nothing missed).
-  double Recall() const {
-    return mTruthBoundary == 0 ? 1.0 : double(mTruthMatched) / double(mTruthBoundary);
-  }
-  /// The covering sum over the truth area; 1 for no area.
-  double Covering() const { return mTruthArea == 0 ? 1.0 : mCoveringSum / double(mTruthArea); }
+  // An empty denominator gives 0, not 1 (a level without boundary pixels
+  // finds nothing), as published tables count it.
+  /// Matched over all level boundary pixels; 0 without any.
+  double Precision() const { return Ratio(double(mLevelMatched), mLevelBoundary); }
+  /// Matched over all truth boundary pixels; 0 without any.
+  double Recall() const { return Ratio(double(mTruthMatched), mTruthBoundary); }
+  /// The covering sum over the truth area; 0 for no area.
+  double Covering() const { return Ratio(mCoveringSum, mTruthArea); }
 
   CPooledCounts& operator+=(const CPooledCounts& other) {
     mLevelBoundary += other.mLevelBoundary;
@@ -41,6 +39,11 @@ struct CPooledCounts {
     mCoveringSum += other.mCoveringSum;
     mTruthArea += other.mTruthArea;
     return *this;
+  }
+
+ private:
+  static double Ratio(double part, std::int64_t whole) {
+    return whole == 0 ? 0.0 : part / double(whole);
   }
 };
 

@@ -115,6 +115,41 @@ TEST_F(QuarrowEvalTest, AveragesOverSeveralGroundTruths) {
             "3,1,0.666667,0.346574,0.750000,1.000000,0.500000,0.666667,run/lv_03.bsi\n");
 }
 
+// The standard protocol on the same levels against the rows, reach 0.0075
+// of the diagonal sqrt(8) (the same pixel only). Thinned block boundaries,
+// worked by hand: "aa/ab" marks all but the bottom-right pixel, and
+// thinning takes the top-left one, leaving top-right and bottom-left; the
+// rows mark the top row. Level 1 pairs the top-right pixel: P = R = F =
+// 1/2; VI = 3/4 log2 3 bits, covering sum 4 * 7/12. Level 2 equals the
+// rows. Level 3 has no boundary pixel: P 0 (nothing found), R 0. At half
+// the diagonal (1.41 pixels) level 1's bottom-left pixel pairs with the
+// top-left one: P = R = 1.
+TEST_F(QuarrowEvalTest, StandardProtocolCountsForPooling) {
+  Write("run/lv_00.sil", "lv_01.bsi\nlv_02.bsi\nlv_03.bsi\n");
+  const std::string heading =
+      "level,regions,pri,vi_bits,covering,precision,recall,f,level_boundary,level_matched,"
+      "truth_boundary,truth_matched,covering_sum,truth_area,file\n";
+  const CRun run = Run({"--protocol", "standard", "--csv", "run/lv_00.sil", "--gt", "gt_rows.seg"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, heading +
+                         "1,2,0.500000,1.188722,0.583333,0.500000,0.500000,0.500000,2,1,2,1,2.333333,4,run/lv_01.bsi\n"
+                         "2,2,1.000000,0.000000,1.000000,1.000000,1.000000,1.000000,2,2,2,2,4.000000,4,run/lv_02.bsi\n"
+                         "3,1,0.333333,1.000000,0.500000,0.000000,0.000000,0.000000,0,0,2,0,2.000000,4,run/lv_03.bsi\n");
+
+  const CRun near = Run({"--protocol=standard", "--max-dist=0.5", "run/lv_01.bsi", "--gt", "gt_rows.seg"});
+  EXPECT_EQ(near.status, 0);
+  EXPECT_EQ(near.out,
+            "ground truths: 1, 2 x 2 pixels\n"
+            "protocol: standard, boundaries matched one to one within 0.5 of the diagonal (1.41421 pixels)\n"
+            "level  regions       PRI  VI(bits)  covering         P         R         F  file\n"
+            "    1        2  0.500000  1.188722  0.583333  1.000000  1.000000  1.000000  run/lv_01.bsi\n"
+            "best PRI: level 1 (0.500000)\n"
+            "best VI: level 1 (1.188722)\n"
+            "best covering: level 1 (0.583333)\n"
+            "best F: level 1 (1.000000)\n");
+}
+
 TEST_F(QuarrowEvalTest, HelpNamesTheOptionsAndTheDefaultTolerance) {
   const CRun run = Run({"--help"});
   EXPECT_EQ(run.status, 0);
@@ -164,6 +199,14 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
        "--tolerance needs a number of pixels >= 0"},
       {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--verbose"},
        "unknown option '--verbose' (see --help)"},
+      {{"--protocol", "strict", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--protocol needs simple or standard, not 'strict'"},
+      {{"--protocol=standard", "--tolerance=1", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--tolerance belongs to the simple protocol; --protocol standard takes --max-dist"},
+      {{"--max-dist=0.01", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--max-dist belongs to --protocol standard"},
+      {{"--protocol=standard", "--max-dist=-0.1", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--max-dist needs a fraction of the image diagonal >= 0, not '-0.1'"},
   };
   for (const Case& c : cases) {
     std::string joined;
