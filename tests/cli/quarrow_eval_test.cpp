@@ -18,6 +18,11 @@ using cli_test::CRun;
 using segmentation::CImageSegmentationIndexFile;
 using segmentation::SEGMENTATION;
 
+// The CSV heading of the standard protocol.
+const std::string kStandardHeading =
+    "level,regions,pri,vi_bits,covering,precision,recall,f,level_boundary,level_matched,"
+    "truth_boundary,truth_matched,covering_sum,truth_area,file\n";
+
 // Level segmentations of a 2 by 2 image, by their drawn regions:
 //   lv_01 "aa/ab" (indexes 7 7 / 7 9), lv_02 rows "aa/bb" (4 4 / 9 9),
 //   lv_03 one region (5 everywhere), lv_04 single pixels (a stale level).
@@ -126,13 +131,10 @@ TEST_F(QuarrowEvalTest, AveragesOverSeveralGroundTruths) {
 // top-left one: P = R = 1.
 TEST_F(QuarrowEvalTest, StandardProtocolCountsForPooling) {
   Write("run/lv_00.sil", "lv_01.bsi\nlv_02.bsi\nlv_03.bsi\n");
-  const std::string heading =
-      "level,regions,pri,vi_bits,covering,precision,recall,f,level_boundary,level_matched,"
-      "truth_boundary,truth_matched,covering_sum,truth_area,file\n";
   const CRun run = Run({"--protocol", "standard", "--csv", "run/lv_00.sil", "--gt", "gt_rows.seg"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, heading +
+  EXPECT_EQ(run.out, kStandardHeading +
                          "1,2,0.500000,1.188722,0.583333,0.500000,0.500000,0.500000,2,1,2,1,2.333333,4,run/lv_01.bsi\n"
                          "2,2,1.000000,0.000000,1.000000,1.000000,1.000000,1.000000,2,2,2,2,4.000000,4,run/lv_02.bsi\n"
                          "3,1,0.333333,1.000000,0.500000,0.000000,0.000000,0.000000,0,0,2,0,2.000000,4,run/lv_03.bsi\n");
@@ -148,6 +150,65 @@ TEST_F(QuarrowEvalTest, StandardProtocolCountsForPooling) {
             "best VI: level 1 (1.188722)\n"
             "best covering: level 1 (0.583333)\n"
             "best F: level 1 (1.000000)\n");
+}
+
+// Two per-image tables of two levels (the summary reads only the counts,
+// PRI and VI). Pooled by level, worked by hand:
+//   level 1: PRI (0.5 + 0.9)/2, VI (2 + 1.5)/2, covering 80/200,
+//     P 44/70, R 40/60, F = 2 * 44 * 40 / (44 * 60 + 70 * 40) = 3520/5440;
+//   level 2: PRI 0.65, VI 1.75 (equal: level 1 keeps it), covering 100/200,
+//     P 26/30, R 18/60, F = 936/2100.
+// OIS: PRI (0.7 + 0.9)/2, VI (1 + 1.5)/2, covering (60 + 50)/200; by F
+// image a takes level 2 (8/15 against 1/2), image b level 1: P 40/50,
+// R 38/60, F = 3040/4300.
+TEST_F(QuarrowEvalTest, SummaryOfADataset) {
+  Write("a.csv", kStandardHeading +
+                     "1,9,0.500000,2.000000,0.300000,0.500000,0.500000,0.500000,40,20,20,10,30.000000,100,a1.bsi\n"
+                     "2,3,0.700000,1.000000,0.600000,0.800000,0.400000,0.533333,20,16,20,8,60.000000,100,a2.bsi\n");
+  Write("b.csv", kStandardHeading +
+                     "1,6,0.900000,1.500000,0.500000,0.800000,0.750000,0.774194,30,24,40,30,50.000000,100,b1.bsi\n"
+                     "2,2,0.600000,2.500000,0.400000,1.000000,0.250000,0.400000,10,10,40,10,40.000000,100,b2.bsi\n");
+  const CRun text = Run({"summary", "a.csv", "b.csv"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out,
+            "dataset: 2 images, 2 levels each\n"
+            "measure         ODS   at level       OIS\n"
+            "PRI        0.700000          1  0.800000\n"
+            "VI(bits)   1.750000          1  1.250000\n"
+            "covering   0.500000          2  0.550000\n"
+            "precision  0.628571          1  0.800000\n"
+            "recall     0.666667          1  0.633333\n"
+            "F          0.647059          1  0.706977\n"
+            "precision and recall are those where F is best\n");
+
+  const CRun csv = Run({"summary", "--csv", "--curve", "curve.csv", "a.csv", "b.csv"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out,
+            "measure,ods,ods_at,ois\n"
+            "pri,0.700000,1,0.800000\n"
+            "vi_bits,1.750000,1,1.250000\n"
+            "covering,0.500000,2,0.550000\n"
+            "precision,0.628571,1,0.800000\n"
+            "recall,0.666667,1,0.633333\n"
+            "f,0.647059,1,0.706977\n");
+  EXPECT_EQ(testsupport::ReadFile(mDir.File("curve.csv")),
+            "level,precision,recall,f\n"
+            "1,0.628571,0.666667,0.647059\n"
+            "2,0.866667,0.300000,0.445714\n");
+  EXPECT_EQ(mDir.Names().count("curve.csv.partial"), 0u);
+
+  // A curve that cannot be written: status 1 and nothing on standard output.
+  const CRun unwritable = Run({"summary", "--curve=nowhere/curve.csv", "a.csv", "b.csv"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.out, "");
+  EXPECT_EQ(unwritable.err, "quarrow-eval: cannot write the curve 'nowhere/curve.csv'\n");
+
+  // By region count: 9, 6, 3, 2 are tried. At 6 the images take levels 2
+  // and 1, the per-image best by F: F = 3040/4300.
+  const CRun regions = Run({"summary", "--csv", "--by=regions", "a.csv", "b.csv"});
+  EXPECT_EQ(regions.status, 0);
+  EXPECT_NE(regions.out.find("\nf,0.706977,6,0.706977\n"), std::string::npos) << regions.out;
 }
 
 TEST_F(QuarrowEvalTest, HelpNamesTheOptionsAndTheDefaultTolerance) {
@@ -168,6 +229,12 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
   Write("run/missing.sil", "lv_01.bsi\nlv_09.bsi\n");
   Write("empty.sil", "\n");
   Write("plain.txt", "");
+  Write("simple.csv", "level,regions,pri,vi,covering,precision,recall,f,file\n1,1,1,0,1,1,1,1,a.bsi\n");
+  const std::string counts =
+      "level,regions,pri,level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,"
+      "truth_area,";
+  Write("bits.csv", counts + "vi_bits\n1,1,1,0,0,0,0,4,4,0\n");
+  Write("nats.csv", counts + "vi_nats\n1,1,1,0,0,0,0,4,4,0\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;  // the whole line
@@ -207,6 +274,14 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
        "--max-dist belongs to --protocol standard"},
       {{"--protocol=standard", "--max-dist=-0.1", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
        "--max-dist needs a fraction of the image diagonal >= 0, not '-0.1'"},
+      {{"summary"}, "summary needs the per-image tables (see --help)"},
+      {{"summary", "--by", "pixels", "t.csv"}, "--by needs levels or regions, not 'pixels'"},
+      {{"summary", "--curve"}, "--curve needs a file name"},
+      {{"summary", "nowhere.csv"}, "cannot read the table 'nowhere.csv'"},
+      {{"summary", "simple.csv"},
+       "'simple.csv' is not a per-image table: no column level_boundary (the per-image tables come "
+       "from quarrow-eval --protocol standard --csv)"},
+      {{"summary", "bits.csv", "nats.csv"}, "'nats.csv' has vi_nats but 'bits.csv' has vi_bits"},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -1,15 +1,18 @@
 // quarrow-eval: scores every level of a segmentation run against human
-// ground-truth segmentations of the same image. Results go to standard
-// output; a usage error or bad input is one line on standard error and exit
-// status 2.
+// ground-truth segmentations of the same image, and summarises the per-image
+// tables of a dataset. Results go to standard output; a usage error or bad
+// input is one line on standard error and exit status 2.
 
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/LevelEvaluation.h"
 #include "evaluation/Labelling.h"
+#include "evaluation/ScoreTable.h"
 #include "evaluation/SegmentationList.h"
+#include "evaluation/SummaryReport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -28,9 +31,11 @@ using companion::Refuse;
 const char* const kUsage =
     "Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n"
     "       quarrow-eval --protocol standard [--csv] [--max-dist F] SEGMENTATION... --gt TRUTH...\n"
+    "       quarrow-eval summary [--csv] [--by levels|regions] [--curve FILE] TABLE...\n"
     "\n"
     "Scores every level of a segmentation against one or more human ground\n"
-    "truths of the same image, each score averaged over the ground truths.\n"
+    "truths of the same image, each score averaged over the ground truths; or,\n"
+    "with summary, the whole dataset from the per-image tables.\n"
     "\n"
     "  SEGMENTATION   a run's \".sil\" list, or \".bsi\" (or \".seg\") files, one\n"
     "                 per level. Levels are numbered 1, 2, ... in the order of\n"
@@ -56,6 +61,15 @@ const char* const kUsage =
     "  --max-dist F   standard protocol: the farthest a matched pair may lie\n"
     "                 apart, as a fraction of the image diagonal (default 0.0075).\n"
     "  -h, --help     print this text.\n"
+    "\n"
+    "summary: TABLE... are the per-image tables of --protocol standard --csv, one\n"
+    "per image. For each measure it prints ODS, the dataset score at the one\n"
+    "level best for the whole set (with --by regions: the one region count; each\n"
+    "image takes its first level with at most that many regions), and OIS, each\n"
+    "image at its own best level. Boundary and covering counts are pooled over\n"
+    "the images, PRI and VI averaged; precision and recall are those where F is\n"
+    "best. --csv prints measure,ods,ods_at,ois rows; --curve FILE writes the\n"
+    "dataset's precision-recall curve, one row per level (or region count).\n"
     "\n"
     "Per level: the number of regions; PRI, probabilistic Rand index (higher is\n"
     "better); VI, variation of information in nats (lower is better); covering,\n"
@@ -232,10 +246,64 @@ int Run(const COptions& options) {
   return 0;
 }
 
+// quarrow-eval summary [--csv] [--by levels|regions] [--curve FILE] TABLE...:
+// every table is read and checked before anything is written.
+int RunSummary(int argc, char** argv) {
+  const std::string needAxis = "--by needs levels or regions";
+  const std::string needCurve = "--curve needs a file name";
+  bool csv = false;
+  evaluation::SUMMARY_AXIS axis = evaluation::axis_level;
+  std::string curve, value;
+  std::vector<std::string> paths;
+  for (int a = 2; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--csv") {
+      csv = true;
+    } else if (OptionValue(argc, argv, a, "--by", needAxis, value)) {
+      if (value != "levels" && value != "regions") Refuse(needAxis + ", not " + Quoted(value));
+      axis = value == "levels" ? evaluation::axis_level : evaluation::axis_regions;
+    } else if (OptionValue(argc, argv, a, "--curve", needCurve, value)) {
+      if (value.empty()) Refuse(needCurve);
+      curve = value;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Refuse("unknown option " + Quoted(arg) + " (see --help)");
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.empty()) Refuse("summary needs the per-image tables (see --help)");
+
+  std::vector<evaluation::CScoreTable> tables(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::string reason;
+    if (!evaluation::ReadScoreTable(paths[i], tables[i], reason)) Refuse(reason);
+    if (tables[i].mViColumn != tables[0].mViColumn)
+      Refuse(Quoted(paths[i]) + " has " + tables[i].mViColumn + " but " + Quoted(paths[0]) +
+             " has " + tables[0].mViColumn);
+  }
+  const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(tables, axis);
+
+  if (!curve.empty() && !evaluation::WriteCurveFile(curve, summary, axis)) {
+    std::cerr << "quarrow-eval: cannot write the curve " << Quoted(curve) << '\n';
+    return 1;
+  }
+  if (csv)
+    evaluation::PrintSummaryCsv(std::cout, summary, tables[0].mViColumn);
+  else
+    evaluation::PrintSummaryTable(std::cout, tables, summary, axis);
+  std::cout.flush();
+  if (!std::cout) Refuse("cannot write the results to standard output");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return companion::RunGuarded("quarrow-eval", [&] {
+    if (argc > 1 && std::string(argv[1]) == "summary") return RunSummary(argc, argv);
     const COptions options = ParseArguments(argc, argv);
     if (options.mHelp) {
       std::cout << kUsage;

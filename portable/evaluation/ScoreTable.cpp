@@ -1,0 +1,203 @@
+#include "evaluation/ScoreTable.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace evaluation {
+
+namespace detail {
+
+/// Splits CSV text into records of fields.
+class CCsvRecords {
+ public:
+  explicit CCsvRecords(const std::string& text) : mText(text) {}
+
+  /// The next record; false at the end of the text or for a quote that is
+  /// never closed (then `broken` is set). mLine is the line the record
+  /// starts on.
+  bool Next(std::vector<std::string>& fields, bool& broken) {
+    fields.clear();
+    broken = false;
+    // Empty lines between records (and a last line break) are skipped.
+    while (mAt < mText.size() && (mText[mAt] == '\n' || mText[mAt] == '\r')) {
+      if (mText[mAt] == '\n') ++mNextLine;
+      ++mAt;
+    }
+    if (mAt >= mText.size()) return false;
+    mLine = mNextLine;
+    std::string field;
+    bool quoted = false;
+    for (; mAt < mText.size(); ++mAt) {
+      const char c = mText[mAt];
+      if (quoted) {
+        if (c == '"' && mAt + 1 < mText.size() && mText[mAt + 1] == '"') {
+          field += '"';
+          ++mAt;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          if (c == '\n') ++mNextLine;
+          field += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ',') {
+        fields.push_back(field);
+        field.clear();
+      } else if (c == '\n' || (c == '\r' && mAt + 1 < mText.size() && mText[mAt + 1] == '\n')) {
+        mAt += (c == '\r') ? 2 : 1;
+        ++mNextLine;
+        fields.push_back(field);
+        return true;
+      } else {
+        field += c;
+      }
+    }
+    if (quoted) {
+      broken = true;
+      return false;
+    }
+    fields.push_back(field);
+    return true;
+  }
+
+  std::int64_t mLine = 0;
+
+ private:
+  const std::string& mText;
+  std::size_t mAt = 0;
+  std::int64_t mNextLine = 1;
+};
+
+// A whole field that is a whole number from 0 up.
+bool ParseCount(const std::string& text, std::int64_t& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  value = parsed;
+  return true;
+}
+
+// A whole field that is a finite number from 0 up.
+bool ParseNonNegative(const std::string& text, double& value) {
+  if (text.empty() || text.find_first_of(" \t\n\r") != std::string::npos) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(value) && value >= 0.0;
+}
+
+}  // namespace detail
+
+// The heading first, then one record per level, each checked field by field.
+bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& reason) {
+  table = CScoreTable();
+  detail::CCsvRecords records(text);
+  std::vector<std::string> fields;
+  bool broken = false;
+  if (!records.Next(fields, broken)) {
+    reason = broken ? "a quote that is never closed" : "no heading and no rows";
+    return false;
+  }
+  const std::vector<std::string> heading = fields;
+  auto column = [&](const std::string& name) {
+    for (std::size_t i = 0; i < heading.size(); ++i)
+      if (heading[i] == name) return static_cast<std::int64_t>(i);
+    return std::int64_t(-1);
+  };
+  const char* const countNames[] = {"level", "regions", "level_boundary", "level_matched",
+                                    "truth_boundary", "truth_matched", "truth_area"};
+  const char* const numberNames[] = {"pri", "covering_sum"};
+  for (const char* name : countNames)
+    if (column(name) < 0) {
+      reason = std::string("no column ") + name +
+               " (the per-image tables come from quarrow-eval --protocol standard --csv)";
+      return false;
+    }
+  for (const char* name : numberNames)
+    if (column(name) < 0) {
+      reason = std::string("no column ") + name;
+      return false;
+    }
+  const bool bits = column("vi_bits") >= 0, nats = column("vi_nats") >= 0;
+  if (bits == nats) {
+    reason = bits ? "both a vi_bits and a vi_nats column" : "no column vi_bits or vi_nats";
+    return false;
+  }
+  table.mViColumn = bits ? "vi_bits" : "vi_nats";
+
+  while (records.Next(fields, broken)) {
+    const std::string line = "line " + std::to_string(records.mLine);
+    if (fields.size() != heading.size()) {
+      reason = line + " has " + std::to_string(fields.size()) + " fields, the heading " +
+               std::to_string(heading.size());
+      return false;
+    }
+    std::int64_t counts[7];
+    for (int i = 0; i < 7; ++i)
+      if (!detail::ParseCount(fields[column(countNames[i])], counts[i])) {
+        reason = line + ": " + countNames[i] + " is not a whole number >= 0";
+        return false;
+      }
+    double numbers[3];
+    const std::int64_t numberColumns[3] = {column("pri"), column("covering_sum"), column(table.mViColumn)};
+    const char* const numberColumnNames[3] = {"pri", "covering_sum", table.mViColumn.c_str()};
+    for (int i = 0; i < 3; ++i)
+      if (!detail::ParseNonNegative(fields[numberColumns[i]], numbers[i])) {
+        reason = line + ": " + numberColumnNames[i] + " is not a number >= 0";
+        return false;
+      }
+    CScoreRow row;
+    row.mLevel = counts[0] <= 0x7fffffff ? static_cast<std::int32_t>(counts[0]) : -1;
+    row.mRegionCount = counts[1];
+    row.mCounts.mLevelBoundary = counts[2];
+    row.mCounts.mLevelMatched = counts[3];
+    row.mCounts.mTruthBoundary = counts[4];
+    row.mCounts.mTruthMatched = counts[5];
+    row.mCounts.mTruthArea = counts[6];
+    row.mRandIndex = numbers[0];
+    row.mCounts.mCoveringSum = numbers[1];
+    row.mVariationOfInformation = numbers[2];
+    if (row.mLevel != static_cast<std::int64_t>(table.mRows.size()) + 1) {
+      reason = line + ": level " + fields[column("level")] + " where level " +
+               std::to_string(table.mRows.size() + 1) + " comes next";
+      return false;
+    }
+    if (row.mCounts.mLevelMatched > row.mCounts.mLevelBoundary ||
+        row.mCounts.mTruthMatched > row.mCounts.mTruthBoundary ||
+        row.mCounts.mCoveringSum > double(row.mCounts.mTruthArea)) {
+      reason = line + ": more matched than boundary pixels, or a covering sum above the truth area";
+      return false;
+    }
+    table.mRows.push_back(row);
+  }
+  if (broken) {
+    reason = "a quote that is never closed";
+    return false;
+  }
+  if (table.mRows.empty()) {
+    reason = "a heading but no rows";
+    return false;
+  }
+  return true;
+}
+
+// The whole file, then the parser.
+bool ReadScoreTable(const std::string& path, CScoreTable& table, std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    reason = "cannot read the table '" + path + "'";
+    return false;
+  }
+  if (ParseScoreTable(text.str(), table, reason)) return true;
+  reason = "'" + path + "' is not a per-image table: " + reason;
+  return false;
+}
+
+}  // namespace evaluation

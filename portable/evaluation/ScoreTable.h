@@ -1,0 +1,48 @@
+#ifndef QUARROW_EVALUATION_SCORETABLE_H
+#define QUARROW_EVALUATION_SCORETABLE_H
+
+#include "evaluation/PooledCounts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace evaluation {
+
+/// One level of an image as a dataset summary needs it.
+struct CScoreRow {
+  std::int32_t mLevel = 0;
+  std::int64_t mRegionCount = 0;
+  double mRandIndex = 0.0;
+  double mVariationOfInformation = 0.0;
+  CPooledCounts mCounts;
+};
+
+/// The per-image CSV table that `quarrow-eval --protocol standard --csv`
+/// prints, read back: one image's levels.
+///
+/// Invariants: mRows is not empty and holds levels 1, 2, ... in order;
+/// every row's counts keep the invariants of CPooledCounts.
+struct CScoreTable {
+  /// The name of the VI column, "vi_bits" or "vi_nats": the unit of
+  /// mVariationOfInformation.
+  std::string mViColumn;
+  std::vector<CScoreRow> mRows;
+};
+
+/// Parses a table from its text. The heading names the columns, in any
+/// order; the summary needs level, regions, pri, vi_bits or vi_nats,
+/// level_boundary, level_matched, truth_boundary, truth_matched,
+/// covering_sum and truth_area, and ignores the others. Fields may be
+/// quoted ("..." with doubled quotes inside, line breaks allowed); lines end
+/// in "\n" or "\r\n". False, with the reason in one phrase (naming the line
+/// and the column where it can), for text that is not such a table.
+bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& reason);
+
+/// Reads and parses the table in a file. False, with the reason in one
+/// phrase that names the file, when it cannot be read or is not a table.
+bool ReadScoreTable(const std::string& path, CScoreTable& table, std::string& reason);
+
+}  // namespace evaluation
+
+#endif

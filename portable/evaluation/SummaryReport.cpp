@@ -1,0 +1,89 @@
+#include "evaluation/SummaryReport.h"
+
+#include "evaluation/EvaluationReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace evaluation {
+
+namespace detail {
+
+/// A measure's name in each form, and its summary.
+struct CNamedMeasure {
+  std::string mLabel;   ///< for people
+  std::string mColumn;  ///< in the CSV
+  const CMeasureSummary* mSummary;
+};
+
+// The measures in the order they are printed.
+std::vector<CNamedMeasure> Measures(const CDatasetSummary& summary, const std::string& viColumn) {
+  const std::string viLabel = viColumn == "vi_bits" ? "VI(bits)" : "VI(nats)";
+  return {{"PRI", "pri", &summary.mRandIndex},
+          {viLabel, viColumn, &summary.mVariationOfInformation},
+          {"covering", "covering", &summary.mCovering},
+          {"precision", "precision", &summary.mPrecision},
+          {"recall", "recall", &summary.mRecall},
+          {"F", "f", &summary.mFMeasure}};
+}
+
+// Aligned columns: the measure, ODS, its setting, OIS.
+std::string SummaryLine(const std::string& measure, const std::string& ods, const std::string& at,
+                        const std::string& ois) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%-9s %9s %10s %9s\n", measure.c_str(), ods.c_str(), at.c_str(),
+                ois.c_str());
+  return text;
+}
+
+}  // namespace detail
+
+// The dataset's size, a heading, one line per measure, then what precision
+// and recall stand for.
+void PrintSummaryTable(std::ostream& out, const std::vector<CScoreTable>& tables,
+                       const CDatasetSummary& summary, SUMMARY_AXIS axis) {
+  std::size_t fewest = tables[0].mRows.size(), most = fewest;
+  for (const CScoreTable& table : tables) {
+    fewest = std::min(fewest, table.mRows.size());
+    most = std::max(most, table.mRows.size());
+  }
+  out << "dataset: " << tables.size() << (tables.size() == 1 ? " image, " : " images, ")
+      << (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most))
+      << (most == 1 ? " level" : " levels") << " each\n";
+  const std::string& viColumn = tables[0].mViColumn;
+  out << detail::SummaryLine("measure", "ODS", axis == axis_level ? "at level" : "at regions", "OIS");
+  for (const detail::CNamedMeasure& m : detail::Measures(summary, viColumn))
+    out << detail::SummaryLine(m.mLabel, Decimal(m.mSummary->mOds), std::to_string(m.mSummary->mOdsAt),
+                               Decimal(m.mSummary->mOis));
+  out << "precision and recall are those where F is best\n";
+}
+
+// One row per measure.
+void PrintSummaryCsv(std::ostream& out, const CDatasetSummary& summary, const std::string& viColumn) {
+  out << "measure,ods,ods_at,ois\n";
+  for (const detail::CNamedMeasure& m : detail::Measures(summary, viColumn))
+    out << m.mColumn << ',' << Decimal(m.mSummary->mOds) << ',' << m.mSummary->mOdsAt << ','
+        << Decimal(m.mSummary->mOis) << '\n';
+}
+
+// One row per setting, in the order tried.
+void PrintCurveCsv(std::ostream& out, const CDatasetSummary& summary, SUMMARY_AXIS axis) {
+  out << (axis == axis_level ? "level" : "regions") << ",precision,recall,f\n";
+  for (const CCurvePoint& point : summary.mCurve)
+    out << point.mAt << ',' << Decimal(point.mPrecision) << ',' << Decimal(point.mRecall) << ','
+        << Decimal(point.mFMeasure) << '\n';
+}
+
+// A stream to the temporary name, checked after closing; removed on failure.
+bool WriteCurveFile(const std::string& path, const CDatasetSummary& summary, SUMMARY_AXIS axis) {
+  const std::string partial = path + ".partial";
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+  if (out) PrintCurveCsv(out, summary, axis);
+  out.close();
+  if (out && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+  std::remove(partial.c_str());
+  return false;
+}
+
+}  // namespace evaluation

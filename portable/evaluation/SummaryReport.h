@@ -1,0 +1,35 @@
+#ifndef QUARROW_EVALUATION_SUMMARYREPORT_H
+#define QUARROW_EVALUATION_SUMMARYREPORT_H
+
+#include "evaluation/DatasetSummary.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace evaluation {
+
+/// The summary for people: a line with the number of images and of their
+/// levels, then a table with one line per measure (PRI, VI, covering,
+/// precision, recall, F) giving its ODS, the setting of it and its OIS, six
+/// decimals. The tables' VI column names the unit.
+void PrintSummaryTable(std::ostream& out, const std::vector<CScoreTable>& tables,
+                       const CDatasetSummary& summary, SUMMARY_AXIS axis);
+
+/// The same as CSV: the heading "measure,ods,ods_at,ois", then the rows
+/// pri, vi_bits (or vi_nats), covering, precision, recall and f.
+void PrintSummaryCsv(std::ostream& out, const CDatasetSummary& summary, const std::string& viColumn);
+
+/// The precision-recall curve as CSV: the heading
+/// "level,precision,recall,f" (or "regions,precision,recall,f"), then one
+/// row per setting.
+void PrintCurveCsv(std::ostream& out, const CDatasetSummary& summary, SUMMARY_AXIS axis);
+
+/// Writes the curve to a file: to a temporary name beside it first, renamed
+/// when complete, so that a failed write leaves no partial curve (and an
+/// older file of that name as it was). False if it cannot be written.
+bool WriteCurveFile(const std::string& path, const CDatasetSummary& summary, SUMMARY_AXIS axis);
+
+}  // namespace evaluation
+
+#endif

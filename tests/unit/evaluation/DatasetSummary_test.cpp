@@ -1,0 +1,139 @@
+#include "evaluation/DatasetSummary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using evaluation::CDatasetSummary;
+using evaluation::CScoreRow;
+using evaluation::CScoreTable;
+
+struct CRowValues {
+  std::int64_t regions;
+  double pri, vi;
+  std::int64_t levelBoundary, levelMatched, truthBoundary, truthMatched;
+  double coveringSum;
+};
+
+CScoreTable Table(const std::vector<CRowValues>& values) {
+  CScoreTable table;
+  table.mViColumn = "vi_bits";
+  for (const CRowValues& v : values) {
+    CScoreRow row;
+    row.mLevel = static_cast<std::int32_t>(table.mRows.size()) + 1;
+    row.mRegionCount = v.regions;
+    row.mRandIndex = v.pri;
+    row.mVariationOfInformation = v.vi;
+    row.mCounts.mLevelBoundary = v.levelBoundary;
+    row.mCounts.mLevelMatched = v.levelMatched;
+    row.mCounts.mTruthBoundary = v.truthBoundary;
+    row.mCounts.mTruthMatched = v.truthMatched;
+    row.mCounts.mCoveringSum = v.coveringSum;
+    row.mCounts.mTruthArea = 100;
+    table.mRows.push_back(row);
+  }
+  return table;
+}
+
+// Three images of three levels, truth area 100 each:
+//   level: regions, PRI, VI, level boundary/matched, truth boundary/matched, covering sum
+const std::vector<CScoreTable> kDataset = {
+    Table({{30, 0.70, 2.0, 100, 50, 50, 40, 30},
+           {10, 0.80, 1.5, 50, 40, 50, 30, 60},
+           {2, 0.60, 1.8, 10, 10, 50, 10, 50}}),
+    Table({{20, 0.90, 1.0, 80, 60, 100, 60, 70},
+           {8, 0.85, 1.2, 40, 36, 100, 40, 55},
+           {3, 0.50, 2.5, 20, 20, 100, 20, 40}}),
+    Table({{40, 0.60, 2.2, 60, 20, 40, 20, 20},
+           {12, 0.65, 2.0, 30, 20, 40, 20, 40},
+           {4, 0.75, 1.6, 20, 18, 40, 18, 65}}),
+};
+
+const double kClose = 1e-12;
+
+// By level, worked by hand. Pooled at each level:
+//   1: PRI 2.2/3, VI 5.2/3, covering 120/300, P 130/240, R 120/190,
+//      F = 2 * 130 * 120 / (130 * 190 + 240 * 120) = 31200/53500;
+//   2: PRI 2.3/3, VI 4.7/3, covering 155/300, P 96/120, R 90/190,
+//      F = 17280/29040;
+//   3: PRI 1.85/3, VI 5.9/3, covering 155/300 (equal to level 2's, so
+//      level 2 keeps the ODS), P 48/50, R 48/190, F = 4608/11520 = 0.4.
+// ODS: PRI, VI, covering and F all at level 2.
+// OIS, each image at its own best level:
+//   PRI 0.8 (A, 2), 0.9 (B, 1), 0.75 (C, 3): mean 2.45/3;
+//   VI 1.5, 1.0, 1.6: mean 4.1/3;
+//   covering 60 (A, 2), 70 (B, 1), 65 (C, 3): 195/300;
+//   F per image, 2ac / (ad + bc) for P = a/b and R = c/d, levels 1 to 3:
+//   A 4000/6500, 2400/3500, 200/600 (best 2); B 7200/10800, 2880/5200,
+//   800/2400 (best 1); C 800/2000, 800/1400, 648/1080 (best 3); pooled
+//   P 118/150, R 108/190, F = 25488/38620.
+TEST(DatasetSummary, OdsAndOisByLevel) {
+  const CDatasetSummary s = evaluation::SummariseDataset(kDataset, evaluation::axis_level);
+  EXPECT_NEAR(s.mRandIndex.mOds, 2.3 / 3, kClose);
+  EXPECT_NEAR(s.mVariationOfInformation.mOds, 4.7 / 3, kClose);
+  EXPECT_NEAR(s.mCovering.mOds, 155.0 / 300, kClose);
+  EXPECT_NEAR(s.mFMeasure.mOds, 17280.0 / 29040, kClose);
+  EXPECT_NEAR(s.mPrecision.mOds, 0.8, kClose);
+  EXPECT_NEAR(s.mRecall.mOds, 90.0 / 190, kClose);
+  for (const evaluation::CMeasureSummary* m : {&s.mRandIndex, &s.mVariationOfInformation, &s.mCovering,
+                                               &s.mPrecision, &s.mRecall, &s.mFMeasure})
+    EXPECT_EQ(m->mOdsAt, 2);
+
+  EXPECT_NEAR(s.mRandIndex.mOis, 2.45 / 3, kClose);
+  EXPECT_NEAR(s.mVariationOfInformation.mOis, 4.1 / 3, kClose);
+  EXPECT_NEAR(s.mCovering.mOis, 195.0 / 300, kClose);
+  EXPECT_NEAR(s.mFMeasure.mOis, 25488.0 / 38620, kClose);
+  EXPECT_NEAR(s.mPrecision.mOis, 118.0 / 150, kClose);
+  EXPECT_NEAR(s.mRecall.mOis, 108.0 / 190, kClose);
+
+  ASSERT_EQ(s.mCurve.size(), 3u);
+  const double precision[] = {130.0 / 240, 0.8, 0.96}, recall[] = {120.0 / 190, 90.0 / 190, 48.0 / 190};
+  const double f[] = {31200.0 / 53500, 17280.0 / 29040, 0.4};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(s.mCurve[k].mAt, std::int64_t(k) + 1);
+    EXPECT_NEAR(s.mCurve[k].mPrecision, precision[k], kClose);
+    EXPECT_NEAR(s.mCurve[k].mRecall, recall[k], kClose);
+    EXPECT_NEAR(s.mCurve[k].mFMeasure, f[k], kClose);
+  }
+}
+
+// By region count: the counts tried are 40, 30, 20, 12, 10, 8, 4, 3, 2, and
+// at r each image takes its first level with at most r regions (C, whose
+// fewest is 4, takes its level 3 at 3 and 2). At 20 the images take levels
+// 2, 1, 2: P 120/160, R 110/190, F = 26400/40400, the best F. At 10 they
+// take 2, 2, 3: PRI 2.4/3, VI 4.3/3, covering 180/300, the best of those.
+// OIS does not depend on the axis.
+TEST(DatasetSummary, OdsByRegionCount) {
+  const CDatasetSummary s = evaluation::SummariseDataset(kDataset, evaluation::axis_regions);
+  const std::int64_t tried[] = {40, 30, 20, 12, 10, 8, 4, 3, 2};
+  ASSERT_EQ(s.mCurve.size(), 9u);
+  for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(s.mCurve[k].mAt, tried[k]);
+  EXPECT_NEAR(s.mCurve[7].mFMeasure, 0.4, kClose);
+  EXPECT_EQ(s.mFMeasure.mOdsAt, 20);
+  EXPECT_NEAR(s.mFMeasure.mOds, 26400.0 / 40400, kClose);
+  EXPECT_NEAR(s.mPrecision.mOds, 0.75, kClose);
+  EXPECT_EQ(s.mRandIndex.mOdsAt, 10);
+  EXPECT_NEAR(s.mRandIndex.mOds, 0.8, kClose);
+  EXPECT_EQ(s.mVariationOfInformation.mOdsAt, 10);
+  EXPECT_NEAR(s.mVariationOfInformation.mOds, 4.3 / 3, kClose);
+  EXPECT_EQ(s.mCovering.mOdsAt, 10);
+  EXPECT_NEAR(s.mCovering.mOds, 0.6, kClose);
+  EXPECT_NEAR(s.mFMeasure.mOis, 25488.0 / 38620, kClose);
+}
+
+// An image with fewer levels stays at its last one for the levels beyond.
+TEST(DatasetSummary, ShortPyramidStaysAtItsTop) {
+  const std::vector<CScoreTable> tables = {kDataset[0], Table({{5, 0.5, 1.0, 10, 5, 20, 10, 40}})};
+  const CDatasetSummary s = evaluation::SummariseDataset(tables, evaluation::axis_level);
+  ASSERT_EQ(s.mCurve.size(), 3u);
+  EXPECT_NEAR(s.mCurve[2].mPrecision, 15.0 / 20, kClose);
+  EXPECT_NEAR(s.mCurve[2].mRecall, 20.0 / 70, kClose);
+  EXPECT_NEAR(s.mRandIndex.mOds, 0.65, kClose);
+  EXPECT_EQ(s.mRandIndex.mOdsAt, 2);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "evaluation/ScoreTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using evaluation::CScoreTable;
+
+const std::string kHeading =
+    "level,regions,pri,vi_bits,covering,precision,recall,f,level_boundary,level_matched,"
+    "truth_boundary,truth_matched,covering_sum,truth_area,file\n";
+
+// Columns found by name, the file quoted with a comma, a doubled quote and
+// a line break in it, CRLF line ends, and a column the summary ignores.
+TEST(ScoreTable, ReadsRowsByColumnName) {
+  const std::string text =
+      "file,extra,vi_nats,pri,regions,level,truth_area,covering_sum,truth_matched,truth_boundary,"
+      "level_matched,level_boundary\r\n"
+      "\"a,\"\"b\"\"\nc.bsi\",x,1.5,0.25,7,1,200,150.5,3,9,4,6\r\n"
+      "b.bsi,,0,1,1,2,200,0,0,9,0,0\r\n";
+  CScoreTable table;
+  std::string reason;
+  ASSERT_TRUE(evaluation::ParseScoreTable(text, table, reason)) << reason;
+  EXPECT_EQ(table.mViColumn, "vi_nats");
+  ASSERT_EQ(table.mRows.size(), 2u);
+  const evaluation::CScoreRow& row = table.mRows[0];
+  EXPECT_EQ(row.mLevel, 1);
+  EXPECT_EQ(row.mRegionCount, 7);
+  EXPECT_EQ(row.mRandIndex, 0.25);
+  EXPECT_EQ(row.mVariationOfInformation, 1.5);
+  EXPECT_EQ(row.mCounts.mLevelBoundary, 6);
+  EXPECT_EQ(row.mCounts.mLevelMatched, 4);
+  EXPECT_EQ(row.mCounts.mTruthBoundary, 9);
+  EXPECT_EQ(row.mCounts.mTruthMatched, 3);
+  EXPECT_EQ(row.mCounts.mCoveringSum, 150.5);
+  EXPECT_EQ(row.mCounts.mTruthArea, 200);
+  EXPECT_EQ(table.mRows[1].mLevel, 2);
+}
+
+// Text that is not a table: the reason names what is wrong and where.
+TEST(ScoreTable, RefusesWhatIsNotATable) {
+  const std::string row = "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n";
+  struct Case {
+    std::string text, reason;
+  };
+  const Case cases[] = {
+      {"", "no heading and no rows"},
+      {kHeading, "a heading but no rows"},
+      {"level,regions,pri,vi,covering,precision,recall,f,file\n1,3,0.5,1,0.5,0.5,0.5,0.5,a.bsi\n",
+       "no column level_boundary (the per-image tables come from quarrow-eval --protocol standard --csv)"},
+      {kHeading + "1,3,0.5,1.0\n", "line 2 has 4 fields, the heading 15"},
+      {kHeading + row + row, "line 3: level 1 where level 2 comes next"},
+      {kHeading + "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,5,6,3,50,100,a.bsi\n",
+       "line 2: more matched than boundary pixels, or a covering sum above the truth area"},
+      {kHeading + "1,-3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
+       "line 2: regions is not a whole number >= 0"},
+      {kHeading + "1,3,0.5,nan,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
+       "line 2: vi_bits is not a number >= 0"},
+      {kHeading + "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,\"a.bsi\n",
+       "a quote that is never closed"},
+      {"vi_bits,vi_nats,level,regions,pri,level_boundary,level_matched,truth_boundary,truth_matched,"
+       "covering_sum,truth_area\n",
+       "both a vi_bits and a vi_nats column"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CScoreTable table;
+    std::string reason;
+    EXPECT_FALSE(evaluation::ParseScoreTable(c.text, table, reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+}
+
+}  // namespace
