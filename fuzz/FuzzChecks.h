@@ -12,6 +12,7 @@
 // here that uses it returns void.
 
 #include "MST/MST_ContractionLoop.h"
+#include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CommandLine.h"
 #include "MST/MST_OutputPattern.h"
 #include "FuzzInputFile.h"
@@ -319,10 +320,19 @@ inline void CheckCommandLine(const std::uint8_t* data, std::size_t size) {
   argv.push_back(nullptr);
 
   const CCommandLine commandLine = ParseCommandLine(argc, argv.data());
-  if (argc < 3) FUZZ_CHECK(commandLine.mShowUsage);
-  if (commandLine.mShowUsage) return;
+  // The input file is the first argument after the leading options and "--".
+  int input = 1;
+  while (input < argc && std::strncmp(argv[input], "--", 2) == 0) {
+    const bool end = argv[input][2] == '\0';
+    ++input;
+    if (end) break;
+  }
+  if (argc - input < 2) FUZZ_CHECK(commandLine.mRequest != request_run);
+  if (commandLine.mRequest == request_refused)
+    FUZZ_CHECK(!commandLine.mRefusal.empty() && commandLine.mRefusal.find('\n') == std::string::npos);
+  if (commandLine.mRequest != request_run) return;
   const CRunParameters& p = commandLine.mParameters;
-  FUZZ_CHECK(p.mInputFile == argv[1] && p.mOutputPattern == argv[2]);
+  FUZZ_CHECK(p.mInputFile == argv[input] && p.mOutputPattern == argv[input + 1]);
   FUZZ_CHECK(p.mK > 0);
   FUZZ_CHECK(p.mStrategy == reduction_mis || p.mStrategy == reduction_mies ||
              p.mStrategy == reduction_d3p);
@@ -338,6 +348,8 @@ inline void CheckCommandLine(const std::uint8_t* data, std::size_t size) {
     }
   }
   CheckStepCommands(p.mStepCommands);
+  for (const std::string& warning : StepCommandWarnings(p.mStepCommands.c_str()))
+    FUZZ_CHECK(!warning.empty() && warning.find('\n') == std::string::npos);
 }
 
 }  // namespace fuzz

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
+
+#include "_programs/LeadingOptions.h"
+#include "_programs/ProgramVersion.h"
 
 namespace {
 
@@ -22,42 +26,74 @@ bool Contains(const char* argument, const char* option) {
 
 }  // namespace
 
-CCommandLine ParseCommandLine(int argc, const char* const argv[]) {
-  CCommandLine result;
-  if (argc < 3) return result;
+namespace {
 
-  CRunParameters& p = result.mParameters;
-  p.mInputFile = argv[1];
-  p.mOutputPattern = argv[2];
-  int next = 3;
+/// The argument grammar from the input file on: args[0] is the input file,
+/// args[1] the output pattern. Returns false for the usage text.
+bool ParseRunArguments(int count, const char* const args[], CRunParameters& p) {
+  if (count < 2) return false;
+  p.mInputFile = args[0];
+  p.mOutputPattern = args[1];
+  int next = 2;
 
-  if (next < argc) {
-    const std::int32_t k = ParseK(argv[next]);
+  if (next < count) {
+    const std::int32_t k = ParseK(args[next]);
     if (k > 0) {
       p.mK = k;
       ++next;
     }
   }
-  if (next < argc && Contains(argv[next], "-m")) {
+  if (next < count && Contains(args[next], "-m")) {
     p.mStrategy = reduction_mies;
     ++next;
   }
-  if (next < argc && Contains(argv[next], "-d")) {
+  if (next < count && Contains(args[next], "-d")) {
     p.mStrategy = reduction_d3p;
     ++next;
   }
-  if (next < argc) {
-    if (!Contains(argv[next], "-s")) return result;  // usage
+  if (next < count) {
+    if (!Contains(args[next], "-s")) return false;
     p.mStepCommands.clear();
-    for (int i = next + 1; i < argc; ++i) p.mStepCommands += argv[i];
+    for (int i = next + 1; i < count; ++i) p.mStepCommands += args[i];
   }
-  result.mShowUsage = false;
+  return true;
+}
+
+}  // namespace
+
+CCommandLine ParseCommandLine(int argc, const char* const argv[]) {
+  CCommandLine result;
+  int next = 1;
+  std::set<std::string> seen;
+  for (; next < argc && std::strncmp(argv[next], "--", 2) == 0; ++next) {
+    if (argv[next][2] == '\0') {
+      ++next;
+      break;
+    }
+    switch (ReadLeadingOption(argv[next], result.mParameters, seen, result.mRefusal)) {
+      case option_sets_parameter:
+        break;
+      case option_asks_help:
+        result.mRequest = request_help;
+        return result;
+      case option_asks_version:
+        result.mRequest = request_version;
+        return result;
+      case option_refused:
+        result.mRequest = request_refused;
+        return result;
+    }
+  }
+  if (next < argc && ParseRunArguments(argc - next, argv + next, result.mParameters))
+    result.mRequest = request_run;
   return result;
 }
 
 void printProgInfo(std::ostream& out) {
   out << "\n"
-         "Quarrow, ver 1.0\n"
+         "Quarrow, ver "
+      << kQuarrowVersion
+      << "\n"
          "Written by the Quarrow developers\n"
          "The Quarrow project: open-source region segmentation of images\n"
          "(Proof of concept implementation, not optimized with respect to speed!)\n"
@@ -94,4 +130,15 @@ void PrintUsage(std::ostream& out) {
          "   -s r0.2bcr0.2 means from all edges that could be contracted, reandomly reject 20%\n"
          "   (accept 80%) then do \"Boruvka\" then contrast filtering then again random with 50% rejection probability\n"
          "\n";
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: quarrow [--option...] input_file output_pattern [K] [-m] [-d] [-s word...]\n";
+  PrintUsage(out);
+  PrintLeadingOptions(out);
+  out << "\n"
+         "Exit status: 0 when the pyramid was built and every file written; 1 when the\n"
+         "run failed (the image was not loaded or is unsupported, the output folder is\n"
+         "missing or not writable, a file could not be written); 2 for the usage text,\n"
+         "a refused output pattern or a refused option.\n";
 }

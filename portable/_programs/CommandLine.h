@@ -1,10 +1,14 @@
 #ifndef QUARROW_PROGRAMS_COMMANDLINE_H
 #define QUARROW_PROGRAMS_COMMANDLINE_H
 
-/// The program's command line: banner, usage text and argument grammar.
+/// The program's command line: banner, usage and help texts, and argument
+/// grammar.
 ///
-/// Grammar: input_file output_pattern [K] [-m] [-d] [-s word...], in this
-/// fixed order, each optional part at most once. An option is recognised when
+/// Grammar: [--option...] input_file output_pattern [K] [-m] [-d] [-s word...].
+/// The arguments before the input file that begin with "--" are Quarrow's own
+/// options (LeadingOptions.h); "--" alone ends them, so that an input file
+/// may begin with "--". From the input file on, the grammar is the program's
+/// original one: this fixed order, each optional part at most once. An option is recognised when
 /// the argument contains its text anywhere ("-md" counts as "-m", "x-sy" as
 /// "-s"). K is read like strtol reads a base-10 number and is taken only when
 /// it is above 0 (saturated at 2147483647); otherwise that argument is looked
@@ -51,10 +55,22 @@ struct CRunParameters {
   std::int32_t mMinSize = 0;
 };
 
-/// What the command line asks for: the usage text, or a run with parameters.
+/// What the command line asks for.
+enum COMMAND_LINE_REQUEST {
+  request_run,      // a run with the parameters
+  request_usage,    // the usage text: arguments missing or malformed
+  request_help,     // --help
+  request_version,  // --version
+  request_refused   // a leading option refused; mRefusal says why
+};
+
 struct CCommandLine {
-  bool mShowUsage = true;
-  CRunParameters mParameters;  // meaningful only when mShowUsage is false
+  COMMAND_LINE_REQUEST mRequest = request_usage;
+  /// For a run; for the usage text, the leading options read before it
+  /// (mQuiet tells where the text goes).
+  CRunParameters mParameters;
+  /// For request_refused: the one line that says why, without line end.
+  std::string mRefusal;
 };
 
 /// Parses argv[1] .. argv[argc - 1] (argv[0] is the program). Pure: prints
@@ -68,5 +84,9 @@ void printProgInfo();
 
 /// Prints the usage text (the banner is not part of it).
 void PrintUsage(std::ostream& out);
+
+/// Prints the help text: a synopsis, the usage text, the leading options and
+/// the exit statuses.
+void PrintHelp(std::ostream& out);
 
 #endif

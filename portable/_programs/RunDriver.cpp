@@ -82,6 +82,7 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   for (const std::string& line : files.ImageReports()) reports << line << std::endl;
   outcome.mSegmentIndexFilesWritten = files.SegmentIndexFilesWritten();
   outcome.mLevelImagesWritten = files.ImagesWritten();
+  outcome.mLevelsBuilt = built ? pyramid.LevelCount() - 1 : 0;
   return built;
 }
 

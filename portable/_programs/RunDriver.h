@@ -13,6 +13,7 @@ struct CRunOutcome {
   bool mPyramidBuilt = false;             // image loaded and supported, pyramid built
   bool mSegmentIndexFilesWritten = true;  // every .bsi file and list entry written
   bool mLevelImagesWritten = false;       // every level image written
+  long mLevelsBuilt = 0;                  // levels the build made above the base
 
   EXIT_STATUS ExitStatus() const {
     return mPyramidBuilt && mSegmentIndexFilesWritten && mLevelImagesWritten ? exit_success

@@ -295,17 +295,35 @@ TEST_F(WriteFaultsTest, ListFileOnAFullDeviceFailsOncePerEntry) {
 }
 
 TEST_F(WriteFaultsTest, MissingFolderFailsEveryOutputOnce) {
-  const CResult run = RunToEnd({folder.Path(), {kFaultInput, "missing/out_%02d.ppm"}});
+  // A folder per level, none of them there: only the files can tell.
+  const CResult run = RunToEnd({folder.Path(), {kFaultInput, "missing_%02d/out.ppm"}});
   EXPECT_EQ(run.status, 1) << run.out;
   // No list line is tried for a segment-index file that was not written.
   std::multiset<std::string> failures;
   for (const std::string& bsi : listed) {
-    const std::string image = bsi.substr(0, bsi.size() - 4);
-    failures.insert("Could not write level image missing/" + image + "!");
-    failures.insert("Could not write segment index file missing/" + bsi + "!");
+    const std::string level = bsi.substr(4, 2);  // out_NN.ppm.bsi
+    failures.insert("Could not write level image missing_" + level + "/out.ppm!");
+    failures.insert("Could not write segment index file missing_" + level + "/out.ppm.bsi!");
   }
   EXPECT_EQ(FailureLines(run.out), failures) << run.out;
   EXPECT_TRUE(folder.Contents().empty());
+}
+
+TEST_F(WriteFaultsTest, MissingFolderIsReportedBeforeTheImageIsRead) {
+  // The input does not exist either: the folder is checked first.
+  for (const std::string& input : {kFaultInput, std::string("no-such-image.ppm")}) {
+    SCOPED_TRACE(input);
+    const CResult run = RunToEnd({folder.Path(), {input, "missing/out_%02d.ppm"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Banner() + "Could not write into the output folder missing: it does not exist!\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(folder.Contents().empty());
+  }
+  // In a quiet run the line goes to standard error.
+  const CResult quiet = RunToEnd({folder.Path(), {"--quiet", kFaultInput, "missing/out_%02d.ppm"}});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "Could not write into the output folder missing: it does not exist!\n");
 }
 
 /// Whether a run without root's rights can start the program from here (the
@@ -316,11 +334,12 @@ bool CanRunWithoutRootRights(const std::string& folder) {
   return run.status == exit_usage;
 }
 
-TEST_F(WriteFaultsTest, ReadOnlyFolderKeepsWhatItHoldsAndListsNothingItCouldNotWrite) {
+TEST_F(WriteFaultsTest, ReadOnlyFolderIsReportedBeforeTheImageIsReadAndKeepsWhatItHolds) {
   if (!CanRunWithoutRootRights(folder.Path()))
     GTEST_SKIP() << "cannot run the program as an unprivileged user here";
   // The folder takes no new files; two files in it stay writable: the list,
-  // and a level image left by an earlier run.
+  // and a level image left by an earlier run. The run must not go ahead and
+  // write only those.
   const std::string ro = folder.File("ro");
   fs::create_directory(ro);
   WriteFile(ro + "/" + kListName, kEarlierList);
@@ -332,18 +351,9 @@ TEST_F(WriteFaultsTest, ReadOnlyFolderKeepsWhatItHoldsAndListsNothingItCouldNotW
   const CResult run = RunToEnd({folder.Path(), {kFaultInput, "ro/out_%02d.ppm"}, true});
   ::chmod(ro.c_str(), 0755);
   EXPECT_EQ(run.status, 1) << run.out;
-  std::multiset<std::string> failures;
-  for (const std::string& bsi : listed) {
-    const std::string image = bsi.substr(0, bsi.size() - 4);
-    if (image != "out_02.ppm") failures.insert("Could not write level image ro/" + image + "!");
-    failures.insert("Could not write segment index file ro/" + bsi + "!");
-  }
-  EXPECT_EQ(FailureLines(run.out), failures) << run.out;
-
-  // The list keeps what it held: none of the segment-index files was written.
-  const FILES expected = {
-      {"ro/" + kListName, kEarlierList},
-      {"ro/out_02.ppm", reference.at("out_02.ppm")}};
+  EXPECT_EQ(run.out, Banner() + "Could not write into the output folder ro: it is not writable!\n");
+  EXPECT_EQ(run.err, "");
+  const FILES expected = {{"ro/" + kListName, kEarlierList}, {"ro/out_02.ppm", "stale"}};
   EXPECT_TRUE(SameFiles(folder.Contents(), expected));
 }
 

@@ -145,12 +145,15 @@ TEST(RunCliTest, LevelImagesThatCannotBeWrittenEndTheRunWithStatus1) {
   CTempDir dir;
   ASSERT_TRUE(dir.Ok());
   WriteFile(dir.File("in.ppm"), kBlackWhite3x2);
-  const CRun run = RunQuarrow(dir, {"in.ppm", "no/such/dir/out_%02d.ppm", "1"});
+  // A folder in the place of the first level image.
+  std::filesystem::create_directory(dir.File("out_01.ppm"));
+  const CRun run = RunQuarrow(dir, {"in.ppm", "out_%02d.ppm", "1"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("\nCould not write level image no/such/dir/out_01.ppm!\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(dir.Names(), std::set<std::string>{"in.ppm"});
+  EXPECT_NE(run.out.find("\nCould not write level image out_01.ppm!\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("out_01.ppm")));
+  // The level's other files are still written.
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out_01.ppm.bsi")));
+  EXPECT_EQ(ReadFile(dir.File("out_00.ppm.sil")), "out_01.ppm.bsi\n");
 }
 
 TEST(RunCliTest, SegmentIndexFileThatCannotBeWrittenEndsTheRunWithStatus1) {

@@ -186,3 +186,83 @@ TEST(MinimumRegionSizeTest, TopLevelHasNoRegionBelowTheMinimum) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random sources that count their draws: one that makes every random
+// filtering reject each mark (0 is below every threshold above 0), one that
+// makes r1 keep each mark (only 2147483647 is not below 1 * 2147483647).
+int gDraws = 0;
+int RejectingDraw() {
+  ++gDraws;
+  return 0;
+}
+int KeepingDraw() {
+  ++gDraws;
+  return 2147483647;
+}
+
+// A 2 by 2 grey image, three black pixels and a light one:
+//
+//     a=0   b=0
+//     c=0   d=200
+//
+// Its four inner edges are the candidates: a-b and a-c of weight 0, b-d and
+// c-d of a large weight. The Borůvka step keeps a-b (b's lightest), a-c
+// (c's) and one of d's two heavy edges: 3 marks. With K = 1 the contrast
+// condition lets an edge between two single pixels through only up to
+// weight 1, so it rejects d's edge: 2 marks. The build with "bc" then merges
+// a, b and c and keeps d apart: two regions and the background, 3 faces.
+const std::vector<unsigned char> kThreeDarkOneLight = {0, 0, 0, 200};
+
+/// Builds the whole pyramid of the image with K = 1 and `commands`.
+void Build(const char* commands, RANDOM_SOURCE random, PYRAMID& pyramid) {
+  CBuildLines lines(nullptr, nullptr);
+  CBuildContext context;
+  context.mK = 1;
+  context.mStepCommands = commands;
+  context.mRandom = random;
+  context.mLines = &lines;
+  long gridHeight = 0, gridWidth = 0;
+  ASSERT_TRUE(BuildSegmentationPyramid(2, 2, 1, kThreeDarkOneLight.data(), pyramid, gridHeight, gridWidth, context));
+}
+
+std::vector<INDEX> FaceCounts(const PYRAMID& pyramid) {
+  std::vector<INDEX> counts;
+  for (INDEX level = 0; level < pyramid.LevelCount(); ++level) counts.push_back(pyramid.GetMapAtLevel(level).FaceCount());
+  return counts;
+}
+
+TEST(DoContractionTest, RejectionWithProbabilityOneTakesEffectAtEachOfItsThreePlaces) {
+  const struct Case {
+    const char* commands;
+    int marksAtItsPlace;  // the marks the filtering meets, one draw each
+  } cases[] = {
+      {"r1bc", 4},  // every candidate, before the Borůvka step
+      {"br1c", 3},  // the Borůvka step's marks, before the contrast condition
+      {"bcr1", 2},  // what the contrast condition left
+  };
+  PYRAMID reference;
+  gDraws = 0;
+  Build("bc", &KeepingDraw, reference);
+  ASSERT_EQ(reference.GetTopMap().FaceCount(), 3);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    // Rejecting every mark it meets, the filtering ends the build at once,
+    // after one draw for each mark at its place.
+    PYRAMID pyramid;
+    gDraws = 0;
+    Build(c.commands, &RejectingDraw, pyramid);
+    EXPECT_EQ(gDraws, c.marksAtItsPlace);
+    EXPECT_EQ(pyramid.LevelCount(), 1);
+
+    // Keeping every mark, it leaves the commands around it to do what they
+    // do without it: the same levels as "bc".
+    PYRAMID kept;
+    Build(c.commands, &KeepingDraw, kept);
+    EXPECT_EQ(FaceCounts(kept), FaceCounts(reference));
+  }
+}
+
+}  // namespace

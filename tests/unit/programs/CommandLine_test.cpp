@@ -22,7 +22,7 @@ CCommandLine Parse(std::vector<const char*> args) {
 }
 
 std::string Describe(const std::vector<const char*>& options) {
-  std::string s = "in.ppm out_%02d.ppm";
+  std::string s;
   for (const char* o : options) s += std::string(" [") + o + "]";
   return s;
 }
@@ -70,27 +70,35 @@ TEST(ParseCommandLineTest, GrammarTable) {
       {{"-s", "b", "-d"}, false, 300, mis, "b-d"},
       {{"-m", "extra"}, true, 0, mis, ""},
   };
+  // Leading options in front change nothing from the input file on.
+  const std::vector<std::vector<const char*>> fronts = {{}, {"--"}, {"--quiet", "--threads=3"}, {"--sigma=1", "--"}};
   for (const CParseCase& c : cases) {
-    SCOPED_TRACE(Describe(c.options));
-    std::vector<const char*> args = {"in.ppm", "out_%02d.ppm"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const CCommandLine parsed = Parse(args);
-    ASSERT_EQ(parsed.mShowUsage, c.usage);
-    if (c.usage) continue;
-    EXPECT_EQ(parsed.mParameters.mInputFile, "in.ppm");
-    EXPECT_EQ(parsed.mParameters.mOutputPattern, "out_%02d.ppm");
-    EXPECT_EQ(parsed.mParameters.mK, c.k);
-    EXPECT_EQ(parsed.mParameters.mStrategy, c.strategy);
-    EXPECT_EQ(parsed.mParameters.mStepCommands, c.commands);
+    for (const auto& front : fronts) {
+      SCOPED_TRACE(Describe(front) + " " + Describe(c.options));
+      std::vector<const char*> args = front;
+      args.push_back("in.ppm");
+      args.push_back("out_%02d.ppm");
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const CCommandLine parsed = Parse(args);
+      ASSERT_EQ(parsed.mRequest, c.usage ? request_usage : request_run);
+      if (c.usage) continue;
+      EXPECT_EQ(parsed.mParameters.mInputFile, "in.ppm");
+      EXPECT_EQ(parsed.mParameters.mOutputPattern, "out_%02d.ppm");
+      EXPECT_EQ(parsed.mParameters.mK, c.k);
+      EXPECT_EQ(parsed.mParameters.mStrategy, c.strategy);
+      EXPECT_EQ(parsed.mParameters.mStepCommands, c.commands);
+    }
   }
 }
 
 TEST(ParseCommandLineTest, FewerThanTwoArgumentsShowUsage) {
-  EXPECT_TRUE(Parse({}).mShowUsage);
-  EXPECT_TRUE(Parse({"in.ppm"}).mShowUsage);
+  EXPECT_EQ(Parse({}).mRequest, request_usage);
+  EXPECT_EQ(Parse({"in.ppm"}).mRequest, request_usage);
+  EXPECT_EQ(Parse({"--quiet", "in.ppm"}).mRequest, request_usage);
+  EXPECT_EQ(Parse({"--", "in.ppm"}).mRequest, request_usage);
   const char* onlyProgram[] = {"quarrow"};
-  EXPECT_TRUE(ParseCommandLine(1, onlyProgram).mShowUsage);
-  EXPECT_TRUE(ParseCommandLine(0, nullptr).mShowUsage);
+  EXPECT_EQ(ParseCommandLine(1, onlyProgram).mRequest, request_usage);
+  EXPECT_EQ(ParseCommandLine(0, nullptr).mRequest, request_usage);
 }
 
 TEST(BannerTest, FixedLinesStandWhereTheyBelong) {

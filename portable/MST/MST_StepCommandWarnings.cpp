@@ -1,0 +1,62 @@
+#include "MST/MST_StepCommandWarnings.h"
+
+#include <cmath>
+
+#include "MST/MST_ContractionLoop.h"
+
+namespace {
+
+/// The places of a contraction step, in their order.
+const char kPlaces[] = {'r', 'b', 'r', 'c', 'r'};
+const int kPlaceCount = 5;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+std::vector<std::string> StepCommandWarnings(const char* stepCommands) {
+  const char* const text = stepCommands ? stepCommands : "bc";
+  std::vector<std::string> warnings;
+  const char* cursor = text;
+  int place = 0;  // the first place still open
+  char command = 0;
+  double parameter = 0.0;
+  while (true) {
+    const char* const start = cursor;
+    if (!GetNextStepCharAndParameter(cursor, command, parameter)) break;
+    const std::string piece(start, cursor);
+    int fit = place;
+    while (fit < kPlaceCount && kPlaces[fit] != command) ++fit;
+    if (fit == kPlaceCount) {
+      const std::string ignored = Quoted(start);
+      const std::string done(text, start);
+      if (command == 'r' || command == 'b' || command == 'c') {
+        warnings.push_back("step commands " + Quoted(text) + ": " + Quoted(piece) +
+                           " does not fit the order [r][b][r][c][r] after " + Quoted(done) + ", so " + ignored +
+                           " is ignored");
+      } else {
+        warnings.push_back("step commands " + Quoted(text) + ": " + Quoted(std::string(start, start + 1)) +
+                           " is not a step command (r, b or c), so " + ignored + " is ignored");
+      }
+      break;
+    }
+    place = fit + 1;
+    const bool number = cursor != start + 1;
+    if (command == 'r') {
+      if (parameter > 1.0) {
+        warnings.push_back("step command " + Quoted(piece) +
+                           ": a rejection probability above 1 counts as 1 and rejects every candidate edge");
+      } else if (parameter < 0.0) {
+        warnings.push_back("step command " + Quoted(piece) +
+                           ": a rejection probability below 0 counts as 0 and rejects no edge");
+      } else if (std::isnan(parameter)) {
+        warnings.push_back("step command " + Quoted(piece) +
+                           ": a rejection probability that is not a number counts as 0 and rejects no edge");
+      }
+    } else if (number) {
+      warnings.push_back("step command " + Quoted(piece) + ": " + std::string(1, command) +
+                         " takes no number, so the number is ignored");
+    }
+  }
+  return warnings;
+}

@@ -1,0 +1,161 @@
+#include "_programs/LeadingOptions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+/// A whole number of decimal digits only, from `least` to 2147483647.
+bool ReadWholeNumber(const std::string& text, std::int32_t least, std::int32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  std::int64_t number = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    number = number * 10 + (ch - '0');
+  }
+  if (number < least || number > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(number);
+  return true;
+}
+
+/// The largest sigma: its kernel radius, 4 sigma rounded up, still fits a
+/// signed 32-bit number.
+constexpr double kLargestSigma = 536870911.0;
+
+bool ReadSigma(const std::string& text, double& sigma) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value) || !(value >= 0.0) || value > kLargestSigma) return false;
+  sigma = value;
+  return true;
+}
+
+/// The kinds of level file in a list such as "images,bsi".
+bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string& reason) {
+  choice.mImages = false;
+  choice.mSegmentIndexFiles = false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string kind = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (kind == "images") {
+      choice.mImages = true;
+    } else if (kind == "bsi") {
+      choice.mSegmentIndexFiles = true;
+    } else {
+      reason = kind.empty() ? "it needs images, bsi or both, as in --outputs=images,bsi"
+                            : Quoted(kind) + " is not a kind of output file: images or bsi";
+      return false;
+    }
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+bool ReadLevelList(const std::string& text, CLevelChoice& choice, std::string& reason) {
+  choice.mRanges.clear();
+  choice.mTop = false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item.empty()) {
+      reason = "the list has an empty item";
+      return false;
+    }
+    if (item == "top") {
+      choice.mTop = true;
+    } else {
+      const std::size_t dash = item.find('-');
+      const std::string first = item.substr(0, dash);
+      const std::string last = dash == std::string::npos ? first : item.substr(dash + 1);
+      std::int32_t from = 0, to = 0;
+      if (!ReadWholeNumber(first, 0, from) || !ReadWholeNumber(last, 0, to)) {
+        reason = Quoted(item) + " is not a level number, a range such as 10-20, or top";
+        return false;
+      }
+      if (from == 0 || to == 0) {
+        reason = "level 0 is the input image and is never written; levels start at 1";
+        return false;
+      }
+      if (to < from) {
+        reason = "the range " + item + " ends before it starts";
+        return false;
+      }
+      choice.mRanges.emplace_back(from, to);
+    }
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParameters& parameters,
+                                        std::set<std::string>& seen, std::string& refusal) {
+  const std::size_t equals = argument.find('=');
+  const std::string name = argument.substr(0, equals);
+  const bool hasValue = equals != std::string::npos;
+  const std::string value = hasValue ? argument.substr(equals + 1) : std::string();
+  auto refuse = [&](const std::string& reason) {
+    refusal = "option " + Quoted(argument) + " refused: " + reason;
+    return option_refused;
+  };
+
+  const bool flag = name == "--help" || name == "--version" || name == "--quiet";
+  const bool valued = name == "--levels" || name == "--outputs" || name == "--threads" || name == "--sigma" ||
+                      name == "--min-size";
+  if (!flag && !valued) return refuse("there is no such option (quarrow --help lists them)");
+  if (!seen.insert(name).second) return refuse(name + " was given before");
+  if (flag && hasValue) return refuse(name + " takes no value");
+  if (valued && !hasValue) return refuse(name + " needs a value, as in " + name + "=...");
+
+  if (name == "--help") return option_asks_help;
+  if (name == "--version") return option_asks_version;
+  if (name == "--quiet") {
+    parameters.mQuiet = true;
+    return option_sets_parameter;
+  }
+
+  std::string reason;
+  if (name == "--levels") {
+    if (!ReadLevelList(value, parameters.mLevelFiles, reason)) return refuse(reason);
+  } else if (name == "--outputs") {
+    if (!ReadOutputKinds(value, parameters.mLevelFiles, reason)) return refuse(reason);
+  } else if (name == "--threads") {
+    if (!ReadWholeNumber(value, 1, parameters.mThreads))
+      return refuse("the number of threads must be a whole number from 1 to 2147483647");
+  } else if (name == "--sigma") {
+    if (!ReadSigma(value, parameters.mSigma))
+      return refuse("sigma must be a number of pixels from 0 to 536870911");
+  } else {
+    if (!ReadWholeNumber(value, 0, parameters.mMinSize))
+      return refuse("the minimum region size must be a whole number of pixels from 0 to 2147483647");
+  }
+  return option_sets_parameter;
+}
+
+void PrintLeadingOptions(std::ostream& out) {
+  out << "Options, before the input file (\"--\" ends them):\n"
+         "  --help           print this text\n"
+         "  --version        print the version and those of the libraries it was built with\n"
+         "  --quiet          print no banner, parameters or progress; what went wrong goes\n"
+         "                   to standard error\n"
+         "  --levels=LIST    write the files of these levels only: level numbers, ranges\n"
+         "                   and top (the last level), as in --levels=1,5,10-20,top\n"
+         "                   (default: every level)\n"
+         "  --outputs=KINDS  write these kinds of file only: images (the level images),\n"
+         "                   bsi (the segment-index files and their list), or images,bsi\n"
+         "                   (the default)\n"
+         "  --threads=N      worker threads, N >= 1 (default: QUARROW_THREADS, else one per\n"
+         "                   hardware thread)\n"
+         "  --sigma=S        smooth the input with a Gaussian of S pixels before the base\n"
+         "                   level (default 0: no smoothing)\n"
+         "  --min-size=N     regions of fewer than N pixels are never kept apart by the\n"
+         "                   contrast condition (default 0: no minimum)\n";
+}

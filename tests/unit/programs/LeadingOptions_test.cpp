@@ -1,0 +1,172 @@
+#include "_programs/LeadingOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+typedef std::vector<std::pair<std::int32_t, std::int32_t>> RANGES;
+
+/// The command line "quarrow OPTIONS... in.ppm out_%02d.ppm".
+CCommandLine ParseWith(const std::vector<const char*>& options) {
+  std::vector<const char*> args = {"quarrow"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("in.ppm");
+  args.push_back("out_%02d.ppm");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+std::string Describe(const std::vector<const char*>& options) {
+  std::string s;
+  for (const char* o : options) s += std::string(" [") + o + "]";
+  return s;
+}
+
+TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
+  const struct Case {
+    std::vector<const char*> options;
+    bool quiet;
+    bool images;
+    bool bsi;
+    RANGES ranges;
+    bool top;
+    std::int32_t threads;
+    double sigma;
+    std::int32_t minSize;
+  } cases[] = {
+      // No option: the run the grammar after them describes.
+      {{}, false, true, true, {}, false, 0, 0.0, 0},
+      {{"--"}, false, true, true, {}, false, 0, 0.0, 0},
+      {{"--quiet"}, true, true, true, {}, false, 0, 0.0, 0},
+      {{"--levels=1,5,10-20,top"}, false, true, true, {{1, 1}, {5, 5}, {10, 20}}, true, 0, 0.0, 0},
+      {{"--levels=top"}, false, true, true, {}, true, 0, 0.0, 0},
+      {{"--levels=7-7,3"}, false, true, true, {{7, 7}, {3, 3}}, false, 0, 0.0, 0},
+      {{"--levels=02,2147483647"}, false, true, true, {{2, 2}, {2147483647, 2147483647}}, false, 0, 0.0, 0},
+      {{"--outputs=images"}, false, true, false, {}, false, 0, 0.0, 0},
+      {{"--outputs=bsi"}, false, false, true, {}, false, 0, 0.0, 0},
+      {{"--outputs=bsi,images"}, false, true, true, {}, false, 0, 0.0, 0},
+      {{"--threads=1"}, false, true, true, {}, false, 1, 0.0, 0},
+      {{"--threads=2147483647"}, false, true, true, {}, false, 2147483647, 0.0, 0},
+      {{"--sigma=0.8"}, false, true, true, {}, false, 0, 0.8, 0},
+      {{"--sigma=2e1"}, false, true, true, {}, false, 0, 20.0, 0},
+      {{"--sigma=536870911"}, false, true, true, {}, false, 0, 536870911.0, 0},
+      {{"--min-size=20"}, false, true, true, {}, false, 0, 0.0, 20},
+      {{"--min-size=0"}, false, true, true, {}, false, 0, 0.0, 0},
+      {{"--outputs=bsi", "--levels=top", "--quiet", "--min-size=5", "--"}, true, false, true, {}, true, 0, 0.0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.options));
+    const CCommandLine parsed = ParseWith(c.options);
+    ASSERT_EQ(parsed.mRequest, request_run) << parsed.mRefusal;
+    const CRunParameters& p = parsed.mParameters;
+    EXPECT_EQ(p.mInputFile, "in.ppm");
+    EXPECT_EQ(p.mQuiet, c.quiet);
+    EXPECT_EQ(p.mLevelFiles.mImages, c.images);
+    EXPECT_EQ(p.mLevelFiles.mSegmentIndexFiles, c.bsi);
+    EXPECT_EQ(p.mLevelFiles.mRanges, c.ranges);
+    EXPECT_EQ(p.mLevelFiles.mTop, c.top);
+    EXPECT_EQ(p.mThreads, c.threads);
+    EXPECT_EQ(p.mSigma, c.sigma);
+    EXPECT_EQ(p.mMinSize, c.minSize);
+  }
+}
+
+TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
+  const struct Case {
+    std::vector<const char*> options;
+    const char* refusal;
+  } cases[] = {
+      {{"--fast"}, "option '--fast' refused: there is no such option (quarrow --help lists them)"},
+      {{"--Quiet"}, "option '--Quiet' refused: there is no such option (quarrow --help lists them)"},
+      {{"---quiet"}, "option '---quiet' refused: there is no such option (quarrow --help lists them)"},
+      {{"--quiet", "--quiet"}, "option '--quiet' refused: --quiet was given before"},
+      {{"--levels=1", "--levels=2"}, "option '--levels=2' refused: --levels was given before"},
+      {{"--quiet=yes"}, "option '--quiet=yes' refused: --quiet takes no value"},
+      {{"--help=me"}, "option '--help=me' refused: --help takes no value"},
+      {{"--levels"}, "option '--levels' refused: --levels needs a value, as in --levels=..."},
+      {{"--levels="}, "option '--levels=' refused: the list has an empty item"},
+      {{"--levels=1,,2"}, "option '--levels=1,,2' refused: the list has an empty item"},
+      {{"--levels=5,"}, "option '--levels=5,' refused: the list has an empty item"},
+      {{"--levels=0"}, "option '--levels=0' refused: level 0 is the input image and is never written; levels start at 1"},
+      {{"--levels=0-3"}, "option '--levels=0-3' refused: level 0 is the input image and is never written; levels start at 1"},
+      {{"--levels=20-10"}, "option '--levels=20-10' refused: the range 20-10 ends before it starts"},
+      {{"--levels=x"}, "option '--levels=x' refused: 'x' is not a level number, a range such as 10-20, or top"},
+      {{"--levels=-5"}, "option '--levels=-5' refused: '-5' is not a level number, a range such as 10-20, or top"},
+      {{"--levels=5-"}, "option '--levels=5-' refused: '5-' is not a level number, a range such as 10-20, or top"},
+      {{"--levels=1-2-3"}, "option '--levels=1-2-3' refused: '1-2-3' is not a level number, a range such as 10-20, or top"},
+      {{"--levels=+3"}, "option '--levels=+3' refused: '+3' is not a level number, a range such as 10-20, or top"},
+      {{"--levels=TOP"}, "option '--levels=TOP' refused: 'TOP' is not a level number, a range such as 10-20, or top"},
+      {{"--levels=2147483648"},
+       "option '--levels=2147483648' refused: '2147483648' is not a level number, a range such as 10-20, or top"},
+      {{"--outputs="}, "option '--outputs=' refused: it needs images, bsi or both, as in --outputs=images,bsi"},
+      {{"--outputs=images,"}, "option '--outputs=images,' refused: it needs images, bsi or both, as in --outputs=images,bsi"},
+      {{"--outputs=sil"}, "option '--outputs=sil' refused: 'sil' is not a kind of output file: images or bsi"},
+      {{"--threads=0"}, "option '--threads=0' refused: the number of threads must be a whole number from 1 to 2147483647"},
+      {{"--threads=-2"}, "option '--threads=-2' refused: the number of threads must be a whole number from 1 to 2147483647"},
+      {{"--threads=2147483648"},
+       "option '--threads=2147483648' refused: the number of threads must be a whole number from 1 to 2147483647"},
+      {{"--threads=4x"}, "option '--threads=4x' refused: the number of threads must be a whole number from 1 to 2147483647"},
+      {{"--threads= 4"}, "option '--threads= 4' refused: the number of threads must be a whole number from 1 to 2147483647"},
+      {{"--sigma=-0.5"}, "option '--sigma=-0.5' refused: sigma must be a number of pixels from 0 to 536870911"},
+      {{"--sigma=nan"}, "option '--sigma=nan' refused: sigma must be a number of pixels from 0 to 536870911"},
+      {{"--sigma=inf"}, "option '--sigma=inf' refused: sigma must be a number of pixels from 0 to 536870911"},
+      {{"--sigma=536870912"}, "option '--sigma=536870912' refused: sigma must be a number of pixels from 0 to 536870911"},
+      {{"--sigma=0.8px"}, "option '--sigma=0.8px' refused: sigma must be a number of pixels from 0 to 536870911"},
+      {{"--sigma="}, "option '--sigma=' refused: sigma must be a number of pixels from 0 to 536870911"},
+      {{"--min-size=1.5"},
+       "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to 2147483647"},
+      // The first refused option is the one reported; later ones are not read.
+      {{"--levels=0", "--fast"}, "option '--levels=0' refused: level 0 is the input image and is never written; levels start at 1"},
+      {{"--levels=0", "--help"}, "option '--levels=0' refused: level 0 is the input image and is never written; levels start at 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.options));
+    const CCommandLine parsed = ParseWith(c.options);
+    EXPECT_EQ(parsed.mRequest, request_refused);
+    EXPECT_EQ(parsed.mRefusal, c.refusal);
+  }
+}
+
+TEST(LeadingOptionsTest, HelpAndVersionNeedNothingElse) {
+  const struct Case {
+    std::vector<const char*> args;
+    COMMAND_LINE_REQUEST request;
+  } cases[] = {
+      {{"--help"}, request_help},
+      {{"--version"}, request_version},
+      {{"--quiet", "--help"}, request_help},
+      {{"--version", "--help"}, request_version},
+      // What follows them is not read.
+      {{"--help", "--fast"}, request_help},
+      {{"--version", "in.ppm", "out_%02d.ppm", "0", "-m"}, request_version},
+      // After "--" or the input file they are arguments of the grammar.
+      {{"--", "--help"}, request_usage},
+      {{"in.ppm", "out_%02d.ppm", "--help"}, request_usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.args));
+    std::vector<const char*> args = {"quarrow"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(args.size()), args.data()).mRequest, c.request);
+  }
+}
+
+TEST(LeadingOptionsTest, DoubleDashLetsAnInputFileBeginWithDashes) {
+  const char* args[] = {"quarrow", "--quiet", "--", "--in.ppm", "--out_%02d.ppm", "-s", "c"};
+  const CCommandLine parsed = ParseCommandLine(7, args);
+  ASSERT_EQ(parsed.mRequest, request_run);
+  EXPECT_TRUE(parsed.mParameters.mQuiet);
+  EXPECT_EQ(parsed.mParameters.mInputFile, "--in.ppm");
+  EXPECT_EQ(parsed.mParameters.mOutputPattern, "--out_%02d.ppm");
+  EXPECT_EQ(parsed.mParameters.mStepCommands, "c");
+  // A single dash in front is the input file, as it always was.
+  const char* single[] = {"quarrow", "-m", "out_%02d.ppm"};
+  const CCommandLine plain = ParseCommandLine(3, single);
+  ASSERT_EQ(plain.mRequest, request_run);
+  EXPECT_EQ(plain.mParameters.mInputFile, "-m");
+}
+
+}  // namespace
