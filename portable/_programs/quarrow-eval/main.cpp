@@ -5,6 +5,7 @@
 
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "_programs/ProgramVersion.h"
 #include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
@@ -61,6 +62,8 @@ const char* const kUsage =
     "  --max-dist F   standard protocol: the farthest a matched pair may lie\n"
     "                 apart, as a fraction of the image diagonal (default 0.0075).\n"
     "  -h, --help     print this text.\n"
+    "  --version      print the version and those of the libraries it\n"
+    "                 was built with.\n"
     "\n"
     "summary: TABLE... are the per-image tables of --protocol standard --csv, one\n"
     "per image. For each measure it prints ODS, the dataset score at the one\n"
@@ -89,6 +92,7 @@ struct COptions {
   bool mMaxDistanceGiven = false;
   bool mCsv = false;
   bool mHelp = false;
+  bool mVersion = false;
 };
 
 /// A segment-index file to evaluate and the level it stands for.
@@ -133,6 +137,8 @@ COptions ParseArguments(int argc, char** argv) {
     const std::string arg = argv[a];
     if (arg == "-h" || arg == "--help") {
       options.mHelp = true;
+    } else if (arg == "--version") {
+      options.mVersion = true;
     } else if (arg == "--csv") {
       options.mCsv = true;
     } else if (arg == "--gt") {
@@ -307,6 +313,10 @@ int main(int argc, char** argv) {
     const COptions options = ParseArguments(argc, argv);
     if (options.mHelp) {
       std::cout << kUsage;
+      return 0;
+    }
+    if (options.mVersion) {
+      PrintVersion(std::cout, "quarrow-eval");
       return 0;
     }
     return Run(options);

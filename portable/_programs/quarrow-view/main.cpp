@@ -6,6 +6,7 @@
 
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "_programs/ProgramVersion.h"
 #include "evaluation/SegmentationList.h"
 #include "image/image.h"
 #include "view/ContactSheet.h"
@@ -53,6 +54,8 @@ const char* const kUsage =
     "  OUTPUT.png  the picture; its extension picks the format (.png; also .pgm,\n"
     "              .ppm, .pnm, .jpg, .jpeg).\n"
     "  -h, --help  print this text.\n"
+    "  --version   print the version and those of the libraries it\n"
+    "              was built with.\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when it could not be written;\n"
     "2 for a usage error or an input that is missing, unreadable or not of the\n"
@@ -66,6 +69,7 @@ struct COptions {
   TILE_STYLE mTiles = tiles_mean;
   bool mTilesGiven = false;
   bool mHelp = false;
+  bool mVersion = false;
 };
 
 TILE_STYLE ParseTileStyle(const std::string& text) {
@@ -81,6 +85,8 @@ COptions ParseArguments(int argc, char** argv) {
     const std::string arg = argv[a];
     if (arg == "-h" || arg == "--help") {
       options.mHelp = true;
+    } else if (arg == "--version") {
+      options.mVersion = true;
     } else if (arg == "--tiles") {
       if (a + 1 >= argc) Refuse("--tiles needs mean, boundaries or regions");
       options.mTiles = ParseTileStyle(argv[++a]);
@@ -221,6 +227,10 @@ int main(int argc, char** argv) {
     const COptions options = ParseArguments(argc, argv);
     if (options.mHelp) {
       std::cout << kUsage;
+      return 0;
+    }
+    if (options.mVersion) {
+      PrintVersion(std::cout, "quarrow-view");
       return 0;
     }
     return Run(options);
