@@ -4,7 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=OFF
+# Only the programs; every option is set, so that whatever configured build/
+# before, the tree is the same afterwards (scripts/test.sh sets its own).
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=OFF \
+  -DQUARROW_BUILD_BENCH=OFF -DQUARROW_SANITIZE=OFF
 mkdir -p "$root/demo-output"
 cd "$root/demo-output"
 "$root/build/quarrow" "$root/samples/coffee_180x120.ppm" coffee_%02d.ppm

@@ -9,12 +9,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 failed=0
 
+# Every option is set on each configure: a tree configured before by another
+# script (scripts/demo.sh builds build/ without tests) keeps its cached
+# options otherwise.
 # The release build also builds the hot-step benchmarks and runs them once
 # briefly (bench-smoke), so that they keep compiling and running.
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_BENCH=ON
-(cd "$root/build" && ctest --output-on-failure) || failed=1
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=ON \
+  -DQUARROW_BUILD_BENCH=ON -DQUARROW_SANITIZE=OFF
+"$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARROW_BUILD_TESTS=ON \
+  -DQUARROW_BUILD_BENCH=OFF -DQUARROW_SANITIZE=ON
 
-"$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARROW_SANITIZE=ON
+# A tree whose suite lacks one of its kinds would pass with what is left.
+for tree in build build-asan; do
+  for kind in unit cli python; do
+    if ! (cd "$root/$tree" && ctest -N -R "^$kind\$" | grep -q "Total Tests: 1"); then
+      echo "FAILED: $tree has no '$kind' test"
+      failed=1
+    fi
+  done
+done
+(cd "$root/build" && ctest --output-on-failure) || failed=1
 (cd "$root/build-asan" && ctest --output-on-failure) || failed=1
 
 # Whole runs of the sanitizer build on the bundled samples: the small ones
