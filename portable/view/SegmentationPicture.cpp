@@ -53,17 +53,32 @@ void ToColourPicture(const image::TImagePointer<unsigned char>& source, PICTURE&
     for (int c = 0; c < 3; ++c) picture.mData[i * 3 + c] = source.Data()[i * channels + (channels == 3 ? c : 0)];
 }
 
-void DrawBoundaries(const segmentation::SEGMENTATION& regions, PICTURE& picture) {
+void DrawBoundaries(const segmentation::SEGMENTATION& regions, PICTURE& picture, const CBoundaryStyle& style) {
   Q_ASSERT(picture.PixelDimension()==3 && picture.Width()==regions.Width() && picture.Height()==regions.Height());
-  for (std::int32_t y = 0; y < regions.Height(); ++y)
-    for (std::int32_t x = 0; x < regions.Width(); ++x) {
+  Q_ASSERT(style.mThickness>=1 && style.mThickness<=kMaxBoundaryThickness);
+  const std::int32_t width = regions.Width(), height = regions.Height();
+  const std::int32_t low = -(style.mThickness - 1) / 2, high = style.mThickness / 2;
+  // Every pixel's colour is chosen from the picture as it was, so the
+  // pixels are marked first and drawn afterwards.
+  std::vector<unsigned char> drawn(std::size_t(width) * height, 0);
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) {
       if (!IsBoundaryPixel(regions, x, y)) continue;
+      for (std::int32_t dy = low; dy <= high; ++dy)
+        for (std::int32_t dx = low; dx <= high; ++dx) {
+          const std::int32_t tx = x + dx, ty = y + dy;
+          if (tx >= 0 && tx < width && ty >= 0 && ty < height) drawn[std::size_t(ty) * width + tx] = 1;
+        }
+    }
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) {
+      if (!drawn[std::size_t(y) * width + x]) continue;
       const unsigned char* p = detail::PixelAt(picture, x, y);
       CRgb below;
       below.r = p[0];
       below.g = p[1];
       below.b = p[2];
-      detail::SetPixel(picture, x, y, ContrastingColour(below));
+      detail::SetPixel(picture, x, y, style.mFixedColour ? style.mColour : ContrastingColour(below));
     }
 }
 

@@ -33,9 +33,24 @@ bool IsBoundaryPixel(const segmentation::SEGMENTATION& regions, std::int32_t x, 
 /// three channels.
 void ToColourPicture(const image::TImagePointer<unsigned char>& source, PICTURE& picture);
 
-/// Draws every boundary pixel (IsBoundaryPixel) of `regions` over the
-/// picture, in the ContrastingColour of the pixel below it.
-void DrawBoundaries(const segmentation::SEGMENTATION& regions, PICTURE& picture);
+/// How boundaries are drawn: their width in pixels, and their colour.
+struct CBoundaryStyle {
+  /// 1 to kMaxBoundaryThickness. Width 1 draws the boundary pixels
+  /// (IsBoundaryPixel) only; width t draws every pixel that a boundary pixel
+  /// reaches with a shift of -(t-1)/2 to t/2 pixels in x and in y (for 2: the
+  /// pixels on both sides of each border; for 3: one more on the upper and
+  /// left side).
+  std::int32_t mThickness = 1;
+  /// Whether every boundary pixel gets `mColour`; otherwise each gets the
+  /// ContrastingColour of the pixel below it.
+  bool mFixedColour = false;
+  CRgb mColour;
+};
+constexpr std::int32_t kMaxBoundaryThickness = 3;
+
+/// Draws the boundaries of `regions` over the picture in the style.
+void DrawBoundaries(const segmentation::SEGMENTATION& regions, PICTURE& picture,
+                    const CBoundaryStyle& style = CBoundaryStyle());
 
 /// The mean colour of every region over the image's pixels, each channel
 /// rounded to the nearest integer (halves up). A grey image gives grey means.

@@ -82,6 +82,35 @@ TEST_F(QuarrowViewTest, BoundariesAreDrawnOverTheImage) {
   EXPECT_EQ(Pixel(picture, 3, 1), (std::vector<int>{240, 240, 240}));
 }
 
+TEST_F(QuarrowViewTest, BoundaryColourThicknessAndScale) {
+  const CRun run = RunView(mDir, {"boundaries", "--scale=2", "--colour", "0,255,0", "--thickness", "2", "in.ppm",
+                                  "halves.bsi", "out.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  IMAGE picture;
+  ASSERT_TRUE(image::LoadImage(mDir.File("out.png").c_str(), picture));
+  ASSERT_EQ(picture.Width(), 8);
+  ASSERT_EQ(picture.Height(), 4);
+  // Each pixel a 2 by 2 square; the border between columns 3 and 4 of the
+  // enlarged picture, drawn on both sides in green.
+  const std::vector<int> green = {0, 255, 0};
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(Pixel(picture, 0, y), (std::vector<int>{20, 20, 20}));
+    EXPECT_EQ(Pixel(picture, 2, y), (std::vector<int>{30, 30, 30}));
+    EXPECT_EQ(Pixel(picture, 3, y), green);
+    EXPECT_EQ(Pixel(picture, 4, y), green);
+    EXPECT_EQ(Pixel(picture, 5, y), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(Pixel(picture, 7, y), (std::vector<int>{y < 2 ? 220 : 240, y < 2 ? 220 : 240, y < 2 ? 220 : 240}));
+  }
+
+  const CRun regions = RunView(mDir, {"regions", "--scale", "3", "halves.bsi", "regions.png"});
+  ASSERT_EQ(regions.status, 0) << regions.err;
+  ASSERT_TRUE(image::LoadImage(mDir.File("regions.png").c_str(), picture));
+  ASSERT_EQ(picture.Width(), 12);
+  ASSERT_EQ(picture.Height(), 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(Pixel(picture, x, y), Rgb(view::RegionColour(x < 6 ? 4 : 9)));
+}
+
 TEST_F(QuarrowViewTest, RegionsAreDrawnInTheirOwnColours) {
   const CRun run = RunView(mDir, {"regions", "halves.bsi", "regions.png"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -157,6 +186,18 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
       {{"sheet", "--tiles", "edges", "in.ppm", "lv.sil", "o.png"},
        "--tiles must be mean, boundaries or regions, not 'edges'"},
       {{"regions", "--tiles", "mean", "halves.bsi", "o.png"}, "--tiles is an option of sheet only"},
+      {{"boundaries", "--colour", "0,255", "in.ppm", "halves.bsi", "o.png"},
+       "--colour needs R,G,B, three numbers from 0 to 255, not '0,255'"},
+      {{"boundaries", "--colour=0,256,0", "in.ppm", "halves.bsi", "o.png"},
+       "--colour needs R,G,B, three numbers from 0 to 255, not '0,256,0'"},
+      {{"boundaries", "--thickness=4", "in.ppm", "halves.bsi", "o.png"},
+       "--thickness needs a whole number from 1 to 3, not '4'"},
+      {{"boundaries", "in.ppm", "halves.bsi", "o.png", "--scale"}, "--scale needs a value (see --help)"},
+      {{"regions", "--scale", "0", "halves.bsi", "o.png"}, "--scale needs a whole number from 1 to 16, not '0'"},
+      {{"regions", "--thickness", "2", "halves.bsi", "o.png"},
+       "--colour and --thickness are options of boundaries only"},
+      {{"sheet", "--scale", "2", "in.ppm", "lv.sil", "o.png"},
+       "--scale is an option of boundaries and regions only"},
       {{"regions", "halves.bsi", "o.tif"},
        "the picture 'o.tif' must be named .png (or .pgm, .ppm, .pnm, .jpg, .jpeg)"},
       {{"boundaries", "none.ppm", "halves.bsi", "o.png"},
@@ -192,7 +233,7 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
 TEST_F(QuarrowViewTest, HelpAndUnwritablePictures) {
   const CRun help = RunView(mDir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: quarrow-view boundaries IMAGE SEGMENTS OUTPUT.png\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: quarrow-view boundaries [--colour R,G,B]", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
 
   const CRun run = RunView(mDir, {"regions", "halves.bsi", "no/such/folder/o.png"});

@@ -25,8 +25,9 @@ using companion::Refuse;
 using segmentation::SEGMENTATION;
 
 const char* const kUsage =
-    "Usage: quarrow-view boundaries IMAGE SEGMENTS OUTPUT.png\n"
-    "       quarrow-view regions SEGMENTS OUTPUT.png\n"
+    "Usage: quarrow-view boundaries [--colour R,G,B] [--thickness N] [--scale N]\n"
+    "                   IMAGE SEGMENTS OUTPUT.png\n"
+    "       quarrow-view regions [--scale N] SEGMENTS OUTPUT.png\n"
     "       quarrow-view sheet [--tiles mean|boundaries|regions] IMAGE LIST.sil OUTPUT.png\n"
     "\n"
     "Draws the results of a segmentation run as pictures.\n"
@@ -34,8 +35,14 @@ const char* const kUsage =
     "  boundaries  the region boundaries of one level over the input image: each\n"
     "              pixel whose right or lower neighbour lies in another region,\n"
     "              black over light pixels and white over dark ones.\n"
+    "              --colour: every boundary pixel in this colour instead, each\n"
+    "              of R, G and B from 0 to 255. --thickness: lines 1 (the\n"
+    "              default), 2 (both sides of each border) or 3 pixels wide.\n"
     "  regions     every region of one level in its own saturated colour, made\n"
     "              from the region index (the same colours on every run).\n"
+    "              --scale (boundaries and regions): enlarge by a whole factor\n"
+    "              from 1 (the default) to 16, each pixel a square; boundaries\n"
+    "              are drawn after the enlargement.\n"
     "  sheet       a contact sheet of a whole run: the input image as level 0,\n"
     "              then every level of the run's list, each tile labelled\n"
     "              \"level N: R regions\". --tiles: each region in the mean\n"
@@ -68,6 +75,10 @@ struct COptions {
   std::vector<std::string> mFiles;  // the positional arguments after the mode
   TILE_STYLE mTiles = tiles_mean;
   bool mTilesGiven = false;
+  view::CBoundaryStyle mBoundaries;
+  bool mBoundaryStyleGiven = false;
+  std::int32_t mScale = 1;
+  bool mScaleGiven = false;
   bool mHelp = false;
   bool mVersion = false;
 };
@@ -79,11 +90,70 @@ TILE_STYLE ParseTileStyle(const std::string& text) {
   Refuse("--tiles must be mean, boundaries or regions, not " + Quoted(text));
 }
 
+constexpr std::int32_t kMaxScale = 16;
+
+/// A whole number of decimal digits only, from `least` to `most`; -1 when
+/// the text is not one.
+std::int32_t ReadWholeNumber(const std::string& text, std::int32_t least, std::int32_t most) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const std::int32_t value = std::stoi(text);
+  return value >= least && value <= most ? value : -1;
+}
+
+view::CRgb ParseColour(const std::string& text) {
+  const std::string need = "--colour needs R,G,B, three numbers from 0 to 255, not " + Quoted(text);
+  std::int32_t channels[3];
+  std::size_t start = 0;
+  for (int c = 0; c < 3; ++c) {
+    const std::size_t comma = text.find(',', start);
+    if ((c < 2) != (comma != std::string::npos)) Refuse(need);
+    channels[c] = ReadWholeNumber(text.substr(start, c < 2 ? comma - start : std::string::npos), 0, 255);
+    if (channels[c] < 0) Refuse(need);
+    start = comma + 1;
+  }
+  view::CRgb colour;
+  colour.r = static_cast<unsigned char>(channels[0]);
+  colour.g = static_cast<unsigned char>(channels[1]);
+  colour.b = static_cast<unsigned char>(channels[2]);
+  return colour;
+}
+
+std::int32_t ParseWhole(const std::string& text, const std::string& option, std::int32_t most) {
+  const std::int32_t value = ReadWholeNumber(text, 1, most);
+  if (value < 0) Refuse(option + " needs a whole number from 1 to " + std::to_string(most) + ", not " + Quoted(text));
+  return value;
+}
+
+/// The value of option `name`, given as "name value" or "name=value": false
+/// when argv[a] is not that option; refused when the value is missing.
+bool OptionValue(int argc, char** argv, int& a, const std::string& name, std::string& value) {
+  const std::string arg = argv[a];
+  if (arg == name) {
+    if (a + 1 >= argc) Refuse(name + " needs a value (see --help)");
+    value = argv[++a];
+    return true;
+  }
+  if (arg.compare(0, name.size() + 1, name + "=") != 0) return false;
+  value = arg.substr(name.size() + 1);
+  return true;
+}
+
 COptions ParseArguments(int argc, char** argv) {
   COptions options;
+  std::string value;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
-    if (arg == "-h" || arg == "--help") {
+    if (OptionValue(argc, argv, a, "--colour", value)) {
+      options.mBoundaries.mColour = ParseColour(value);
+      options.mBoundaries.mFixedColour = true;
+      options.mBoundaryStyleGiven = true;
+    } else if (OptionValue(argc, argv, a, "--thickness", value)) {
+      options.mBoundaries.mThickness = ParseWhole(value, "--thickness", view::kMaxBoundaryThickness);
+      options.mBoundaryStyleGiven = true;
+    } else if (OptionValue(argc, argv, a, "--scale", value)) {
+      options.mScale = ParseWhole(value, "--scale", kMaxScale);
+      options.mScaleGiven = true;
+    } else if (arg == "-h" || arg == "--help") {
       options.mHelp = true;
     } else if (arg == "--version") {
       options.mVersion = true;
@@ -120,6 +190,9 @@ void CheckArguments(const COptions& options) {
     Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions or sheet (see --help)");
   }
   if (options.mTilesGiven && mode != "sheet") Refuse("--tiles is an option of sheet only");
+  if (options.mBoundaryStyleGiven && mode != "boundaries")
+    Refuse("--colour and --thickness are options of boundaries only");
+  if (options.mScaleGiven && mode == "sheet") Refuse("--scale is an option of boundaries and regions only");
   if (options.mFiles.size() != wanted)
     Refuse(mode + " takes " + std::to_string(wanted) + " files, not " +
            std::to_string(options.mFiles.size()) + " (see --help)");
@@ -198,6 +271,19 @@ view::PICTURE DrawSheet(const std::string& imagePath, const std::string& listPat
   return sheet;
 }
 
+/// The segmentation enlarged by the factor (itself for 1); refused when the
+/// picture would hold more samples than an image can.
+SEGMENTATION Enlarged(const SEGMENTATION& regions, std::int32_t factor) {
+  if (factor == 1) return regions;
+  const std::int64_t width = std::int64_t(regions.Width()) * factor, height = std::int64_t(regions.Height()) * factor;
+  if (width * height > INT32_MAX / 3)
+    Refuse("--scale " + std::to_string(factor) + " would make a picture of " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels, more than it can hold");
+  SEGMENTATION enlarged;
+  view::ResizeSegmentation(regions, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), enlarged);
+  return enlarged;
+}
+
 int Run(const COptions& options) {
   CheckArguments(options);
   const std::vector<std::string>& files = options.mFiles;
@@ -205,10 +291,17 @@ int Run(const COptions& options) {
   if (options.mMode == "boundaries") {
     const image::TImage<unsigned char> input = LoadInputImage(files[0]);
     CheckSize(files[1], files[0], input);
-    view::ToColourPicture(input, picture);
-    view::DrawBoundaries(companion::LoadSegments(files[1]), picture);
+    const SEGMENTATION regions = Enlarged(companion::LoadSegments(files[1]), options.mScale);
+    if (options.mScale == 1) {
+      view::ToColourPicture(input, picture);
+    } else {
+      view::PICTURE enlarged;
+      view::ResizeImage(input, regions.Width(), regions.Height(), enlarged);
+      view::ToColourPicture(enlarged, picture);
+    }
+    view::DrawBoundaries(regions, picture, options.mBoundaries);
   } else if (options.mMode == "regions") {
-    view::PaintRegions(companion::LoadSegments(files[0]), picture);
+    view::PaintRegions(Enlarged(companion::LoadSegments(files[0]), options.mScale), picture);
   } else {
     picture = DrawSheet(files[0], files[1], options.mTiles);
   }

@@ -64,6 +64,59 @@ TEST(SegmentationPictureTest, BoundariesAreDrawnOverTheImageInAContrastingColour
     for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelOf(picture, x, y), expected[y][x]) << x << "," << y;
 }
 
+// a a a b b b
+// a a a b b b
+// a a a b b b
+// c c c b b b
+// c c c b b b
+// c c c b b b
+const std::vector<std::string> kThreeQuarters = {"aaabbb", "aaabbb", "aaabbb", "cccbbb", "cccbbb", "cccbbb"};
+
+TEST(SegmentationPictureTest, ThickerBoundariesGrowFromTheBoundaryPixels) {
+  const struct Case {
+    std::int32_t thickness;
+    std::vector<std::string> drawn;
+  } cases[] = {
+      // The boundary pixels: column 2 (b on the right), row 2 left of it (c below).
+      {1, {"..#...", "..#...", "###...", "..#...", "..#...", "..#..."}},
+      // Shifted by 0 or 1 right and down: both sides of each border.
+      {2, {"..##..", "..##..", "####..", "####..", "..##..", "..##.."}},
+      // Shifted by -1 to 1: one more on the upper and left side.
+      {3, {".###..", "####..", "####..", "####..", ".###..", ".###.."}},
+  };
+  const CRgb red{255, 0, 0}, grey{90, 90, 90};
+  std::vector<unsigned char> samples(36, 90);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thickness);
+    PICTURE picture;
+    view::ToColourPicture(image::TImagePointer<unsigned char>(6, 6, 1, samples.data()), picture);
+    view::CBoundaryStyle style;
+    style.mThickness = c.thickness;
+    style.mFixedColour = true;
+    style.mColour = red;
+    view::DrawBoundaries(Regions(kThreeQuarters), picture, style);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(PixelOf(picture, x, y), c.drawn[y][x] == '#' ? red : grey) << x << "," << y;
+  }
+
+  // Without a fixed colour each drawn pixel contrasts with what it was,
+  // not with a pixel drawn before it: dark columns 0-2, light columns 3-5.
+  std::vector<unsigned char> halves;
+  for (int i = 0; i < 36; ++i) halves.push_back(i % 6 < 3 ? 10 : 200);
+  PICTURE picture;
+  view::ToColourPicture(image::TImagePointer<unsigned char>(6, 6, 1, halves.data()), picture);
+  view::CBoundaryStyle style;
+  style.mThickness = 2;
+  view::DrawBoundaries(Regions(kThreeQuarters), picture, style);
+  const CRgb white{255, 255, 255}, black{0, 0, 0};
+  EXPECT_EQ(PixelOf(picture, 2, 0), white);
+  EXPECT_EQ(PixelOf(picture, 3, 0), black);
+  EXPECT_EQ(PixelOf(picture, 3, 3), black);
+  EXPECT_EQ(PixelOf(picture, 0, 3), white);
+  EXPECT_EQ(PixelOf(picture, 4, 0), (CRgb{200, 200, 200}));
+}
+
 TEST(SegmentationPictureTest, RegionsInTheirOwnOrTheirMeanColours) {
   const SEGMENTATION regions = Regions({"ab", "bb"});
   PICTURE picture;
