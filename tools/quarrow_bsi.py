@@ -11,13 +11,15 @@ numpy only:
 - ``read_levels(path)``: every level of a run as one ``(levels, height,
   width)`` array whose entry ``[L]`` is level L (entry 0 is the base level,
   every pixel a region of its own);
-- ``region_count(labels)`` and ``relabel(labels)`` (regions numbered
-  0, 1, ... in the order of their smallest index);
+- ``region_count(labels)`` and ``relabel(labels, start=0)`` (regions
+  numbered start, start + 1, ... in increasing order of their indexes);
 - ``write_bsi(path, labels)``, for ground truths made in Python.
 
 Region indexes are taken as they stand: they are the region numbers of the
 level, not renumbered, so the same number in two levels need not be the same
-region.
+region. Index 0 is a region like any other (the background around the image
+is the one index that never occurs); tools that take 0 for "no region", such
+as scikit-image's ``regionprops``, need ``relabel(labels, start=1)``.
 
 >>> import os, tempfile
 >>> import numpy as np
@@ -35,6 +37,9 @@ array([[5, 5, 7],
 >>> relabel(labels)
 array([[0, 0, 1],
        [0, 2, 1]])
+>>> relabel(labels, start=1)
+array([[1, 1, 2],
+       [1, 3, 2]])
 
 A run's list, here written by hand in the folder of its files:
 
@@ -157,8 +162,10 @@ def region_count(labels):
     return int(np.unique(labels).size)
 
 
-def relabel(labels):
-    """The same regions numbered 0, 1, ... in increasing order of their
-    indexes, in an array of the same shape."""
+def relabel(labels, start=0):
+    """The same regions numbered start, start + 1, ... in increasing order
+    of their indexes, in an array of the same shape. ``start=1`` leaves no
+    region labelled 0, which tools such as scikit-image's ``regionprops``
+    take for the background."""
     labels = np.asarray(labels)
-    return np.unique(labels, return_inverse=True)[1].reshape(labels.shape)
+    return np.unique(labels, return_inverse=True)[1].reshape(labels.shape) + start

@@ -4,6 +4,7 @@ from the format, lists holding several runs, and a real run of the program
 segment-index files."""
 
 import doctest
+import importlib.util
 import os
 import resource
 import shutil
@@ -128,6 +129,16 @@ class ReadBsiTest(TempDirTest):
         labels = np.array([[9, 9, -4], [30, 9, -4]])
         self.assertEqual(quarrow_bsi.region_count(labels), 3)
         self.assertEqual(quarrow_bsi.relabel(labels).tolist(), [[1, 1, 0], [2, 1, 0]])
+        self.assertEqual(quarrow_bsi.relabel(labels, start=1).tolist(), [[2, 2, 1], [3, 2, 1]])
+
+    @unittest.skipUnless(importlib.util.find_spec("skimage"), "scikit-image is not installed")
+    def test_labels_from_one_are_all_counted_as_regions(self):
+        from skimage.measure import regionprops
+        # Region 0 is a real region of a level; regionprops leaves label 0 out.
+        labels = np.array([[0, 0, 3], [0, 5, 3]])
+        self.assertEqual(len(regionprops(labels)), 2)
+        props = regionprops(quarrow_bsi.relabel(labels, start=1))
+        self.assertEqual(sorted(p.area for p in props), [1, 2, 3])
 
 
 class ReadSilTest(TempDirTest):
