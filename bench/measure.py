@@ -3,9 +3,11 @@
 Usage: measure.py --quarrow BINARY --work DIR [--runs N] [--k K] IMAGE...
 Images are given smallest first. For each image, Quarrow runs as a whole
 process (`quarrow IMAGE out_%03d.ppm [K]` in an empty folder, every level
-image, segment-index file and the list written): wall time from start to
-exit, median of N runs, and the peak resident set size that the kernel
-accounts to the child (getrusage through wait4), the largest of the N runs.
+image, segment-index file and the list written), twice over: with
+QUARROW_THREADS=1 and with the default thread count (the variable unset).
+Each is reported as wall time from start to exit, median of N runs, and the
+peak resident set size that the kernel accounts to the child (getrusage
+through wait4), the largest of all runs.
 Each peer's single level is timed by peers.py, the call alone. Progress goes
 to standard error, the table to standard output.
 """
@@ -29,6 +31,9 @@ DEFAULT_K = 300
 # Targets the table reports on.
 TARGET_SMALL_SIZE = (481, 321)
 TARGET_RATIO_TO_OPENCV = 1.5
+TARGET_RATIO_TO_OPENCV_ONE_THREAD = 3.0
+TARGET_LARGE_RATIO_TO_OPENCV = 2.0
+TARGET_PIXEL_LEVEL_GROWTH = 1.3
 TARGET_BYTES_PER_PIXEL = 400.0
 
 
@@ -44,8 +49,9 @@ def image_size(path):
     return int(fields[1]), int(fields[2])
 
 
-def run_quarrow_once(binary, image, k, work):
-    """One whole run in a fresh folder: (wall seconds, peak RSS bytes, levels)."""
+def run_quarrow_once(binary, image, k, work, threads):
+    """One whole run in a fresh folder: (wall seconds, peak RSS bytes, levels).
+    threads: the QUARROW_THREADS value, or None for the default."""
     folder = tempfile.mkdtemp(prefix="run-", dir=work)
     command = [binary, os.path.abspath(image), "out_%03d.ppm"]
     if k != DEFAULT_K:
@@ -54,7 +60,11 @@ def run_quarrow_once(binary, image, k, work):
     try:
         with open(stdout_path, "wb") as stdout:
             start = time.perf_counter()
-            child = subprocess.Popen(command, cwd=folder, stdout=stdout, stderr=subprocess.STDOUT)
+            env = dict(os.environ)
+            env.pop("QUARROW_THREADS", None)
+            if threads is not None:
+                env["QUARROW_THREADS"] = str(threads)
+            child = subprocess.Popen(command, cwd=folder, stdout=stdout, stderr=subprocess.STDOUT, env=env)
             _, status, usage = os.wait4(child.pid, 0)
             elapsed = time.perf_counter() - start
         child.returncode = os.waitstatus_to_exitcode(status)
@@ -73,11 +83,13 @@ def run_quarrow_once(binary, image, k, work):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def measure_quarrow(binary, image, k, runs, work):
+def measure_quarrow(binary, image, k, runs, work, threads):
     times, peaks, levels = [], [], set()
+    label = "default threads" if threads is None else "%d thread%s" % (threads, "" if threads == 1 else "s")
     for i in range(runs):
-        elapsed, peak, count = run_quarrow_once(binary, image, k, work)
-        log("  quarrow run %d/%d: %.3f s, %.1f MB, %d levels" % (i + 1, runs, elapsed, peak / 1e6, count))
+        elapsed, peak, count = run_quarrow_once(binary, image, k, work, threads)
+        log("  quarrow (%s) run %d/%d: %.3f s, %.1f MB, %d levels"
+            % (label, i + 1, runs, elapsed, peak / 1e6, count))
         times.append(elapsed)
         peaks.append(peak)
         levels.add(count)
@@ -115,18 +127,20 @@ def verdict(met):
 
 
 def print_table(rows, runs, k):
-    header = ("size", "pixels", "levels", "quarrow s", "opencv s", "skimage s",
-              "q/opencv", "q/skimage", "peak MB", "B/pixel")
+    header = ("size", "pixels", "levels", "q 1 thr s", "quarrow s", "opencv s", "skimage s",
+              "q1/opencv", "q/opencv", "q/skimage", "ns/px-level", "peak MB", "B/pixel")
     lines = []
     for r in rows:
-        lines.append(("%dx%d" % r["size"], "%d" % r["pixels"], "%d" % r["levels"], "%.3f" % r["quarrow"],
-                      fmt(r["opencv"], "%.3f"), fmt(r["skimage"], "%.3f"),
-                      fmt(ratio(r["quarrow"], r["opencv"]), "%.1f"), fmt(ratio(r["quarrow"], r["skimage"]), "%.1f"),
+        lines.append(("%dx%d" % r["size"], "%d" % r["pixels"], "%d" % r["levels"], "%.3f" % r["quarrow1"],
+                      "%.3f" % r["quarrow"], fmt(r["opencv"], "%.3f"), fmt(r["skimage"], "%.3f"),
+                      fmt(ratio(r["quarrow1"], r["opencv"]), "%.1f"), fmt(ratio(r["quarrow"], r["opencv"]), "%.1f"),
+                      fmt(ratio(r["quarrow"], r["skimage"]), "%.1f"), "%.1f" % (1e9 * per_pixel_level(r)),
                       "%.1f" % (r["peak"] / 1e6), "%.0f" % (r["peak"] / r["pixels"])))
     widths = [max(len(h), *(len(line[i]) for line in lines)) for i, h in enumerate(header)]
     out = []
-    out.append("K %d, median of %d runs; quarrow: whole process with all files; peers: one level, the call alone"
-               % (k, runs))
+    out.append("K %d, median of %d runs; quarrow: whole process with all files, at QUARROW_THREADS=1 (q 1 thr) and "
+               "at the default thread count; peers: one level, the call alone; ns/px-level at the default count; "
+               "peak: the larger of the two" % (k, runs))
     out.append("  ".join(h.rjust(w) for h, w in zip(header, widths)))
     for line in lines:
         out.append("  ".join(c.rjust(w) for c, w in zip(line, widths)))
@@ -136,30 +150,43 @@ def print_table(rows, runs, k):
         n1, n2 = first["pixels"], last["pixels"]
         time_ratio = last["quarrow"] / first["quarrow"]
         memory_ratio = last["peak"] / first["peak"]
-        nlogn_ratio = (n2 * math.log(n2)) / (n1 * math.log(n1))
+        growth = per_pixel_level(last) / per_pixel_level(first)
         time_exponent = math.log(time_ratio) / math.log(n2 / n1)
         memory_exponent = math.log(memory_ratio) / math.log(n2 / n1)
-        out.append("growth from %d to %d pixels (x%.2f): time x%.2f (exponent %.2f), peak memory x%.2f "
-                   "(exponent %.2f); n log n gives x%.2f"
-                   % (n1, n2, n2 / n1, time_ratio, time_exponent, memory_ratio, memory_exponent, nlogn_ratio))
-        growth_met = time_ratio <= nlogn_ratio
+        out.append("growth from %d to %d pixels (x%.2f): time x%.2f (exponent %.2f), time per pixel-level x%.2f, "
+                   "peak memory x%.2f (exponent %.2f)"
+                   % (n1, n2, n2 / n1, time_ratio, time_exponent, growth, memory_ratio, memory_exponent))
+        growth_met = growth <= TARGET_PIXEL_LEVEL_GROWTH
     else:
         out.append("growth: needs at least two sizes")
         growth_met = None
 
+    def against_opencv(row, key, target):
+        value = ratio(row[key], row["opencv"]) if row else None
+        met = None if value is None else value <= target
+        return verdict(met) + ("" if value is None else " (%.1f x)" % value)
+
     small = next((r for r in rows if r["size"] == TARGET_SMALL_SIZE), None)
-    small_ratio = ratio(small["quarrow"], small["opencv"]) if small else None
-    small_met = None if small_ratio is None else small_ratio <= TARGET_RATIO_TO_OPENCV
-    out.append("target: whole pyramid on %dx%d within %.1f x OpenCV's single level: %s%s"
-               % (TARGET_SMALL_SIZE + (TARGET_RATIO_TO_OPENCV, verdict(small_met),
-                                       "" if small_ratio is None else " (%.1f x)" % small_ratio)))
-    out.append("target: time growing no faster than n log n from %dx%d to %dx%d: %s"
-               % (first["size"] + last["size"] + (verdict(growth_met),)))
+    out.append("target: whole pyramid on %dx%d within %.1f x OpenCV's single level at the default thread count: %s"
+               % (TARGET_SMALL_SIZE + (TARGET_RATIO_TO_OPENCV, against_opencv(small, "quarrow", TARGET_RATIO_TO_OPENCV))))
+    out.append("target: the same within %.1f x at one thread: %s"
+               % (TARGET_RATIO_TO_OPENCV_ONE_THREAD,
+                  against_opencv(small, "quarrow1", TARGET_RATIO_TO_OPENCV_ONE_THREAD)))
+    out.append("target: time per pixel-level growing at most %.1f x from %dx%d to %dx%d: %s"
+               % ((TARGET_PIXEL_LEVEL_GROWTH,) + first["size"] + last["size"] + (verdict(growth_met),)))
+    out.append("target: %dx%d within %.1f x OpenCV's single level at the default thread count: %s"
+               % (last["size"] + (TARGET_LARGE_RATIO_TO_OPENCV,
+                                  against_opencv(last, "quarrow", TARGET_LARGE_RATIO_TO_OPENCV))))
     worst = max(rows, key=lambda r: r["peak"] / r["pixels"])
     worst_bpp = worst["peak"] / worst["pixels"]
     out.append("target: peak memory at most %.0f bytes per pixel: %s (largest %.0f B/pixel, at %dx%d)"
                % ((TARGET_BYTES_PER_PIXEL, verdict(worst_bpp <= TARGET_BYTES_PER_PIXEL), worst_bpp) + worst["size"]))
     return "\n".join(out)
+
+
+def per_pixel_level(row):
+    """Seconds per pixel and level at the default thread count."""
+    return row["quarrow"] / (row["pixels"] * max(1, row["levels"]))
 
 
 def main():
@@ -179,8 +206,12 @@ def main():
     for image in args.images:
         width, height = image_size(image)
         log("%s (%dx%d):" % (image, width, height))
-        seconds, peak, levels = measure_quarrow(binary, image, args.k, args.runs, args.work)
-        row = {"size": (width, height), "pixels": width * height, "levels": levels, "quarrow": seconds, "peak": peak}
+        seconds1, peak1, levels1 = measure_quarrow(binary, image, args.k, args.runs, args.work, 1)
+        seconds, peak, levels = measure_quarrow(binary, image, args.k, args.runs, args.work, None)
+        if levels1 != levels:
+            raise RuntimeError("%s: %d levels at one thread but %d at the default count" % (image, levels1, levels))
+        row = {"size": (width, height), "pixels": width * height, "levels": levels, "quarrow1": seconds1,
+               "quarrow": seconds, "peak": max(peak, peak1)}
         for peer in PEERS:
             row[peer] = measure_peer(peer, image, args.k, args.runs)
         rows.append(row)

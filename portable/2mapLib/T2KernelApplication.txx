@@ -1,9 +1,15 @@
 // Bodies of t2map_detail::CKernelApplication; included by T2Map.h after T2Map.txx.
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "common/Parallel.h"
+
 namespace t2map_detail {
+
+/// Elements per part of the loops that write the new map's arrays.
+const std::int64_t kElementGrain = 1 << 14;
 
 #define QUARROW_KA_TEMPLATE template <class MAP>
 #define QUARROW_KA CKernelApplication<MAP>
@@ -291,74 +297,75 @@ void QUARROW_KA::Number() {
   for (INDEX f : mMergedFaces) mNewFace[f] = mNewFace[FaceTerminal(f)];
 }
 
-// The new darts come in the order of the old ones, so every array is
-// written front to back.
+// Every survivor's place is its new index, so each array is written in
+// parts that own their slots, on as many threads as the process has.
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteDarts(MAP& target) const {
   typedef typename MAP::DART_RECORD DART_RECORD;
   const INDEX dartCount = mPaired ? 2 * mEdgeCount : static_cast<INDEX>(std::count(mFate.begin(), mFate.end(), alive));
-  std::vector<DART_RECORD>& darts = target.mDarts;
-  std::vector<INDEX>& sigma = target.mSigma;
-  std::vector<INDEX>& alpha = target.mAlpha;
-  darts.clear();
-  sigma.clear();
-  alpha.clear();
-  darts.reserve(dartCount);
-  sigma.reserve(dartCount);
-  alpha.reserve(dartCount);
+  target.mDarts.assign(dartCount, DART_RECORD{});
+  target.mSigma.resize(dartCount);
+  target.mAlpha.resize(dartCount);
+  DART_RECORD* darts = target.mDarts.data();
+  INDEX* sigma = target.mSigma.data();
+  INDEX* alpha = target.mAlpha.data();
   const DART_RECORD* source = mSource.mDarts.data();
   const INDEX* sourceSigma = mSource.mSigma.data();
   const unsigned char* fate = mFate.data();
   const INDEX* newVertex = mNewVertex.data();
   const INDEX* newFace = mNewFace.data();
+  const INDEX* newEdge = mNewEdge.data();
   if (mPaired) {
-    const INDEX* newEdge = mNewEdge.data();
-    const INDEX edgeCount = mSource.EdgeCount();
-    for (INDEX e = 0; e < edgeCount; ++e) {
-      const INDEX ne = newEdge[e];
-      if (ne < 0) continue;
-      for (INDEX side = 0; side < 2; ++side) {
-        const INDEX d = 2 * e + side;
-        DART_RECORD record{};
-        record.mEdgeIdx = ne;
-        record.mVertexIdx = newVertex[source[d].mVertexIdx];
-        record.mFaceIdx = newFace[source[d].mFaceIdx];
-        darts.push_back(record);
-        INDEX next = sourceSigma[d];
-        if (fate[next] != alive) next = Sigma3(d);
-        sigma.push_back(2 * newEdge[next >> 1] + (next & 1));
-        alpha.push_back((2 * ne + side) ^ 1);
+    quarrow::ParallelFor(mSource.EdgeCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
+      for (INDEX e = static_cast<INDEX>(begin); e < end; ++e) {
+        const INDEX ne = newEdge[e];
+        if (ne < 0) continue;
+        for (INDEX side = 0; side < 2; ++side) {
+          const INDEX d = 2 * e + side;
+          const INDEX to = 2 * ne + side;
+          darts[to].mEdgeIdx = ne;
+          darts[to].mVertexIdx = newVertex[source[d].mVertexIdx];
+          darts[to].mFaceIdx = newFace[source[d].mFaceIdx];
+          INDEX next = sourceSigma[d];
+          if (fate[next] != alive) next = Sigma3(d);
+          sigma[to] = 2 * newEdge[next >> 1] + (next & 1);
+          alpha[to] = to ^ 1;
+        }
       }
-    }
+    });
     return;
   }
-  const INDEX sourceDarts = mSource.DartCount();
-  for (INDEX d = 0; d < sourceDarts; ++d) {
-    if (fate[d] != alive) continue;
-    DART_RECORD record{};
-    record.mEdgeIdx = mNewEdge[source[d].mEdgeIdx];
-    record.mVertexIdx = newVertex[source[d].mVertexIdx];
-    record.mFaceIdx = newFace[source[d].mFaceIdx];
-    darts.push_back(record);
-    INDEX next = sourceSigma[d];
-    if (fate[next] != alive) next = Sigma3(d);
-    sigma.push_back(mNewDart[next]);
-    alpha.push_back(mNewDart[mSource.Alpha(d)]);
-  }
+  const INDEX* newDart = mNewDart.data();
+  quarrow::ParallelFor(mSource.DartCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
+    for (INDEX d = static_cast<INDEX>(begin); d < end; ++d) {
+      if (fate[d] != alive) continue;
+      const INDEX to = newDart[d];
+      darts[to].mEdgeIdx = newEdge[source[d].mEdgeIdx];
+      darts[to].mVertexIdx = newVertex[source[d].mVertexIdx];
+      darts[to].mFaceIdx = newFace[source[d].mFaceIdx];
+      INDEX next = sourceSigma[d];
+      if (fate[next] != alive) next = Sigma3(d);
+      sigma[to] = newDart[next];
+      alpha[to] = newDart[mSource.Alpha(d)];
+    }
+  });
 }
 
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteEdges(MAP& target) const {
-  auto& edges = target.mEdges;
-  edges.clear();
-  edges.reserve(mEdgeCount);
-  const INDEX edgeCount = mSource.EdgeCount();
-  for (INDEX e = 0; e < edgeCount; ++e) {
-    if (mNewEdge[e] < 0) continue;
-    typename MAP::EDGE_RECORD record = mSource.mEdges[e];
-    record.mDart = NewDart(record.mDart);
-    edges.push_back(record);
-  }
+  typedef typename MAP::EDGE_RECORD EDGE_RECORD;
+  target.mEdges.resize(mEdgeCount);
+  EDGE_RECORD* edges = target.mEdges.data();
+  const EDGE_RECORD* source = mSource.mEdges.data();
+  const INDEX* newEdge = mNewEdge.data();
+  quarrow::ParallelFor(mSource.EdgeCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
+    for (INDEX e = static_cast<INDEX>(begin); e < end; ++e) {
+      const INDEX ne = newEdge[e];
+      if (ne < 0) continue;
+      edges[ne] = source[e];
+      edges[ne].mDart = NewDart(source[e].mDart);
+    }
+  });
 }
 
 // The first dart from the old starting dart on around the vertex that both
@@ -380,31 +387,43 @@ INDEX QUARROW_KA::VertexStartDart(INDEX vertex) const {
   return c;
 }
 
+/// Groups of merged elements by the new index of their survivor: the
+/// members of group j are members[first[j]] .. members[first[j + 1] - 1], in
+/// the order of `merged` (a counting sort).
+inline void GroupByNewIndex(const std::vector<INDEX>& merged, const std::vector<INDEX>& newIndex, INDEX groups,
+                            std::vector<INDEX>& first, std::vector<INDEX>& members) {
+  first.assign(static_cast<std::size_t>(groups) + 1, 0);
+  for (INDEX x : merged) ++first[newIndex[x] + 1];
+  for (INDEX j = 0; j < groups; ++j) first[j + 1] += first[j];
+  members.resize(merged.size());
+  std::vector<INDEX> at(first.begin(), first.end() - 1);
+  for (INDEX x : merged) members[at[newIndex[x]]++] = x;
+}
+
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteVertices(MAP& target) const {
   typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
-  auto& vertices = target.mVertices;
-  vertices.clear();
-  vertices.reserve(mVertexCount);
-  const INDEX vertexCount = mSource.VertexCount();
+  typedef typename MAP::VERTEX_RECORD VERTEX_RECORD;
+  target.mVertices.resize(mVertexCount);
+  VERTEX_RECORD* vertices = target.mVertices.data();
   // The groups of merged vertices: survivor first, then the merged ones in
   // increasing index.
-  std::vector<std::pair<INDEX, INDEX>> members;
-  for (INDEX v : mMergedVertices) members.emplace_back(VertexTerminal(v), v);
-  std::sort(members.begin(), members.end());
-  std::size_t next = 0;
+  std::vector<INDEX> first, members;
+  GroupByNewIndex(mMergedVertices, mNewVertex, mVertexCount, first, members);
   INDEX_LIST group;
+  const INDEX vertexCount = mSource.VertexCount();
   for (INDEX v = 0; v < vertexCount; ++v) {
     if (mVertexRemoved[v] || mVertexTarget[v] != -1) continue;
-    typename MAP::VERTEX_RECORD record = mSource.mVertices[v];
-    if (next < members.size() && members[next].first == v) {
+    const INDEX j = mNewVertex[v];
+    VERTEX_RECORD record = mSource.mVertices[v];
+    if (first[j] != first[j + 1]) {
       group.assign(1, v);
-      while (next < members.size() && members[next].first == v) group.push_back(members[next++].second);
+      group.insert(group.end(), members.begin() + first[j], members.begin() + first[j + 1]);
       CONTROLLER::SetSurvivingVertexData(record.mData, group, mSource);
     }
     if (mFate[record.mDart] != alive) record.mDart = VertexStartDart(v);
     record.mDart = NewDart(record.mDart);
-    vertices.push_back(record);
+    vertices[j] = record;
   }
 }
 
@@ -451,27 +470,19 @@ INDEX QUARROW_KA::FaceStartDart(INDEX face, const INDEX* merged, const INDEX* me
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteFaces(MAP& target) const {
   typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
-  auto& faces = target.mFaces;
-  faces.clear();
-  faces.reserve(mFaceCount);
+  typedef typename MAP::FACE_RECORD FACE_RECORD;
+  target.mFaces.resize(mFaceCount);
+  FACE_RECORD* faces = target.mFaces.data();
   // The merged faces by the new index of their survivor, each survivor's in
-  // increasing index (a counting sort of the merged faces, which are listed
-  // in increasing index).
-  std::vector<INDEX> first(static_cast<std::size_t>(mFaceCount) + 1, 0);
-  for (INDEX f : mMergedFaces) ++first[mNewFace[f] + 1];
-  for (INDEX j = 0; j < mFaceCount; ++j) first[j + 1] += first[j];
-  std::vector<INDEX> members(mMergedFaces.size());
-  {
-    std::vector<INDEX> at(first.begin(), first.end() - 1);
-    for (INDEX f : mMergedFaces) members[at[mNewFace[f]]++] = f;
-  }
-
+  // increasing index.
+  std::vector<INDEX> first, members;
+  GroupByNewIndex(mMergedFaces, mNewFace, mFaceCount, first, members);
   INDEX_LIST group;
   const INDEX faceCount = mSource.FaceCount();
   for (INDEX f = 0; f < faceCount; ++f) {
     if (mFaceTarget[f] != -1) continue;
     const INDEX j = mNewFace[f];
-    typename MAP::FACE_RECORD record = mSource.mFaces[f];
+    FACE_RECORD record = mSource.mFaces[f];
     const INDEX* merged = members.data() + first[j];
     const INDEX* mergedEnd = members.data() + first[j + 1];
     if (merged != mergedEnd) {
@@ -481,7 +492,7 @@ void QUARROW_KA::WriteFaces(MAP& target) const {
     }
     if (mFate[record.mDart] != alive) record.mDart = FaceStartDart(f, merged, mergedEnd);
     record.mDart = NewDart(record.mDart);
-    faces.push_back(record);
+    faces[j] = record;
   }
   target.mBackgroundFaceIndex = mNewFace[mSource.GetBackgroundFace()];
 }

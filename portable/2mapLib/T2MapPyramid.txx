@@ -71,10 +71,23 @@ void QUARROW_PYRAMID::GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLe
   Q_ASSERT(fromLevel>=0 && fromLevel<=toLevel && toLevel<LevelCount() && mTrackIndexChangeFor[etype]);
   Q_ASSERT_MSG(etype == MAP_TYPE::face || fromLevel >= mLowestWholeLevel,
                "levels reduced to their regions keep only their face changes");
-  bool only[4] = {false, false, false, false};
-  only[etype] = true;
   auto mapIt = mMaps.begin();
   for (long l = 0; l < fromLevel; ++l) ++mapIt;
+  if (toLevel == fromLevel + 1) {
+    // One step: the level's own change with its links followed to their ends.
+    ++mapIt;
+    Q_ASSERT((*mapIt)->GetContractionIndexChangeInfo());
+    result = (*mapIt)->GetContractionIndexChangeInfo()->GetIdxChangeVector(etype);
+    if (etype == MAP_TYPE::vertex || etype == MAP_TYPE::face) {
+      const INDEX n = static_cast<INDEX>(result.size());
+      for (INDEX j = 0; j < n; ++j) {
+        if (result[j] < -1) result[j] = result[t2map_detail::FollowLinks(result, j, "i!=j")];
+      }
+    }
+    return;
+  }
+  bool only[4] = {false, false, false, false};
+  only[etype] = true;
   typename MAP_TYPE::CContractionIndexChangeInfo accumulated(**mapIt, only);
   for (long l = fromLevel + 1; l <= toLevel; ++l) {
     ++mapIt;

@@ -181,23 +181,27 @@ std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number)
 }
 
 void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colours) {
-  unsigned char* out = mImage.Data();
-  const INDEX* labels = mLabels.data();
-  const INDEX* colour = colours.data();
-  if (mBytesPerPixel == 3) {
-    quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
+  unsigned char* const image = mImage.Data();
+  const INDEX* const allLabels = mLabels.data();
+  const INDEX* const colourOf = colours.data();
+  const bool rgb = mBytesPerPixel == 3;
+  // The pointers are copied into each part: stores through a byte pointer
+  // could otherwise change them, and every pixel would reload them.
+  quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [=](std::int64_t b, std::int64_t e) {
+    const INDEX* labels = allLabels;
+    const INDEX* colour = colourOf;
+    unsigned char* out = image;
+    if (rgb) {
       for (std::int64_t p = b; p < e; ++p) {
         const INDEX c = colour[labels[p]];
         out[3 * p] = static_cast<unsigned char>(c);
         out[3 * p + 1] = static_cast<unsigned char>(c >> 8);
         out[3 * p + 2] = static_cast<unsigned char>(c >> 16);
       }
-    });
-  } else {
-    quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
+    } else {
       for (std::int64_t p = b; p < e; ++p) out[p] = static_cast<unsigned char>(colour[labels[p]]);
-    });
-  }
+    }
+  });
   char name[kFileNameBufferSize];
   if (!FormatLevelFileName(mPattern.c_str(), number, name)) {
     mImageReports.push_back("Could not write level image " + std::to_string(number) + " of pattern " + mPattern +
