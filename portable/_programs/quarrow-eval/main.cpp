@@ -75,14 +75,16 @@ const char* const kUsage =
     "dataset's precision-recall curve, one row per level (or region count).\n"
     "\n"
     "Per level: the number of regions; PRI, probabilistic Rand index (higher is\n"
-    "better); VI, variation of information in nats (lower is better); covering,\n"
-    "segmentation covering of the ground truth by the level (higher is better);\n"
-    "P, R, F, boundary precision, recall and F-measure (higher is better; F is\n"
-    "that of the mean P and mean R). Then the best level by PRI, VI, covering\n"
-    "and F, ties going to the lower level. docs/evaluation.md has the formulas.\n"
+    "better); VI, variation of information in nats, or bits for the standard\n"
+    "protocol (lower is better); covering, segmentation covering of the ground\n"
+    "truth by the level (higher is better); P, R, F, boundary precision, recall\n"
+    "and F-measure (higher is better; F is that of P and R). Then the best level\n"
+    "by PRI, VI, covering and F, ties going to the lower level.\n"
+    "docs/evaluation.md has the formulas.\n"
     "\n"
     "Exit status: 0 on success; 2 for a usage error or input that cannot be read\n"
-    "or does not match in size, reported in one line on standard error.\n";
+    "or does not match in size, reported in one line on standard error; 1 when\n"
+    "the summary's curve file cannot be written.\n";
 
 struct COptions {
   std::vector<std::string> mSegmentations;
