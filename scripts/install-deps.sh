@@ -3,7 +3,8 @@
 # those that are missing. Usage: scripts/install-deps.sh [extra-package ...]
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev cimg-dev libpng-dev libjpeg-dev libtbb-dev python3-numpy "$@")
+packages=(cmake make g++ libgtest-dev libbenchmark-dev cimg-dev libpng-dev libjpeg-dev libtbb-dev python3-numpy
+          python3-dev pybind11-dev python3-pybind11 python3-dask python3-distributed "$@")
 
 missing=()
 for p in "${packages[@]}"; do

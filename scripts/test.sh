@@ -14,14 +14,19 @@ failed=0
 # options otherwise.
 # The release build also builds the hot-step benchmarks and runs them once
 # briefly (bench-smoke), so that they keep compiling and running.
+# The Python package is built in the release tree only: no ordinary
+# interpreter loads a module built with the sanitizers.
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=ON \
-  -DQUARROW_BUILD_BENCH=ON -DQUARROW_SANITIZE=OFF
+  -DQUARROW_BUILD_BENCH=ON -DQUARROW_SANITIZE=OFF -DQUARROW_BUILD_PYTHON=ON
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARROW_BUILD_TESTS=ON \
-  -DQUARROW_BUILD_BENCH=OFF -DQUARROW_SANITIZE=ON
+  -DQUARROW_BUILD_BENCH=OFF -DQUARROW_SANITIZE=ON -DQUARROW_BUILD_PYTHON=OFF
 
 # A tree whose suite lacks one of its kinds would pass with what is left.
+kinds_build="unit cli python python-module"
+kinds_build_asan="unit cli python"
 for tree in build build-asan; do
-  for kind in unit cli python; do
+  kinds=kinds_${tree//-/_}
+  for kind in ${!kinds}; do
     if ! (cd "$root/$tree" && ctest -N -R "^$kind\$" | grep -q "Total Tests: 1"); then
       echo "FAILED: $tree has no '$kind' test"
       failed=1

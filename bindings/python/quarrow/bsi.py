@@ -3,7 +3,7 @@
 A run of ``quarrow`` writes, for every level of its pyramid, a ``.bsi`` file
 that holds the region index of every pixel, and a ``.sil`` list of those
 files, level 1 first (docs/file-formats.md). This module reads both, with
-numpy only:
+numpy only (it works without the package's native part):
 
 - ``read_bsi(path)``: one level as a ``(height, width)`` int32 array, so that
   ``labels[y, x]`` is the region of the pixel in column x and row y;

@@ -1,7 +1,8 @@
-"""Tests of tools/quarrow_bsi.py: its doctests, files built byte by byte
-from the format, lists holding several runs, and a real run of the program
-(when QUARROW_BINARY names it) whose level images must agree with its
-segment-index files."""
+"""Tests of the package's readers (quarrow.bsi, numpy only): their doctests,
+files built byte by byte from the format, lists holding several runs, and a
+real run of the program (when QUARROW_BINARY names it) whose level images
+must agree with its segment-index files. They run with the package's
+source folder on the path too, where the native part is missing."""
 
 import doctest
 import importlib.util
@@ -10,14 +11,12 @@ import resource
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import quarrow_bsi  # noqa: E402
+from quarrow import bsi
 
 SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples")
 
@@ -57,14 +56,14 @@ class ReadBsiTest(TempDirTest):
     def test_the_two_by_one_example_of_the_format(self):
         # The 24 bytes of docs/file-formats.md: a 2 by 1 grid holding 5 and 7.
         path = self.write("example.bsi", bytes.fromhex("49534200 01000000 02000000 01000000 05000000 07000000"))
-        labels = quarrow_bsi.read_bsi(path)
+        labels = bsi.read_bsi(path)
         self.assertEqual(labels.dtype, np.int32)
         self.assertEqual(labels.tolist(), [[5, 7]])
 
     def test_rows_of_pixels_become_rows_of_the_array(self):
         # 3 by 2: row 0 holds 0 1 2, row 1 holds 10 11 -1.
         path = self.write("rows.bsi", bsi_bytes(3, 2, [0, 1, 2, 10, 11, -1]) + b"ignored")
-        labels = quarrow_bsi.read_bsi(path)
+        labels = bsi.read_bsi(path)
         self.assertEqual(labels.shape, (2, 3))
         self.assertEqual(labels[1, 0], 10)  # column 0, row 1
         self.assertEqual(labels[1, 2], -1)
@@ -82,9 +81,9 @@ class ReadBsiTest(TempDirTest):
         for name, data in cases.items():
             with self.subTest(name):
                 with self.assertRaises(ValueError):
-                    quarrow_bsi.read_bsi(self.write(name, data))
+                    bsi.read_bsi(self.write(name, data))
         with self.assertRaises(OSError):
-            quarrow_bsi.read_bsi(self.path("missing.bsi"))
+            bsi.read_bsi(self.path("missing.bsi"))
 
     def test_only_the_header_is_read_before_it_is_checked(self):
         # A 3 GB sparse file with a bad header: read whole, it took 3.1 GB.
@@ -93,16 +92,16 @@ class ReadBsiTest(TempDirTest):
             f.write(bsi_bytes(1, 1, [0], magic=0x00425350))
             f.truncate(3 << 30)
         with self.assertRaises(ValueError):
-            quarrow_bsi.read_bsi(path)
+            bsi.read_bsi(path)
         peak_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
         self.assertLess(peak_kb, 1 << 20)  # far below the file's 3 GB
         # A valid header: exactly 4 * w * h bytes are read, the rest ignored.
         path = self.write("trailing.bsi", bsi_bytes(2, 1, [5, 7]) + b"\xff" * 4)
-        self.assertEqual(quarrow_bsi.read_bsi(path).tolist(), [[5, 7]])
+        self.assertEqual(bsi.read_bsi(path).tolist(), [[5, 7]])
         # The error says how much of the indexes is there.
         path = self.write("short.bsi", bsi_bytes(2, 2, [1, 2, 3]))
         with self.assertRaisesRegex(ValueError, "12 of 16 bytes"):
-            quarrow_bsi.read_bsi(path)
+            bsi.read_bsi(path)
 
     def test_devices_and_fifos_are_refused_without_reading(self):
         fifo = self.path("fifo.bsi")
@@ -114,22 +113,22 @@ class ReadBsiTest(TempDirTest):
         for name in names:
             with self.subTest(name):
                 with self.assertRaisesRegex(ValueError, "not a regular file"):
-                    quarrow_bsi.read_bsi(name)
+                    bsi.read_bsi(name)
 
     def test_write_gives_the_bytes_of_the_format(self):
         path = self.path("out.bsi")
-        quarrow_bsi.write_bsi(path, [[5, 7]])
+        bsi.write_bsi(path, [[5, 7]])
         with open(path, "rb") as f:
             self.assertEqual(f.read(), bsi_bytes(2, 1, [5, 7]))
         for bad in ([], [1, 2], [[2**31]], np.zeros((2, 2, 2))):
             with self.assertRaises(ValueError):
-                quarrow_bsi.write_bsi(path, bad)
+                bsi.write_bsi(path, bad)
 
     def test_region_count_and_relabel(self):
         labels = np.array([[9, 9, -4], [30, 9, -4]])
-        self.assertEqual(quarrow_bsi.region_count(labels), 3)
-        self.assertEqual(quarrow_bsi.relabel(labels).tolist(), [[1, 1, 0], [2, 1, 0]])
-        self.assertEqual(quarrow_bsi.relabel(labels, start=1).tolist(), [[2, 2, 1], [3, 2, 1]])
+        self.assertEqual(bsi.region_count(labels), 3)
+        self.assertEqual(bsi.relabel(labels).tolist(), [[1, 1, 0], [2, 1, 0]])
+        self.assertEqual(bsi.relabel(labels, start=1).tolist(), [[2, 2, 1], [3, 2, 1]])
 
     @unittest.skipUnless(importlib.util.find_spec("skimage"), "scikit-image is not installed")
     def test_labels_from_one_are_all_counted_as_regions(self):
@@ -137,7 +136,7 @@ class ReadBsiTest(TempDirTest):
         # Region 0 is a real region of a level; regionprops leaves label 0 out.
         labels = np.array([[0, 0, 3], [0, 5, 3]])
         self.assertEqual(len(regionprops(labels)), 2)
-        props = regionprops(quarrow_bsi.relabel(labels, start=1))
+        props = regionprops(bsi.relabel(labels, start=1))
         self.assertEqual(sorted(p.area for p in props), [1, 2, 3])
 
 
@@ -146,17 +145,17 @@ class ReadSilTest(TempDirTest):
         # A first run of three levels, then a run of two with the same pattern.
         sil = self.write("lv_00.ppm.sil", b"lv_01.ppm.bsi\nlv_02.ppm.bsi\r\nlv_03.ppm.bsi\n\n"
                                           b"lv_01.ppm.bsi\nlv_02.ppm.bsi\n")
-        self.assertEqual(quarrow_bsi.read_sil(sil), [self.path("lv_01.ppm.bsi"), self.path("lv_02.ppm.bsi")])
-        runs = quarrow_bsi.read_sil(sil, all_runs=True)
+        self.assertEqual(bsi.read_sil(sil), [self.path("lv_01.ppm.bsi"), self.path("lv_02.ppm.bsi")])
+        runs = bsi.read_sil(sil, all_runs=True)
         self.assertEqual([len(run) for run in runs], [3, 2])
         # Names beginning with "/" are kept; an empty list has no runs.
-        self.assertEqual(quarrow_bsi.read_sil(self.write("abs.sil", b"/data/a.bsi\n")), ["/data/a.bsi"])
-        self.assertEqual(quarrow_bsi.read_sil(self.write("empty.sil", b"\n")), [])
+        self.assertEqual(bsi.read_sil(self.write("abs.sil", b"/data/a.bsi\n")), ["/data/a.bsi"])
+        self.assertEqual(bsi.read_sil(self.write("empty.sil", b"\n")), [])
 
     def test_read_levels_stacks_the_base_and_every_level(self):
         self.write("a_1.bsi", bsi_bytes(2, 2, [3, 3, 4, 4]))
         self.write("a_2.bsi", bsi_bytes(2, 2, [8, 8, 8, 8]))
-        levels = quarrow_bsi.read_levels(self.write("a.sil", b"a_1.bsi\na_2.bsi\n"))
+        levels = bsi.read_levels(self.write("a.sil", b"a_1.bsi\na_2.bsi\n"))
         self.assertEqual(levels.shape, (3, 2, 2))
         self.assertEqual(levels[0].tolist(), [[0, 1], [2, 3]])
         self.assertEqual(levels[1].tolist(), [[3, 3], [4, 4]])
@@ -164,9 +163,9 @@ class ReadSilTest(TempDirTest):
 
         self.write("b_1.bsi", bsi_bytes(2, 1, [0, 1]))
         with self.assertRaises(ValueError):  # sizes differ
-            quarrow_bsi.read_levels(self.write("mixed.sil", b"a_1.bsi\nb_1.bsi\n"))
+            bsi.read_levels(self.write("mixed.sil", b"a_1.bsi\nb_1.bsi\n"))
         with self.assertRaises(ValueError):
-            quarrow_bsi.read_levels(self.write("none.sil", b""))
+            bsi.read_levels(self.write("none.sil", b""))
 
 
 @unittest.skipUnless(os.environ.get("QUARROW_BINARY"), "QUARROW_BINARY names no program")
@@ -175,9 +174,9 @@ class RealRunTest(TempDirTest):
         sample = os.path.join(SAMPLES, "coffee_60x40.ppm")
         subprocess.run([os.environ["QUARROW_BINARY"], sample, "lv_%02d.ppm"], cwd=self.dir, check=True,
                        stdout=subprocess.DEVNULL)
-        levels = quarrow_bsi.read_levels(self.path("lv_00.ppm.sil"))
+        levels = bsi.read_levels(self.path("lv_00.ppm.sil"))
         self.assertEqual(levels.shape[1:], (40, 60))
-        counts = [quarrow_bsi.region_count(level) for level in levels]
+        counts = [bsi.region_count(level) for level in levels]
         self.assertEqual(counts[0], 2400)
         self.assertEqual(counts[-1], 1)
         self.assertTrue(all(a >= b for a, b in zip(counts, counts[1:])), counts)
@@ -192,7 +191,7 @@ class RealRunTest(TempDirTest):
 
 
 def load_tests(loader, tests, ignore):
-    tests.addTests(doctest.DocTestSuite(quarrow_bsi))
+    tests.addTests(doctest.DocTestSuite(bsi))
     return tests
 
 

@@ -1,0 +1,111 @@
+"""Quarrow in Python: region segmentation by an irregular image pyramid.
+
+    import quarrow
+    p = quarrow.pyramid(image, k=300)          # image: uint8 (H, W) or (H, W, 3)
+    p.labels[p.level_for_regions(50)]          # the level with about 50 regions
+    p.saliency()                               # the hierarchy's contour map
+
+``pyramid`` builds in memory what the command line builds from the same
+image and arguments, number for number, and writes no file. The readers of a
+run's files (``read_bsi``, ``read_sil``, ``read_levels``, ``write_bsi``) need
+numpy only and work without the native part of the package.
+"""
+
+import operator
+
+import numpy as np
+
+from .bsi import read_bsi, read_levels, read_sil, region_count, relabel, write_bsi
+from .hierarchy import MergeTree, Pyramid, dense_labels
+
+try:
+    from . import _native
+except ImportError as error:  # the readers still work
+    _native = None
+    _native_error = "" if "_native" in str(error) else ": %s" % error
+
+__all__ = ["pyramid", "Pyramid", "MergeTree", "read_image", "read_segmentation", "set_thread_count",
+           "read_bsi", "read_sil", "read_levels", "write_bsi", "region_count", "relabel", "dense_labels",
+           "REDUCTIONS"]
+
+#: The kernel-size reductions by name (the command line's default, "-m", "-d").
+REDUCTIONS = ("mis", "mies", "d3p")
+
+
+def _require_native():
+    if _native is None:
+        raise ImportError("the native part of quarrow (quarrow._native) is missing%s; build the project and "
+                          "put <build>/python on PYTHONPATH" % _native_error)
+    return _native
+
+
+def _integer(value, name, low, high):
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError("%s must be an integer, not %r" % (name, value))
+    number = operator.index(value)
+    if not low <= number <= high:
+        raise ValueError("%s must be from %d to %d, not %d" % (name, low, high, number))
+    return number
+
+
+def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0):
+    """Build the segmentation pyramid of an image.
+
+    ``image``: a uint8 numpy array (height, width) for grey or (height,
+    width, 3) for colour, at least 2 by 2, any strides. ``k``: the contrast
+    allowance, 1 to 2147483647. ``reduction``: "mis", "mies" or "d3p".
+    ``steps``: the step commands, as after "-s" on the command line.
+    ``sigma``: Gaussian smoothing of the image first (0 for none, up to 100).
+    ``min_size``: regions of fewer pixels are never kept apart by the
+    contrast condition (0 for no such size).
+
+    Returns a ``Pyramid``. The interpreter lock is released while it builds,
+    so that builds on several threads run at the same time. Raises
+    TypeError or ValueError for arguments it cannot take."""
+    native = _require_native()
+    if not isinstance(image, np.ndarray):
+        raise TypeError("image must be a numpy array, not %s" % type(image).__name__)
+    if image.dtype != np.uint8:
+        raise TypeError("image must have the dtype uint8, not %s" % image.dtype)
+    if image.ndim not in (2, 3) or (image.ndim == 3 and image.shape[2] != 3):
+        raise ValueError("image must have the shape (height, width) or (height, width, 3), not %s"
+                         % (image.shape,))
+    if image.shape[0] < 2 or image.shape[1] < 2:
+        raise ValueError("image must be at least 2 by 2 pixels, not %d by %d" % (image.shape[1], image.shape[0]))
+    k = _integer(k, "k", 1, 2**31 - 1)
+    if not isinstance(reduction, str) or reduction not in REDUCTIONS:
+        raise ValueError("reduction must be one of %s, not %r" % (", ".join(REDUCTIONS), reduction))
+    if not isinstance(steps, str):
+        raise TypeError("steps must be a string, not %r" % (steps,))
+    if "\0" in steps:
+        raise ValueError("steps must not hold a NUL character")
+    if isinstance(sigma, bool) or not isinstance(sigma, (int, float, np.integer, np.floating)):
+        raise TypeError("sigma must be a number, not %r" % (sigma,))
+    if not 0.0 <= float(sigma) <= 100.0:
+        raise ValueError("sigma must be from 0 to 100, not %r" % (sigma,))
+    min_size = _integer(min_size, "min_size", 0, 2**31 - 1)
+
+    strategy = {"mis": native.MIS, "mies": native.MIES, "d3p": native.D3P}[reduction]
+    faces, labels, counts, images = native.build(np.ascontiguousarray(image), k, strategy, steps,
+                                                 float(sigma), min_size)
+    return Pyramid(labels, raw_labels=faces, mean_images=images, region_counts=counts)
+
+
+def read_image(path):
+    """An image file (PGM, PPM, PNG, JPEG) decoded as the command line
+    decodes it: uint8 (height, width) or (height, width, 3). ValueError with
+    the reason when it cannot be read."""
+    return _require_native().read_image(str(path))
+
+
+def read_segmentation(path):
+    """A ``.bsi`` or ``.seg`` file as (height, width) int32 region indexes,
+    read as quarrow-eval reads ground truths. ValueError when it cannot."""
+    return _require_native().read_segmentation(str(path))
+
+
+def set_thread_count(count):
+    """The number of threads a build may use, for the rest of the process
+    (results never depend on it); 0 returns to the default: the environment
+    variable QUARROW_THREADS, else the hardware's thread count."""
+    _require_native().set_thread_count(_integer(count, "count", 0, 4096))

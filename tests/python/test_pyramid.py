@@ -1,0 +1,211 @@
+"""The native module against the program: quarrow.pyramid must give the
+numbers that the command line writes for the same image and arguments, and
+refuse what it cannot take with TypeError or ValueError.
+
+Needs the package of a build tree on the path (PYTHONPATH=<build>/python)
+and the program in QUARROW_BINARY."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import numpy as np
+
+import quarrow
+
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples")
+BINARY = os.environ.get("QUARROW_BINARY")
+
+
+def sample(name):
+    return os.path.join(SAMPLES, name)
+
+
+def run_program(folder, image_path, arguments):
+    """Runs the program on an image in the folder; returns the levels of its
+    .sil list and the paths of its level images, level 1 first."""
+    name = os.path.basename(image_path)
+    stem, ext = os.path.splitext(name)
+    pattern = "%s_%%02d%s" % (stem, ext)
+    subprocess.run([BINARY, image_path, pattern] + arguments, cwd=folder, check=True,
+                   stdout=subprocess.DEVNULL)
+    levels = quarrow.read_levels(os.path.join(folder, pattern % 0 + ".sil"))
+    images = [os.path.join(folder, pattern % level) for level in range(1, len(levels))]
+    return levels, images
+
+
+def first_appearance_labels(raw):
+    """Dense labels by a plain walk over the pixels in row-major order."""
+    seen = {}
+    return np.array([[seen.setdefault(v, len(seen)) for v in row] for row in raw.tolist()], dtype=np.int32)
+
+
+@unittest.skipUnless(BINARY, "QUARROW_BINARY names no program")
+class SameAsTheProgramTest(unittest.TestCase):
+    # (sample, program arguments, keyword arguments of quarrow.pyramid)
+    CASES = [
+        ("coffee_60x40.ppm", [], {}),
+        ("camera_48x48.pgm", [], {}),
+        ("rocket_64x43.ppm", ["-m"], {"reduction": "mies"}),
+        ("clock_64x48.pgm", ["-d"], {"reduction": "d3p"}),
+        ("chelsea_48x32.ppm", ["120", "-s", "r0.3bcr0.5b2c"], {"k": 120, "steps": "r0.3bcr0.5b2c"}),
+        ("camera_48x48.pgm", ["-m", "-s", "r0.2bcr0.1"], {"reduction": "mies", "steps": "r0.2bcr0.1"}),
+    ]
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quarrow-pyramid-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_levels_labels_and_images_match_the_files_of_a_run(self):
+        for number, (name, arguments, keywords) in enumerate(self.CASES):
+            with self.subTest(name=name, arguments=arguments):
+                folder = os.path.join(self.dir, str(number))
+                os.mkdir(folder)
+                files, level_images = run_program(folder, sample(name), arguments)
+                image = quarrow.read_image(sample(name))
+                p = quarrow.pyramid(image, **keywords)
+
+                self.assertEqual(p.level_count, len(files))
+                height, width = image.shape[:2]
+                self.assertEqual(p.labels.shape, (len(files), height, width))
+                self.assertEqual(p.labels.dtype, np.int32)
+                np.testing.assert_array_equal(p.mean_images[0], image)
+                for level in range(1, p.level_count):
+                    raw = p.raw_labels(level)
+                    np.testing.assert_array_equal(raw, files[level], "level %d" % level)
+                    np.testing.assert_array_equal(p.labels[level], first_appearance_labels(raw))
+                    self.assertEqual(p.region_counts[level], len(np.unique(raw)))
+                    np.testing.assert_array_equal(p.mean_images[level], quarrow.read_image(level_images[level - 1]),
+                                                  "level image %d" % level)
+                self.assertEqual(p.region_counts[0], height * width)
+                np.testing.assert_array_equal(p.labels[0].ravel(), np.arange(height * width))
+
+    def test_other_threads_and_thread_counts_change_nothing(self):
+        # A random step string draws numbers: builds on four threads at once,
+        # each twice, and a build on one thread all give the numbers of one
+        # build on its own.
+        image = quarrow.read_image(sample("coffee_60x40.ppm"))
+        expected = quarrow.pyramid(image, steps="r0.4bcr0.3").labels
+        results = []
+
+        def build():
+            for _ in range(2):
+                results.append(quarrow.pyramid(image, steps="r0.4bcr0.3").labels)
+
+        threads = [threading.Thread(target=build) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(len(results), 8)
+        for labels in results:
+            np.testing.assert_array_equal(labels, expected)
+        quarrow.set_thread_count(1)
+        try:
+            np.testing.assert_array_equal(quarrow.pyramid(image, steps="r0.4bcr0.3").labels, expected)
+        finally:
+            quarrow.set_thread_count(0)
+
+
+class ArgumentsTest(unittest.TestCase):
+    def setUp(self):
+        self.image = quarrow.read_image(sample("camera_48x48.pgm"))
+
+    def test_any_strides_give_the_result_of_the_contiguous_copy(self):
+        colour = quarrow.read_image(sample("coffee_60x40.ppm"))
+        for view in (colour[::-1, ::2], colour.transpose(1, 0, 2), np.asfortranarray(self.image)):
+            with self.subTest(shape=view.shape, strides=view.strides):
+                np.testing.assert_array_equal(quarrow.pyramid(view).labels,
+                                              quarrow.pyramid(np.ascontiguousarray(view)).labels)
+
+    def test_bad_arguments_raise_without_a_crash(self):
+        image = self.image
+        cases = [
+            (TypeError, [[1, 2], [3, 4]], {}),
+            (TypeError, image.astype(np.float32), {}),
+            (TypeError, image.astype(bool), {}),
+            (TypeError, image.astype(np.int32), {}),
+            (ValueError, np.zeros((4, 4, 4), np.uint8), {}),
+            (ValueError, np.zeros(16, np.uint8), {}),
+            (ValueError, np.zeros((1, 5), np.uint8), {}),
+            (ValueError, np.zeros((5, 1, 3), np.uint8), {}),
+            (ValueError, image, {"reduction": "MIS"}),
+            (ValueError, image, {"reduction": "fast"}),
+            (ValueError, image, {"k": 0}),
+            (ValueError, image, {"k": -5}),
+            (ValueError, image, {"k": 2**31}),
+            (TypeError, image, {"k": 1.5}),
+            (TypeError, image, {"k": True}),
+            (TypeError, image, {"k": "300"}),
+            (TypeError, image, {"steps": None}),
+            (ValueError, image, {"steps": "b\0c"}),
+            (ValueError, image, {"sigma": -1.0}),
+            (ValueError, image, {"sigma": float("nan")}),
+            (ValueError, image, {"min_size": -1}),
+            (TypeError, image, {"min_size": 2.0}),
+        ]
+        for error, value, keywords in cases:
+            with self.subTest(error=error.__name__, keywords=keywords, value=getattr(value, "shape", value)):
+                with self.assertRaises(error) as caught:
+                    quarrow.pyramid(value, **keywords)
+                self.assertTrue(str(caught.exception))
+
+    def test_smoothing_and_minimum_size_take_effect(self):
+        plain = quarrow.pyramid(self.image)
+        smoothed = quarrow.pyramid(self.image, sigma=1.0)
+        self.assertFalse(np.array_equal(smoothed.mean_images[0], self.image))
+        self.assertNotEqual(plain.region_counts.tolist(), smoothed.region_counts.tolist())
+        sized = quarrow.pyramid(self.image, min_size=20)
+        self.assertNotEqual(plain.region_counts.tolist(), sized.region_counts.tolist())
+
+    def test_a_build_releases_the_interpreter_lock(self):
+        # A thread that notes the longest pause between its steps: a build
+        # that held the lock would stop it for the whole build.
+        image = quarrow.read_image(sample("coffee_481x321.ppm"))
+        longest = [0.0]
+        running = threading.Event()
+        stop = threading.Event()
+
+        def watch():
+            last = time.perf_counter()
+            running.set()
+            while not stop.is_set():
+                now = time.perf_counter()
+                longest[0] = max(longest[0], now - last)
+                last = now
+
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        running.wait()
+        start = time.perf_counter()
+        quarrow.pyramid(image)
+        duration = time.perf_counter() - start
+        stop.set()
+        watcher.join()
+        self.assertLess(longest[0], duration / 2)
+
+    def test_unreadable_files_raise_value_error(self):
+        folder = tempfile.mkdtemp(prefix="quarrow-read-")
+        try:
+            broken = os.path.join(folder, "broken.ppm")
+            with open(broken, "wb") as f:
+                f.write(b"P6\n4 4\n255\n\x00\x01")
+            for path in (broken, os.path.join(folder, "missing.png")):
+                with self.subTest(path=path):
+                    with self.assertRaises(ValueError):
+                        quarrow.read_image(path)
+            with self.assertRaises(ValueError):
+                quarrow.read_segmentation(broken)
+        finally:
+            shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
