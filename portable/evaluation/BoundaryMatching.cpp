@@ -123,15 +123,17 @@ void COneToOneMatcher::BuildGraph(const CBoundaryPixels& level, const CBoundaryP
       const std::int64_t left = std::max<std::int64_t>(0, x - k);
       const std::int64_t right = std::min<std::int64_t>(width - 1, x + k);
       const std::uint64_t* bits = otherBits + yy * other.mWordsPerRow;
+      // The place of the first mark from `left` on; the marks after it in
+      // the window follow it in the list one by one.
+      const std::int64_t firstWord = yy * other.mWordsPerRow + (left >> 6);
+      std::int32_t node = otherBefore[firstWord] +
+                          detail::BitCount(otherBits[firstWord] & ((std::uint64_t(1) << (left & 63)) - 1));
       for (std::int64_t from = left; from <= right; from += 64) {
         const std::int64_t span = std::min<std::int64_t>(64, right - from + 1);
         std::uint64_t found = detail::MarksFrom(bits, from);
         if (span < 64) found &= (std::uint64_t(1) << span) - 1;
-        for (; found != 0; found &= found - 1) {
+        for (; found != 0; found &= found - 1, ++node) {
           const std::int64_t xx = from + __builtin_ctzll(found);
-          const std::int64_t word = yy * other.mWordsPerRow + (xx >> 6);
-          const std::uint64_t below = (std::uint64_t(1) << (xx & 63)) - 1;
-          const std::int32_t node = otherBefore[word] + detail::BitCount(otherBits[word] & below);
           const std::int64_t d2 = (xx - x) * (xx - x) + dy * dy;
           mFoundFrom.push_back(i);
           mFoundTo.push_back(node);
