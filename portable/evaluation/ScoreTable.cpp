@@ -72,13 +72,18 @@ class CCsvRecords {
   std::int64_t mNextLine = 1;
 };
 
-// A whole field that is a whole number from 0 up.
+/// The largest count taken: far above any image's pixels times its ground
+/// truths, and low enough that the counts of millions of tables add up
+/// without overflow.
+const std::int64_t kMostCount = std::int64_t(1) << 40;
+
+// A whole field that is a whole number from 0 to kMostCount.
 bool ParseCount(const std::string& text, std::int64_t& value) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
   char* end = nullptr;
   const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
+  if (errno != 0 || *end != '\0' || parsed > kMostCount) return false;
   value = parsed;
   return true;
 }
@@ -140,7 +145,7 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
     std::int64_t counts[7];
     for (int i = 0; i < 7; ++i)
       if (!detail::ParseCount(fields[column(countNames[i])], counts[i])) {
-        reason = line + ": " + countNames[i] + " is not a whole number >= 0";
+        reason = line + ": " + countNames[i] + " is not a whole number from 0 to 2^40";
         return false;
       }
     double numbers[3];
