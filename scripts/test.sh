@@ -22,7 +22,7 @@ failed=0
   -DQUARROW_BUILD_BENCH=OFF -DQUARROW_SANITIZE=ON -DQUARROW_BUILD_PYTHON=OFF
 
 # A tree whose suite lacks one of its kinds would pass with what is left.
-kinds_build="unit cli python python-module"
+kinds_build="unit cli python python-module python-batch"
 kinds_build_asan="unit cli python"
 for tree in build build-asan; do
   kinds=kinds_${tree//-/_}
