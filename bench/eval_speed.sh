@@ -37,10 +37,10 @@ cp "$work/run/cof_40.ppm.bsi" "$work/humans/h4.bsi"
 # numpy is Debian's python3-numpy, installed for the system's interpreter.
 python=python3
 python3 -c 'import numpy' 2> /dev/null || python=/usr/bin/python3
-PYTHONPATH=$root/tools "$python" - "$work/humans/h5.bsi" <<'PY'
+PYTHONPATH=$root/bindings/python "$python" - "$work/humans/h5.bsi" <<'PY'
 import sys
 import numpy as np
-import quarrow_bsi
+from quarrow import write_bsi
 width, height = 481, 321
 state = 12345
 points = []
@@ -51,7 +51,7 @@ for _ in range(25):  # a fixed linear congruential sequence
     points.append((x, state % height))
 ys, xs = np.mgrid[0:height, 0:width]
 distances = np.stack([(xs - x) ** 2 + (ys - y) ** 2 for x, y in points])
-quarrow_bsi.write_bsi(sys.argv[1], np.argmin(distances, axis=0).astype(np.int32))
+write_bsi(sys.argv[1], np.argmin(distances, axis=0).astype(np.int32))
 PY
 
 echo "quarrow-eval --protocol standard: $levels levels of 481 x 321 pixels against 5 human segmentations"
