@@ -123,8 +123,8 @@ def draw_picture(args, images, setting, path):
     target = quarrow_bsi.region_count(truth)
     ours = min(levels[1:], key=lambda level: abs(quarrow_bsi.region_count(level) - target))
     count = quarrow_bsi.region_count(ours)
-    peer = min((felzenszwalb_labels(pixels, scale) for scale in args.scales),
-               key=lambda labels: abs(quarrow_bsi.region_count(labels) - count))
+    scale, peer = min(((scale, felzenszwalb_labels(pixels, scale)) for scale in args.scales),
+                      key=lambda pair: abs(quarrow_bsi.region_count(pair[1]) - count))
 
     def outlined(labels):
         picture = pixels.copy()
@@ -135,7 +135,8 @@ def draw_picture(args, images, setting, path):
     panels = [pixels, gap, outlined(truth), gap, outlined(ours), gap, outlined(peer)]
     imsave(path, np.concatenate(panels, axis=1), check_contrast=False)
     print("picture %s: %s; partition %d regions, quarrow K=%d sigma=%g min-size=%d %d regions, "
-          "felzenszwalb %d regions" % ((path, image, target) + setting + (count, quarrow_bsi.region_count(peer))))
+          "felzenszwalb scale %g %d regions" % ((path, image, target) + setting +
+                                                (count, scale, quarrow_bsi.region_count(peer))))
 
 
 def main():
