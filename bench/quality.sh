@@ -44,15 +44,7 @@ if [ -n "${QUARROW:-}" ]; then
   table=/dev/null
 else
   "$root/scripts/install-deps.sh" libbenchmark-dev python3-numpy python3-scipy python3-skimage
-  echo "== building $BUILD_DIR (release)"
-  build_log=$(mktemp)
-  if ! "$root/scripts/build.sh" "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=OFF \
-      -DQUARROW_BUILD_BENCH=ON > "$build_log" 2>&1; then
-    cat "$build_log"
-    rm -f "$build_log"
-    exit 1
-  fi
-  rm -f "$build_log"
+  "$root/bench/build_release.sh" "$BUILD_DIR"
   quarrow=$root/$BUILD_DIR/quarrow
   quarrow_eval=$root/$BUILD_DIR/quarrow-eval
   table=$root/$BUILD_DIR/quality-table.txt

@@ -40,15 +40,7 @@ python=/usr/bin/python3
 export PYTHONDONTWRITEBYTECODE=1  # keep bench/ free of __pycache__
 [ -x "$python" ] || python=$(command -v python3)
 
-echo "== building $BUILD_DIR (release)"
-build_log=$(mktemp)
-if ! "$root/scripts/build.sh" "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=OFF \
-    -DQUARROW_BUILD_BENCH=ON > "$build_log" 2>&1; then
-  cat "$build_log"
-  rm -f "$build_log"
-  exit 1
-fi
-rm -f "$build_log"
+"$root/bench/build_release.sh" "$BUILD_DIR"
 build="$root/$BUILD_DIR"
 
 mapfile -t images < <("$python" "$root/bench/make_images.py" "$root/samples/coffee_481x321.ppm" "$build/bench-images")
