@@ -9,7 +9,9 @@ scores each of its levels against the partition, and the image counts with
 its best level by each measure (best covering, PRI and F, lowest VI; the
 region count is that of the best-covering level). felzenszwalb runs at every
 scale of the sweep with sigma 0.8 and min_size 20, and an image counts with
-its best scale by each measure, scored by the same quarrow-eval. The first
+its best scale by each measure, scored by the same quarrow-eval. Scores are
+those of quarrow-eval's standard protocol (VI in bits, boundaries matched one
+to one). The first
 table holds the means over the images, best covering first; rows "best K"
 take, per image and measure, the best level of any K at one sigma and
 min-size, as felzenszwalb's row takes the best of its scales. The second
@@ -46,8 +48,8 @@ def numbers(text, kind):
 
 
 def score(eval_bin, segmentations, truth):
-    """quarrow-eval's table for the segmentations, as a list of dicts."""
-    out = subprocess.run([eval_bin, "--csv"] + segmentations + ["--gt", truth], check=True,
+    """quarrow-eval's table for the segmentations (the standard protocol), as a list of dicts."""
+    out = subprocess.run([eval_bin, "--protocol", "standard", "--csv"] + segmentations + ["--gt", truth], check=True,
                          capture_output=True, text=True).stdout
     return list(csv.DictReader(io.StringIO(out)))
 
@@ -58,7 +60,7 @@ def best(rows):
     return {
         "covering": float(by_covering["covering"]),
         "pri": max(float(r["pri"]) for r in rows),
-        "vi": min(float(r["vi"]) for r in rows),
+        "vi": min(float(r["vi_bits"]) for r in rows),
         "f": max(float(r["f"]) for r in rows),
         "regions": int(by_covering["regions"]),
     }
@@ -184,7 +186,7 @@ def main():
     rows.append((peer_name, mean_row(peer.values())))
     rows.sort(key=lambda row: -row[1]["covering"])
 
-    print("%d images, best level (felzenszwalb: best of %d scales) per image and measure; VI in nats"
+    print("%d images, best level (felzenszwalb: best of %d scales) per image and measure; VI in bits"
           % (len(images), len(args.scales)))
     print("%-42s %9s %9s %9s %9s %8s" % ("method", "covering", "PRI", "VI", "F", "regions"))
     for name, row in rows:
