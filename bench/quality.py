@@ -36,8 +36,9 @@ import numpy as np
 
 from pnm import read_pnm
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-import quarrow_bsi  # noqa: E402
+# The package's file readers need numpy only, not its native part.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bindings", "python"))
+import quarrow  # noqa: E402
 
 PEER_SIGMA = 0.8
 PEER_MIN_SIZE = 20
@@ -101,7 +102,7 @@ def felzenszwalb_image(args, image):
     files = []
     for scale in args.scales:
         files.append(os.path.join(folder, "s_%g.bsi" % scale))
-        quarrow_bsi.write_bsi(files[-1], felzenszwalb_labels(pixels, scale))
+        quarrow.write_bsi(files[-1], felzenszwalb_labels(pixels, scale))
     rows = score(args.eval, files, os.path.join(args.images, image + "_truth.bsi"))
     shutil.rmtree(folder)
     return rows
@@ -118,15 +119,15 @@ def draw_picture(args, images, setting, path):
 
     image = args.picture_image
     pixels = read_pnm(os.path.join(args.images, image + ".ppm"))
-    truth = quarrow_bsi.read_bsi(os.path.join(args.images, image + "_truth.bsi"))
+    truth = quarrow.read_bsi(os.path.join(args.images, image + "_truth.bsi"))
     folder = os.path.join(args.work, "picture")
-    levels = quarrow_bsi.read_levels(quarrow_levels(args, setting, image, folder))
+    levels = quarrow.read_levels(quarrow_levels(args, setting, image, folder))
     shutil.rmtree(folder)
-    target = quarrow_bsi.region_count(truth)
-    ours = min(levels[1:], key=lambda level: abs(quarrow_bsi.region_count(level) - target))
-    count = quarrow_bsi.region_count(ours)
+    target = quarrow.region_count(truth)
+    ours = min(levels[1:], key=lambda level: abs(quarrow.region_count(level) - target))
+    count = quarrow.region_count(ours)
     scale, peer = min(((scale, felzenszwalb_labels(pixels, scale)) for scale in args.scales),
-                      key=lambda pair: abs(quarrow_bsi.region_count(pair[1]) - count))
+                      key=lambda pair: abs(quarrow.region_count(pair[1]) - count))
 
     def outlined(labels):
         picture = pixels.copy()
@@ -138,7 +139,7 @@ def draw_picture(args, images, setting, path):
     imsave(path, np.concatenate(panels, axis=1), check_contrast=False)
     print("picture %s: %s; partition %d regions, quarrow K=%d sigma=%g min-size=%d %d regions, "
           "felzenszwalb scale %g %d regions" % ((path, image, target) + setting +
-                                                (count, scale, quarrow_bsi.region_count(peer))))
+                                                (count, scale, quarrow.region_count(peer))))
 
 
 def main():

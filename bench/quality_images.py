@@ -23,8 +23,9 @@ from scipy import ndimage
 
 from pnm import write_pnm
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-import quarrow_bsi  # noqa: E402
+# The package's file readers need numpy only, not its native part.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bindings", "python"))
+import quarrow  # noqa: E402
 
 WIDTH, HEIGHT = 240, 160
 BLURS = (0.0, 1.0, 2.0)    # Gaussian blur sigma in pixels
@@ -171,7 +172,7 @@ def main():
     for index in range(first, first + count):
         kind, pixels, labels, blur, noise = make_image(index)
         write_pnm(os.path.join(out_dir, "img_%02d.ppm" % index), pixels)
-        quarrow_bsi.write_bsi(os.path.join(out_dir, "img_%02d_truth.bsi" % index), labels)
+        quarrow.write_bsi(os.path.join(out_dir, "img_%02d_truth.bsi" % index), labels)
         lines.append("%02d %s %d %g %g\n" % (index, kind, int(labels.max()) + 1, blur, noise))
     with open(os.path.join(out_dir, "images.txt"), "w") as f:
         f.writelines(lines)
