@@ -115,8 +115,17 @@ void PaintRegions(const segmentation::SEGMENTATION& regions, const REGION_COLOUR
     }
 }
 
+// The first time row-major order meets a region, its pixel names the colour.
+REGION_COLOURS FirstPixelColours(const segmentation::SEGMENTATION& regions) {
+  REGION_COLOURS colours;
+  const std::vector<INDEX>& indexes = regions.Indexes();
+  for (std::size_t p = 0; p < indexes.size(); ++p)
+    if (colours.find(indexes[p]) == colours.end()) colours.emplace(indexes[p], RegionColour(static_cast<INDEX>(p)));
+  return colours;
+}
+
 void PaintRegions(const segmentation::SEGMENTATION& regions, PICTURE& picture) {
-  PaintRegions(regions, REGION_COLOURS(), picture);
+  PaintRegions(regions, FirstPixelColours(regions), picture);
 }
 
 void SourceSpan(std::int32_t t, std::int32_t from, std::int32_t to, std::int32_t& first,

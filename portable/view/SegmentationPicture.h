@@ -57,11 +57,17 @@ void DrawBoundaries(const segmentation::SEGMENTATION& regions, PICTURE& picture,
 REGION_COLOURS MeanColours(const image::TImagePointer<unsigned char>& source,
                            const segmentation::SEGMENTATION& regions);
 
+/// A colour for every region that stays with it from level to level: the
+/// RegionColour of the number (y * width + x) of its first pixel in row-major
+/// order. When regions merge, the merged region's first pixel is the first
+/// of theirs, so it keeps the colour of the region that held that pixel.
+REGION_COLOURS FirstPixelColours(const segmentation::SEGMENTATION& regions);
+
 /// Paints each pixel in its region's colour from `colours`; a region missing
-/// from the table is painted in its RegionColour.
+/// from the table is painted in the RegionColour of its index.
 void PaintRegions(const segmentation::SEGMENTATION& regions, const REGION_COLOURS& colours,
                   PICTURE& picture);
-/// Paints each pixel in its region's RegionColour.
+/// Paints each pixel in its region's colour from FirstPixelColours.
 void PaintRegions(const segmentation::SEGMENTATION& regions, PICTURE& picture);
 
 /// Which source columns (or rows) target column t of a resize from `from`

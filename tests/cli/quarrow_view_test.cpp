@@ -107,10 +107,13 @@ TEST_F(QuarrowViewTest, BoundaryColourThicknessAndScale) {
   ASSERT_TRUE(image::LoadImage(mDir.File("regions.png").c_str(), picture));
   ASSERT_EQ(picture.Width(), 12);
   ASSERT_EQ(picture.Height(), 6);
+  // The colours of the level as it is: first pixels 0 and 2.
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 12; ++x) EXPECT_EQ(Pixel(picture, x, y), Rgb(view::RegionColour(x < 6 ? 4 : 9)));
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(Pixel(picture, x, y), Rgb(view::RegionColour(x < 6 ? 0 : 2)));
 }
 
+// A region is coloured by the number of its first pixel in row order:
+// region 4 by pixel 0, region 9 by pixel 2.
 TEST_F(QuarrowViewTest, RegionsAreDrawnInTheirOwnColours) {
   const CRun run = RunView(mDir, {"regions", "halves.bsi", "regions.png"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -119,7 +122,7 @@ TEST_F(QuarrowViewTest, RegionsAreDrawnInTheirOwnColours) {
   ASSERT_EQ(picture.Width(), 4);
   ASSERT_EQ(picture.Height(), 2);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(picture, x, y), Rgb(view::RegionColour(x < 2 ? 4 : 9)));
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(picture, x, y), Rgb(view::RegionColour(x < 2 ? 0 : 2)));
 }
 
 TEST_F(QuarrowViewTest, SheetShowsTheLastRunOfTheList) {
@@ -152,7 +155,7 @@ TEST_F(QuarrowViewTest, SheetShowsTheLastRunOfTheList) {
   for (int x : {10, 70, 129}) EXPECT_EQ(Pixel(sheet, x, 91), (std::vector<int>{120, 120, 120})) << x;
 
   // The other tile styles draw the same layout.
-  for (const char* style : {"boundaries", "regions"}) {
+  for (const char* style : {"boundaries", "saliency", "regions"}) {
     SCOPED_TRACE(style);
     const CRun styled = RunView(mDir, {"sheet", "--tiles", style, "in.ppm", "lv_00.sil", "styled.png"});
     ASSERT_EQ(styled.status, 0) << styled.err;
@@ -161,10 +164,47 @@ TEST_F(QuarrowViewTest, SheetShowsTheLastRunOfTheList) {
     EXPECT_EQ(picture.Width(), sheet.Width());
     EXPECT_EQ(picture.Height(), sheet.Height());
   }
-  // In region colours, level 2 is region 6 throughout.
+  // In region colours, the region of pixel 0 keeps its colour: region 1
+  // of level 1 and region 6 of level 2.
   IMAGE regions;
   ASSERT_TRUE(image::LoadImage(mDir.File("styled.png").c_str(), regions));
-  EXPECT_EQ(Pixel(regions, 70, 91), Rgb(view::RegionColour(6)));
+  EXPECT_EQ(Pixel(regions, 140, 10), Rgb(view::RegionColour(0)));
+  EXPECT_EQ(Pixel(regions, 140 + 60, 10), Rgb(view::RegionColour(2)));
+  EXPECT_EQ(Pixel(regions, 70, 91), Rgb(view::RegionColour(0)));
+}
+
+// The two levels of the list's last run, on the doubled grid of 7 by 3:
+//   level 1   1 1 2 3      level 2   6 6 6 6
+//             1 1 2 3                6 6 6 6
+// Columns 1|2 and 2|3 are apart at one level of two: 1/2, grey
+// 255 (1 - 1/2) = 127.5, rounded 128; so are the crossings between them.
+// Everything else merges at level 1: white.
+TEST_F(QuarrowViewTest, UcmDrawsTheSaliencyOfTheRun) {
+  SaveLevel(mDir, "lv_01.bsi", 4, 2, {1, 1, 2, 3, 1, 1, 2, 3});
+  SaveLevel(mDir, "lv_02.bsi", 4, 2, {6, 6, 6, 6, 6, 6, 6, 6});
+  WriteFile(mDir.File("lv_00.sil"), "lv_01.bsi\nlv_02.bsi\n");
+  const CRun run = RunView(mDir, {"ucm", "lv_00.sil", "ucm.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  IMAGE picture;
+  ASSERT_TRUE(image::LoadImage(mDir.File("ucm.png").c_str(), picture));
+  ASSERT_EQ(picture.Width(), 7);
+  ASSERT_EQ(picture.Height(), 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const int grey = x == 3 || x == 5 ? 128 : 255;
+      EXPECT_EQ(Pixel(picture, x, y), (std::vector<int>{grey, grey, grey})) << x << "," << y;
+    }
+
+  // The sheet's saliency tiles: level 1's boundary pixels (column 1, its
+  // right neighbour apart; column 2 likewise) in that grey, level 2 white.
+  const CRun sheet = RunView(mDir, {"sheet", "--tiles=saliency", "in.ppm", "lv_00.sil", "sheet.png"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  ASSERT_TRUE(image::LoadImage(mDir.File("sheet.png").c_str(), picture));
+  EXPECT_EQ(Pixel(picture, 140, 10), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(Pixel(picture, 140 + 30, 10), (std::vector<int>{128, 128, 128}));
+  EXPECT_EQ(Pixel(picture, 140 + 60, 69), (std::vector<int>{128, 128, 128}));
+  EXPECT_EQ(Pixel(picture, 140 + 90, 10), (std::vector<int>{255, 255, 255}));
+  for (int x : {10, 70, 129}) EXPECT_EQ(Pixel(picture, x, 91), (std::vector<int>{255, 255, 255})) << x;
 }
 
 TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
@@ -177,14 +217,14 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "no picture asked for: boundaries, regions or sheet (see --help)"},
+      {{}, "no picture asked for: boundaries, regions, sheet or ucm (see --help)"},
       {{"contour", "in.ppm", "halves.bsi", "o.png"},
-       "unknown picture 'contour': boundaries, regions or sheet (see --help)"},
+       "unknown picture 'contour': boundaries, regions, sheet or ucm (see --help)"},
       {{"boundaries", "in.ppm", "o.png"}, "boundaries takes 3 files, not 2 (see --help)"},
       {{"regions", "halves.bsi", "in.ppm", "o.png"}, "regions takes 2 files, not 3 (see --help)"},
       {{"boundaries", "--fast", "in.ppm", "halves.bsi", "o.png"}, "unknown option '--fast' (see --help)"},
       {{"sheet", "--tiles", "edges", "in.ppm", "lv.sil", "o.png"},
-       "--tiles must be mean, boundaries or regions, not 'edges'"},
+       "--tiles must be mean, boundaries, regions or saliency, not 'edges'"},
       {{"regions", "--tiles", "mean", "halves.bsi", "o.png"}, "--tiles is an option of sheet only"},
       {{"boundaries", "--colour", "0,255", "in.ppm", "halves.bsi", "o.png"},
        "--colour needs R,G,B, three numbers from 0 to 255, not '0,255'"},
@@ -218,6 +258,11 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
       {{"sheet", "in.ppm", "gone.sil", "o.png"}, "cannot read the list 'gone.sil'"},
       {{"sheet", "in.ppm", "halves.bsi", "o.png"},
        "'halves.bsi' is not a run's list (its name must end in .sil)"},
+      {{"ucm", "in.ppm", "lv.sil", "o.png"}, "ucm takes 2 files, not 3 (see --help)"},
+      {{"ucm", "halves.bsi", "o.png"}, "'halves.bsi' is not a run's list (its name must end in .sil)"},
+      {{"ucm", "--scale=2", "mismatch.sil", "o.png"}, "--scale is an option of boundaries and regions only"},
+      {{"ucm", "mismatch.sil", "o.png"}, "size mismatch: 'small.bsi' is 3 x 2 pixels but 'halves.bsi' is 4 x 2"},
+      {{"ucm", "missing.sil", "o.png"}, "cannot read 'none.bsi': missing, unreadable or not a valid .bsi file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -2,12 +2,18 @@
 hand, and their properties on a built pyramid."""
 
 import doctest
+import os
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 import numpy as np
 
 import quarrow
 import quarrow.hierarchy
+
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples")
 
 # A 3 by 3 image with two levels above the base; the numbers are arbitrary
 # region indexes, as in a run's files.
@@ -100,9 +106,7 @@ class HandWorkedPyramidTest(unittest.TestCase):
 class BuiltPyramidTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        import os
-        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "rocket_64x43.ppm")
-        cls.p = quarrow.pyramid(quarrow.read_image(path))
+        cls.p = quarrow.pyramid(quarrow.read_image(os.path.join(SAMPLES, "rocket_64x43.ppm")))
 
     def test_the_merge_tree_nests_and_its_sizes_add_up(self):
         tree = self.p.merge_tree()
@@ -126,6 +130,29 @@ class BuiltPyramidTest(unittest.TestCase):
         for level in range(1, self.p.level_count):
             np.testing.assert_array_equal(self.p.boundaries(level), pixels >= np.float32(level / levels),
                                           "level %d" % level)
+
+
+@unittest.skipUnless(os.environ.get("QUARROW_BINARY") and os.environ.get("QUARROW_VIEW_BINARY"),
+                     "QUARROW_BINARY and QUARROW_VIEW_BINARY name no programs")
+class ViewerTest(unittest.TestCase):
+    def test_the_viewers_ucm_is_the_saliency_of_the_runs_files(self):
+        folder = tempfile.mkdtemp(prefix="quarrow-ucm-")
+        try:
+            sample = os.path.join(SAMPLES, "clock_64x48.pgm")
+            subprocess.run([os.environ["QUARROW_BINARY"], sample, "c_%02d.pgm", "-m"], cwd=folder, check=True,
+                           stdout=subprocess.DEVNULL)
+            subprocess.run([os.environ["QUARROW_VIEW_BINARY"], "ucm", "c_00.pgm.sil", "ucm.png"], cwd=folder,
+                           check=True)
+            from_files = quarrow.Pyramid.read(os.path.join(folder, "c_00.pgm.sil"))
+            built = quarrow.pyramid(quarrow.read_image(sample), reduction="mies")
+            np.testing.assert_array_equal(from_files.saliency(), built.saliency())
+            picture = quarrow.read_image(os.path.join(folder, "ucm.png"))
+            grey = np.floor(255.0 * (1.0 - built.saliency().astype(np.float64)) + 0.5).astype(np.uint8)
+            self.assertEqual(picture.shape, grey.shape + (3,))
+            for channel in range(3):
+                np.testing.assert_array_equal(picture[..., channel], grey)
+        finally:
+            shutil.rmtree(folder)
 
 
 def load_tests(loader, tests, ignore):

@@ -10,6 +10,7 @@
 #include "evaluation/SegmentationList.h"
 #include "image/image.h"
 #include "view/ContactSheet.h"
+#include "view/Saliency.h"
 #include "view/SegmentationPicture.h"
 
 #include <cstdint>
@@ -28,7 +29,8 @@ const char* const kUsage =
     "Usage: quarrow-view boundaries [--colour R,G,B] [--thickness N] [--scale N]\n"
     "                   IMAGE SEGMENTS OUTPUT.png\n"
     "       quarrow-view regions [--scale N] SEGMENTS OUTPUT.png\n"
-    "       quarrow-view sheet [--tiles mean|boundaries|regions] IMAGE LIST.sil OUTPUT.png\n"
+    "       quarrow-view sheet [--tiles mean|boundaries|regions|saliency] IMAGE LIST.sil OUTPUT.png\n"
+    "       quarrow-view ucm LIST.sil OUTPUT.png\n"
     "\n"
     "Draws the results of a segmentation run as pictures.\n"
     "\n"
@@ -39,7 +41,9 @@ const char* const kUsage =
     "              of R, G and B from 0 to 255. --thickness: lines 1 (the\n"
     "              default), 2 (both sides of each border) or 3 pixels wide.\n"
     "  regions     every region of one level in its own saturated colour, made\n"
-    "              from the region index (the same colours on every run).\n"
+    "              from the number of its first pixel in row order, so that a\n"
+    "              region keeps its colour from level to level (the same\n"
+    "              colours on every run).\n"
     "              --scale (boundaries and regions): enlarge by a whole factor\n"
     "              from 1 (the default) to 16, each pixel a square; boundaries\n"
     "              are drawn after the enlargement.\n"
@@ -47,9 +51,17 @@ const char* const kUsage =
     "              then every level of the run's list, each tile labelled\n"
     "              \"level N: R regions\". --tiles: each region in the mean\n"
     "              colour of the image under it (the default), the boundaries\n"
-    "              over the image, or each region in its own colour. An image\n"
-    "              whose longer side is below 120 pixels is enlarged by a whole\n"
-    "              factor, one above 240 pixels shrunk to 240.\n"
+    "              over the image, each region in its own colour, or the\n"
+    "              boundaries of the level in their grey of the ucm picture. An\n"
+    "              image whose longer side is below 120 pixels is enlarged by a\n"
+    "              whole factor, one above 240 pixels shrunk to 240.\n"
+    "  ucm         the saliency map of a whole run, on the doubled grid of\n"
+    "              2 W - 1 by 2 H - 1 pixels for a W by H image: between two\n"
+    "              neighbouring pixels, the share of the run's levels at which\n"
+    "              they lie in different regions, darker the longer the\n"
+    "              boundary lasts (white where they merge at level 1, black\n"
+    "              where they never merge); every crossing as dark as the\n"
+    "              darkest boundary beside it, the pixels themselves white.\n"
     "\n"
     "  IMAGE       the run's input image: PGM, PPM, PNG or JPEG.\n"
     "  SEGMENTS    one level's segment-index file (\".bsi\", or \".seg\").\n"
@@ -68,7 +80,7 @@ const char* const kUsage =
     "2 for a usage error or an input that is missing, unreadable or not of the\n"
     "image's size, reported in one line on standard error.\n";
 
-enum TILE_STYLE { tiles_boundaries, tiles_mean, tiles_regions };
+enum TILE_STYLE { tiles_boundaries, tiles_mean, tiles_regions, tiles_saliency };
 
 struct COptions {
   std::string mMode;
@@ -87,7 +99,8 @@ TILE_STYLE ParseTileStyle(const std::string& text) {
   if (text == "boundaries") return tiles_boundaries;
   if (text == "mean") return tiles_mean;
   if (text == "regions") return tiles_regions;
-  Refuse("--tiles must be mean, boundaries or regions, not " + Quoted(text));
+  if (text == "saliency") return tiles_saliency;
+  Refuse("--tiles must be mean, boundaries, regions or saliency, not " + Quoted(text));
 }
 
 constexpr std::int32_t kMaxScale = 16;
@@ -158,7 +171,7 @@ COptions ParseArguments(int argc, char** argv) {
     } else if (arg == "--version") {
       options.mVersion = true;
     } else if (arg == "--tiles") {
-      if (a + 1 >= argc) Refuse("--tiles needs mean, boundaries or regions");
+      if (a + 1 >= argc) Refuse("--tiles needs mean, boundaries, regions or saliency");
       options.mTiles = ParseTileStyle(argv[++a]);
       options.mTilesGiven = true;
     } else if (arg.compare(0, 8, "--tiles=") == 0) {
@@ -178,7 +191,7 @@ COptions ParseArguments(int argc, char** argv) {
 /// The number of files a mode takes, and their names for messages.
 void CheckArguments(const COptions& options) {
   const std::string& mode = options.mMode;
-  if (mode.empty()) Refuse("no picture asked for: boundaries, regions or sheet (see --help)");
+  if (mode.empty()) Refuse("no picture asked for: boundaries, regions, sheet or ucm (see --help)");
   std::size_t wanted;
   if (mode == "boundaries") {
     wanted = 3;
@@ -186,13 +199,16 @@ void CheckArguments(const COptions& options) {
     wanted = 2;
   } else if (mode == "sheet") {
     wanted = 3;
+  } else if (mode == "ucm") {
+    wanted = 2;
   } else {
-    Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions or sheet (see --help)");
+    Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions, sheet or ucm (see --help)");
   }
   if (options.mTilesGiven && mode != "sheet") Refuse("--tiles is an option of sheet only");
   if (options.mBoundaryStyleGiven && mode != "boundaries")
     Refuse("--colour and --thickness are options of boundaries only");
-  if (options.mScaleGiven && mode == "sheet") Refuse("--scale is an option of boundaries and regions only");
+  if (options.mScaleGiven && mode != "boundaries" && mode != "regions")
+    Refuse("--scale is an option of boundaries and regions only");
   if (options.mFiles.size() != wanted)
     Refuse(mode + " takes " + std::to_string(wanted) + " files, not " +
            std::to_string(options.mFiles.size()) + " (see --help)");
@@ -230,13 +246,49 @@ std::vector<std::string> ReadList(const std::string& path) {
   return list.mFiles;
 }
 
-/// One level's tile: the level in the chosen style at the tile's size.
+/// Every level of a list, each of the size of the first.
+std::vector<SEGMENTATION> LoadLevels(const std::vector<std::string>& paths) {
+  std::vector<SEGMENTATION> levels;
+  for (const std::string& path : paths) {
+    levels.push_back(companion::LoadSegments(path));
+    const SEGMENTATION& first = levels.front();
+    if (levels.back().Width() != first.Width() || levels.back().Height() != first.Height())
+      Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(levels.back().Width()) + " x " +
+             std::to_string(levels.back().Height()) + " pixels but " + Quoted(paths.front()) + " is " +
+             std::to_string(first.Width()) + " x " + std::to_string(first.Height()));
+  }
+  return levels;
+}
+
+/// The saliency counts of every level.
+view::CSaliencyCounter CountSaliency(const std::vector<SEGMENTATION>& levels) {
+  view::CSaliencyCounter counter(levels.front().Width(), levels.front().Height());
+  for (const SEGMENTATION& level : levels) counter.AddLevel(level);
+  return counter;
+}
+
+/// The saliency picture of the pixels, where a boundary pixel of the level.
+view::PICTURE SaliencyOfLevel(const std::vector<float>& pixels, const SEGMENTATION& level) {
+  std::vector<float> kept(pixels.size(), 0.0f);
+  for (std::int32_t y = 0; y < level.Height(); ++y)
+    for (std::int32_t x = 0; x < level.Width(); ++x)
+      if (view::IsBoundaryPixel(level, x, y)) kept[std::size_t(y) * level.Width() + x] = pixels[std::size_t(y) * level.Width() + x];
+  view::PICTURE picture;
+  view::SaliencyPicture(kept, level.Width(), level.Height(), picture);
+  return picture;
+}
+
+/// One level's tile: the level in the chosen style at the tile's size;
+/// `saliency` holds the pixels' saliency for the saliency tiles.
 view::PICTURE LevelTile(const image::TImage<unsigned char>& input, const SEGMENTATION& level,
-                        TILE_STYLE style, std::int32_t tileWidth, std::int32_t tileHeight) {
+                        TILE_STYLE style, std::int32_t tileWidth, std::int32_t tileHeight,
+                        const std::vector<float>& saliency) {
   SEGMENTATION small;
   view::ResizeSegmentation(level, tileWidth, tileHeight, small);
   view::PICTURE tile;
-  if (style == tiles_boundaries) {
+  if (style == tiles_saliency) {
+    view::ResizeImage(SaliencyOfLevel(saliency, level), tileWidth, tileHeight, tile);
+  } else if (style == tiles_boundaries) {
     view::PICTURE resized;
     view::ResizeImage(input, tileWidth, tileHeight, resized);
     view::ToColourPicture(resized, tile);
@@ -244,7 +296,7 @@ view::PICTURE LevelTile(const image::TImage<unsigned char>& input, const SEGMENT
   } else if (style == tiles_mean) {
     view::PaintRegions(small, view::MeanColours(input, level), tile);
   } else {
-    view::PaintRegions(small, tile);
+    view::PaintRegions(small, view::FirstPixelColours(level), tile);
   }
   return tile;
 }
@@ -261,9 +313,11 @@ view::PICTURE DrawSheet(const std::string& imagePath, const std::string& listPat
   view::ResizeImage(input, tileWidth, tileHeight, resized);
   view::ToColourPicture(resized, tiles[0].mPicture);
   tiles[0].mLabel = view::LevelLabel(0, input.Width() * input.Height());
+  std::vector<float> saliency;
+  if (style == tiles_saliency) saliency = CountSaliency(LoadLevels(levels)).Pixels();
   for (std::size_t i = 0; i < levels.size(); ++i) {
     const SEGMENTATION level = companion::LoadSegments(levels[i]);
-    tiles[i + 1].mPicture = LevelTile(input, level, style, tileWidth, tileHeight);
+    tiles[i + 1].mPicture = LevelTile(input, level, style, tileWidth, tileHeight, saliency);
     tiles[i + 1].mLabel = view::LevelLabel(static_cast<std::int32_t>(i + 1), view::CountRegions(level));
   }
   view::PICTURE sheet;
@@ -301,7 +355,16 @@ int Run(const COptions& options) {
     }
     view::DrawBoundaries(regions, picture, options.mBoundaries);
   } else if (options.mMode == "regions") {
-    view::PaintRegions(Enlarged(companion::LoadSegments(files[0]), options.mScale), picture);
+    // Colours from the level as it is, so that every scale shows the same.
+    const SEGMENTATION regions = companion::LoadSegments(files[0]);
+    view::PaintRegions(Enlarged(regions, options.mScale), view::FirstPixelColours(regions), picture);
+  } else if (options.mMode == "ucm") {
+    const view::CSaliencyCounter counter = CountSaliency(LoadLevels(ReadList(files[0])));
+    const std::int64_t width = 2 * std::int64_t(counter.Width()) - 1, height = 2 * std::int64_t(counter.Height()) - 1;
+    if (width * height > INT32_MAX / 3)
+      Refuse("the saliency map would be a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels, more than it can hold");
+    view::SaliencyPicture(counter.Grid(), 2 * counter.Width() - 1, 2 * counter.Height() - 1, picture);
   } else {
     picture = DrawSheet(files[0], files[1], options.mTiles);
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/LetterRegions.h"
+
 #include "support/ImageChecks.h"
 
 namespace {
@@ -14,14 +16,7 @@ using testsupport::Samples;
 using view::CRgb;
 using view::PICTURE;
 
-/// A segmentation drawn as rows of letters, one region per letter (its
-/// index is the letter's code).
-SEGMENTATION Regions(const std::vector<std::string>& rows) {
-  SEGMENTATION grid(static_cast<std::int32_t>(rows[0].size()), static_cast<std::int32_t>(rows.size()));
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x) grid(std::int32_t(x), std::int32_t(y)) = rows[y][x];
-  return grid;
-}
+const auto Regions = testsupport::LetterRegions;
 
 CRgb PixelOf(const PICTURE& picture, int x, int y) {
   const unsigned char* p = picture.Data() + (y * picture.Width() + x) * 3;
@@ -120,10 +115,11 @@ TEST(SegmentationPictureTest, ThickerBoundariesGrowFromTheBoundaryPixels) {
 TEST(SegmentationPictureTest, RegionsInTheirOwnOrTheirMeanColours) {
   const SEGMENTATION regions = Regions({"ab", "bb"});
   PICTURE picture;
+  // Coloured by their first pixels: a by pixel 0, b by pixel 1.
   view::PaintRegions(regions, picture);
-  EXPECT_EQ(PixelOf(picture, 0, 0), view::RegionColour('a'));
-  EXPECT_EQ(PixelOf(picture, 1, 1), view::RegionColour('b'));
-  EXPECT_EQ(PixelOf(picture, 1, 0), view::RegionColour('b'));
+  EXPECT_EQ(PixelOf(picture, 0, 0), view::RegionColour(0));
+  EXPECT_EQ(PixelOf(picture, 1, 1), view::RegionColour(1));
+  EXPECT_EQ(PixelOf(picture, 1, 0), view::RegionColour(1));
 
   // Region b holds (10,20,30), (11,20,30), (11,21,31): means 32/3 = 10.67,
   // 61/3 = 20.33, 91/3 = 30.33 round to 11, 20, 30.
@@ -143,6 +139,23 @@ TEST(SegmentationPictureTest, RegionsInTheirOwnOrTheirMeanColours) {
   view::PaintRegions(regions, partial, picture);
   EXPECT_EQ(PixelOf(picture, 0, 0), (CRgb{7, 8, 9}));
   EXPECT_EQ(PixelOf(picture, 1, 1), view::RegionColour('b'));
+}
+
+// Level by level, whatever the indexes: the region that holds pixel 0 and
+// the one that holds pixel 2 keep their colours as others merge into them.
+//   level 1  a a b      level 2  x x y
+//            c d b               x x y
+//            c d d               x y y
+TEST(SegmentationPictureTest, ARegionKeepsItsColourAsOthersMergeIntoIt) {
+  const view::REGION_COLOURS below = view::FirstPixelColours(Regions({"aab", "cdb", "cdd"}));
+  const view::REGION_COLOURS above = view::FirstPixelColours(Regions({"xxy", "xxy", "xyy"}));
+  EXPECT_EQ(below.at('a'), view::RegionColour(0));
+  EXPECT_EQ(below.at('b'), view::RegionColour(2));
+  EXPECT_EQ(below.at('c'), view::RegionColour(3));
+  EXPECT_EQ(below.at('d'), view::RegionColour(4));
+  EXPECT_EQ(above.size(), 2u);
+  EXPECT_EQ(above.at('x'), below.at('a'));
+  EXPECT_EQ(above.at('y'), below.at('b'));
 }
 
 TEST(ResizeTest, SpansRepeatWhenEnlargingAndCoverWhenShrinking) {
