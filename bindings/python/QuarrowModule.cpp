@@ -18,6 +18,7 @@
 #include "MST/MST_ContractionLoop.h"
 #include "MST/MST_LevelArrays.h"
 #include "MST/MST_RepeatableRandom.h"
+#include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
 #include "common/Parallel.h"
@@ -153,6 +154,13 @@ PYBIND11_MODULE(_native, module) {
   module.def("build", &Build, py::arg("image"), py::arg("k"), py::arg("strategy"), py::arg("steps"),
              py::arg("sigma"), py::arg("min_size"),
              "Builds a pyramid: (face numbers, labels, region counts, level images).");
+  module.def(
+      "step_command_warnings",
+      [](const std::string& steps) {
+        if (steps.find('\0') != std::string::npos) throw py::value_error("steps must not hold a NUL character");
+        return StepCommandWarnings(steps.c_str());
+      },
+      py::arg("steps"), "What a build would silently do with a step command string, one line each.");
   module.def("set_thread_count", &quarrow::SetThreadCount, py::arg("count"),
              "The threads of the builds that follow; 0 for the default.");
   module.def("read_image", &ReadImage, py::arg("path"), "An image file as the command line reads it.");

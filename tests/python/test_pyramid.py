@@ -13,6 +13,7 @@ import tempfile
 import threading
 import time
 import unittest
+import warnings
 
 import numpy as np
 
@@ -70,7 +71,9 @@ class SameAsTheProgramTest(unittest.TestCase):
                 os.mkdir(folder)
                 files, level_images = run_program(folder, sample(name), arguments)
                 image = quarrow.read_image(sample(name))
-                p = quarrow.pyramid(image, **keywords)
+                with warnings.catch_warnings():  # the step string with a part ignored
+                    warnings.simplefilter("ignore")
+                    p = quarrow.pyramid(image, **keywords)
 
                 self.assertEqual(p.level_count, len(files))
                 height, width = image.shape[:2]
@@ -86,6 +89,9 @@ class SameAsTheProgramTest(unittest.TestCase):
                                                   "level image %d" % level)
                 self.assertEqual(p.region_counts[0], height * width)
                 np.testing.assert_array_equal(p.labels[0].ravel(), np.arange(height * width))
+                base_faces = np.arange(1, height * width + 1)
+                base_faces[0] = 0  # face 1 is the background
+                np.testing.assert_array_equal(p.raw_labels(0).ravel(), base_faces)
 
     def test_other_threads_and_thread_counts_change_nothing(self):
         # A random step string draws numbers: builds on four threads at once,
@@ -156,6 +162,24 @@ class ArgumentsTest(unittest.TestCase):
                 with self.assertRaises(error) as caught:
                     quarrow.pyramid(value, **keywords)
                 self.assertTrue(str(caught.exception))
+
+    def test_what_the_command_line_warns_about_is_a_warning(self):
+        cases = [
+            ("bc", []),
+            ("bcx", ["'x' is not a step command"]),
+            ("r2bc", ["above 1 counts as 1 and rejects every candidate edge",
+                      "no level was built: every candidate edge was rejected"]),
+        ]
+        for steps, expected in cases:
+            with self.subTest(steps=steps):
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    p = quarrow.pyramid(self.image, steps=steps)
+                self.assertEqual(len(caught), len(expected), [str(w.message) for w in caught])
+                for warning, text in zip(caught, expected):
+                    self.assertIs(warning.category, UserWarning)
+                    self.assertIn(text, str(warning.message))
+                self.assertEqual(p.level_count == 1, steps == "r2bc")
 
     def test_smoothing_and_minimum_size_take_effect(self):
         plain = quarrow.pyramid(self.image)

@@ -12,6 +12,7 @@ numpy only and work without the native part of the package.
 """
 
 import operator
+import warnings
 
 import numpy as np
 
@@ -61,7 +62,9 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0):
 
     Returns a ``Pyramid``. The interpreter lock is released while it builds,
     so that builds on several threads run at the same time. Raises
-    TypeError or ValueError for arguments it cannot take."""
+    TypeError or ValueError for arguments it cannot take. Warns (a
+    UserWarning, as the command line warns) about step commands that are
+    ignored or cannot be meant, and when no level was built above the base."""
     native = _require_native()
     if not isinstance(image, np.ndarray):
         raise TypeError("image must be a numpy array, not %s" % type(image).__name__)
@@ -85,9 +88,13 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0):
         raise ValueError("sigma must be from 0 to 100, not %r" % (sigma,))
     min_size = _integer(min_size, "min_size", 0, 2**31 - 1)
 
+    for warning in native.step_command_warnings(steps):
+        warnings.warn(warning, stacklevel=2)
     strategy = {"mis": native.MIS, "mies": native.MIES, "d3p": native.D3P}[reduction]
     faces, labels, counts, images = native.build(np.ascontiguousarray(image), k, strategy, steps,
                                                  float(sigma), min_size)
+    if len(counts) == 1:
+        warnings.warn("no level was built: every candidate edge was rejected", stacklevel=2)
     return Pyramid(labels, raw_labels=faces, mean_images=images, region_counts=counts)
 
 

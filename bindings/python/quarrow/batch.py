@@ -37,6 +37,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 
 import numpy as np
 
@@ -60,7 +61,9 @@ def segment(image, parameters):
     """The worker's part: the face numbers of every level above the base and
     the time the build took (in seconds)."""
     start = time.perf_counter()
-    p = quarrow.pyramid(image, **parameters)
+    with warnings.catch_warnings():  # the runner told them once
+        warnings.simplefilter("ignore")
+        p = quarrow.pyramid(image, **parameters)
     seconds = time.perf_counter() - start
     return {"levels": np.stack([p.raw_labels(level) for level in range(1, p.level_count)]),
             "region_counts": p.region_counts[1:].tolist(), "seconds": seconds}
@@ -365,9 +368,13 @@ def run(options):
     parameters = {"k": options.k, "reduction": options.reduction, "steps": options.steps,
                   "sigma": options.sigma, "min_size": options.min_size}
     try:  # the arguments are checked once here, not once per image
-        quarrow.pyramid(np.zeros((2, 2), np.uint8), **parameters)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            quarrow.pyramid(np.zeros((2, 2), np.uint8), **parameters)
     except (TypeError, ValueError) as error:
         raise UsageError(str(error))
+    for warning in quarrow._native.step_command_warnings(options.steps):
+        print("quarrow.batch: %s" % warning, file=sys.stderr)
 
     # Partial results of an interrupted run go first.
     for n in os.listdir(out):

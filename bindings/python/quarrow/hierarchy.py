@@ -103,7 +103,8 @@ class Pyramid:
     def raw_labels(self, level):
         """Level ``level`` with the region indexes of its source: for a built
         pyramid the face numbers that the run's ``.bsi`` files hold (level 0:
-        pixel p is face p, pixel 0 face 0, face 1 being the background)."""
+        face 0 for pixel 0, face p + 1 for pixel p above 0 in row-major order,
+        face 1 being the background)."""
         return self._raw[self._level(level)]
 
     def level_for_regions(self, n):
