@@ -230,12 +230,16 @@ class Evaluator:
 
 
 def find_evaluator(given):
+    """quarrow-eval: the one given, the one of the build tree or the install
+    prefix that this package belongs to, else the one on PATH."""
     if given:
         return given
     here = os.path.dirname(os.path.abspath(__file__))
-    beside = os.path.normpath(os.path.join(here, "..", "..", "quarrow-eval"))  # <build>/python/quarrow
-    if os.access(beside, os.X_OK):
-        return beside
+    for beside in (os.path.join(here, "..", "..", "quarrow-eval"),  # <build>/python/quarrow
+                   os.path.join(here, "..", "..", "..", "..", "bin", "quarrow-eval")):  # <prefix>/lib/python3.X/*/quarrow
+        beside = os.path.normpath(beside)
+        if os.path.isfile(beside) and os.access(beside, os.X_OK):
+            return beside
     found = shutil.which("quarrow-eval")
     if not found:
         raise UsageError("quarrow-eval not found: give it with --eval-program")
