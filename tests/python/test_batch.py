@@ -1,6 +1,7 @@
 """The dataset runner on a local cluster of two workers: four images, one of
 them broken, with ground truths for one; run twice, the second run finds
-everything done. Needs the package of a build tree on the path, the program
+everything done; and one image on a running cluster named by its
+scheduler's address. Needs the package of a build tree on the path, the program
 in QUARROW_BINARY and quarrow-eval in QUARROW_EVAL_BINARY."""
 
 import csv
@@ -123,6 +124,24 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(second.returncode, 1, second.stderr)
         self.assertIn("4 images, 0 to do, 4 done before", second.stderr)
         self.assertEqual(snapshot(self.out), before)
+
+    def test_a_running_cluster_given_by_its_scheduler_does_the_work(self):
+        import logging
+        from dask.distributed import Client, LocalCluster
+        # A cluster of this process's own: the work it gets shows in its log.
+        with LocalCluster(n_workers=1, processes=False, protocol="tcp://", dashboard_address=None,
+                          silence_logs=logging.ERROR) as cluster, Client(cluster) as client:
+            done = subprocess.run([sys.executable, "-m", "quarrow.batch", os.path.join(self.images, GOOD[0]),
+                                   "--out", self.out, "--scheduler", cluster.scheduler_address],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True,
+                                  timeout=300)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            keys = client.run_on_scheduler(
+                lambda dask_scheduler: [str(entry[0]) for entry in dask_scheduler.transition_log])
+        self.assertTrue(any(key.startswith("segment-") for key in keys), keys)
+        self.assertEqual(sorted(os.listdir(self.out)), ["coffee_60x40", "summary.csv"])
+        self.assertEqual(set(self.program_files(GOOD[0])),
+                         {n for n in os.listdir(os.path.join(self.out, "coffee_60x40")) if n.endswith(".bsi")})
 
 
 if __name__ == "__main__":
