@@ -215,6 +215,16 @@ class ArgumentsTest(unittest.TestCase):
         watcher.join()
         self.assertLess(longest[0], duration / 2)
 
+    def test_a_build_writes_no_file(self):
+        folder = tempfile.mkdtemp(prefix="quarrow-nofile-")
+        try:
+            script = ("import quarrow; quarrow.pyramid(quarrow.read_image(%r), steps='r0.2bc')"
+                      % sample("clock_64x48.pgm"))
+            subprocess.run([sys.executable, "-B", "-c", script], cwd=folder, check=True)
+            self.assertEqual(os.listdir(folder), [])
+        finally:
+            shutil.rmtree(folder)
+
     def test_unreadable_files_raise_value_error(self):
         folder = tempfile.mkdtemp(prefix="quarrow-read-")
         try:
