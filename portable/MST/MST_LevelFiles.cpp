@@ -1,5 +1,7 @@
 #include "MST/MST_LevelFiles.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 
 #include "MST/MST_EdgeSelection.h"
@@ -28,6 +30,12 @@ CLevelChoice SegmentIndexFilesOnly() {
 
 /// Pixels per part of the loops over the image.
 const std::int64_t kPixelGrain = 1 << 15;
+
+/// The size of a file just written; 0 when it cannot be found.
+std::uint64_t FileBytes(const char* name) {
+  struct stat status;
+  return ::stat(name, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
 
 }  // namespace
 
@@ -156,12 +164,14 @@ void CLevelFiles::Handle(CLevel& level, bool isTop) {
   });
   const bool chosen = mChoice.ChoosesByNumber(level.mNumber) || (mChoice.AlsoChoosesTop() && isTop);
   std::vector<std::string> reports;
-  if (chosen && mChoice.mSegmentIndexFiles) reports = WriteSegmentIndexFile(level.mNumber);
+  std::uint64_t bytes = 0;
+  if (chosen && mChoice.mSegmentIndexFiles) reports = WriteSegmentIndexFile(level.mNumber, bytes);
   level.mLines->Complete(level.mTicket, reports);
-  if (chosen && mChoice.mImages) WriteImage(level.mNumber, level.mColours);
+  if (chosen && mChoice.mImages) WriteImage(level.mNumber, level.mColours, bytes);
+  if (mOnWritten) mOnWritten(level.mNumber, bytes);
 }
 
-std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number) {
+std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number, std::uint64_t& bytes) {
   std::vector<std::string> reports;
   char name[kFileNameBufferSize];
   const bool named = FormatSegmentIndexFileName(mPattern.c_str(), number, name);
@@ -171,7 +181,10 @@ std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number)
                                                        segmentation::CImageSegmentationIndexFile::bsi_format)) {
     reports.push_back(std::string("Could not write segment index file ") + name + "!");
     mSegmentIndexFilesWritten = false;
-  } else if (!AddSegmentIndexFile_toIndexFilesList(name, mPattern.c_str())) {
+    return reports;
+  }
+  if (mOnWritten) bytes += FileBytes(name);
+  if (!AddSegmentIndexFile_toIndexFilesList(name, mPattern.c_str())) {
     char listName[kFileNameBufferSize];
     FormatListFileName(mPattern.c_str(), listName);
     reports.push_back(std::string("Could not add ") + WithoutDirectory(name) + " to the list file " + listName + "!");
@@ -180,7 +193,7 @@ std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number)
   return reports;
 }
 
-void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colours) {
+void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colours, std::uint64_t& bytes) {
   unsigned char* const image = mImage.Data();
   const INDEX* const allLabels = mLabels.data();
   const INDEX* const colourOf = colours.data();
@@ -208,5 +221,7 @@ void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colo
                             "!");
   } else if (!image::SaveImage(name, mImage)) {
     mImageReports.push_back(std::string("Could not write level image ") + name + "!");
+  } else if (mOnWritten) {
+    bytes += FileBytes(name);
   }
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,6 +62,12 @@ class CLevelFiles {
   /// The level sink that writes through this object, which must outlive the build.
   CLevelSink Sink();
 
+  /// Called once for every level, in level order, after its chosen files
+  /// were written (or were found not to be wanted), on the thread that wrote
+  /// them, with the bytes of the files written whole. Set before the build.
+  typedef std::function<void(std::int32_t level, std::uint64_t bytes)> LEVEL_WRITTEN;
+  void OnLevelWritten(LEVEL_WRITTEN observer) { mOnWritten = std::move(observer); }
+
   /// After the build: the lines of the level images that could not be
   /// written, in level order.
   const std::vector<std::string>& ImageReports() const { return mImageReports; }
@@ -90,9 +97,11 @@ class CLevelFiles {
   void WriterLoop();
   /// Brings the pixels' regions up to `level` and writes its chosen files.
   void Handle(CLevel& level, bool isTop);
-  /// Writes the segment-index file and the list line of the labels; returns the report lines.
-  std::vector<std::string> WriteSegmentIndexFile(std::int32_t number);
-  void WriteImage(std::int32_t number, const std::vector<INDEX>& colours);
+  /// Writes the segment-index file and the list line of the labels; returns
+  /// the report lines, and adds the file's bytes when it was written.
+  std::vector<std::string> WriteSegmentIndexFile(std::int32_t number, std::uint64_t& bytes);
+  /// Paints and writes the level image; adds its bytes when it was written.
+  void WriteImage(std::int32_t number, const std::vector<INDEX>& colours, std::uint64_t& bytes);
 
   image::TImage<unsigned char> mImage;  // painted anew for every level image
 
@@ -102,6 +111,7 @@ class CLevelFiles {
   long mBytesPerPixel;
   CLevelChoice mChoice;
   int mThreads;
+  LEVEL_WRITTEN mOnWritten;
 
   std::vector<INDEX> mLabels;  // the region of every pixel, row by row, at the last level handled
   long mLevelsSeen = 0;        // levels taken by OnLevel (on the build's thread)

@@ -44,6 +44,9 @@ struct CRunParameters {
   // run as the argument grammar above describes it.
   /// No banner, parameter or progress lines; report lines go to standard error.
   bool mQuiet = false;
+  /// A progress bar on standard error (which must be a terminal); the
+  /// program's entry sets it, never the command line alone.
+  bool mProgressBar = false;
   /// Which level images and segment-index files are written.
   CLevelChoice mLevelFiles;
   /// Worker threads: 0 for the default (QUARROW_THREADS, else the hardware's).

@@ -1,20 +1,64 @@
 #include "_programs/RunDriver.h"
 
+#include <unistd.h>
+
 #include "MST/MST_segm_file_io.h"
 #include "common/Index.h"
 #include "common/Parallel.h"
 #include "common/QuotedName.h"
 #include "common/Stopwatch.h"
+#include "_programs/ProgressBar.h"
 #include "image/GaussianSmoothing.h"
 #include "image/image.h"
 
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <string>
 
 static_assert(int(reduction_mis) == int(MIS) && int(reduction_mies) == int(MIES) &&
                   int(reduction_d3p) == int(D3P),
               "the command line's reduction choice must name the same strategies");
+
+namespace {
+
+/// Standard output through the progress bar's lines while it lives, when
+/// both go to the same terminal.
+class CStdoutThroughBar {
+ public:
+  explicit CStdoutThroughBar(CProgressBar* bar) {
+    if (bar && ::isatty(STDOUT_FILENO)) mSaved = std::cout.rdbuf(bar->Lines(std::cout.rdbuf()));
+  }
+  ~CStdoutThroughBar() {
+    if (mSaved) std::cout.rdbuf(mSaved);
+  }
+  CStdoutThroughBar(const CStdoutThroughBar&) = delete;
+  CStdoutThroughBar& operator=(const CStdoutThroughBar&) = delete;
+
+ private:
+  std::streambuf* mSaved = nullptr;
+};
+
+/// The sink that tells the bar of every level built before `files` takes
+/// it, and of the build's end.
+CLevelSink SinkThroughBar(CLevelFiles& files, CProgressBar* bar) {
+  CLevelSink sink = files.Sink();
+  if (!bar) return sink;
+  files.OnLevelWritten([bar](std::int32_t, std::uint64_t bytes) { bar->LevelWritten(bytes); });
+  CLevelSink told;
+  told.mOnLevel = [sink, bar](const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket) {
+    // The background face is not a region.
+    bar->LevelBuilt(static_cast<std::int32_t>(pyramid.LevelCount() - 1), pyramid.GetTopMap().FaceCount() - 1);
+    sink.mOnLevel(pyramid, lines, ticket);
+  };
+  told.mOnBuilt = [sink, bar](const PYRAMID& pyramid, CBuildLines& lines) {
+    bar->BuildEnded();
+    sink.mOnBuilt(pyramid, lines);
+  };
+  return told;
+}
+
+}  // namespace
 
 bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcome) {
   std::ostream* progress = parameters.mQuiet ? nullptr : &std::cout;
@@ -56,6 +100,11 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   // With worker threads, processor time summed over them would overstate
   // the time a step takes: the figures are wall-clock seconds then.
   const CStopwatch clock(threads > 1);
+  // Declared before the files, so that it outlives their writer.
+  std::unique_ptr<CProgressBar> bar;
+  if (parameters.mProgressBar)
+    bar.reset(new CProgressBar(stderr, std::int64_t(inputImage.Width()) * inputImage.Height()));
+  const CStdoutThroughBar stdoutThroughBar(bar.get());
   CLevelFiles files(parameters.mOutputPattern, inputImage.Width(), inputImage.Height(),
                     inputImage.PixelDimension(), parameters.mLevelFiles, threads);
   PYRAMID pyramid;
@@ -70,7 +119,7 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(parameters.mStrategy);
     context.mStepCommands = parameters.mStepCommands.c_str();
     context.mLines = &lines;
-    context.mSink = files.Sink();
+    context.mSink = SinkThroughBar(files, bar.get());
     context.mWallClockTimes = threads > 1;
     // The run reads the levels below the top only for their regions.
     built = BuildSegmentationPyramid(inputImage.Width(), inputImage.Height(), inputImage.PixelDimension(),

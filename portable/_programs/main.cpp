@@ -7,6 +7,8 @@
 #include "_programs/ProgramVersion.h"
 #include "_programs/RunDriver.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
-  const CCommandLine commandLine = ParseCommandLine(argc, argv);
+  CCommandLine commandLine = ParseCommandLine(argc, argv);
   switch (commandLine.mRequest) {
     case request_help:
       PrintHelp(std::cout);
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     case request_run:
       break;
   }
+  // Long runs show a bar on a terminal, never in a file or a pipe.
+  commandLine.mParameters.mProgressBar = !commandLine.mParameters.mQuiet && ::isatty(STDERR_FILENO);
   const CRunParameters& parameters = commandLine.mParameters;
   // A quiet run prints nothing on standard output; what it has to say about
   // a failure goes to standard error.
