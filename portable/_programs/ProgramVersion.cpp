@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include <jpeglib.h>
+#include <oneapi/tbb/version.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -42,4 +43,5 @@ void PrintVersion(std::ostream& out, const char* program) {
   out << "libpng " << png_get_libpng_ver(nullptr) << '\n';
   PrintJpeg(out);
   out << "zlib " << zlibVersion() << '\n';
+  out << "oneTBB " << TBB_runtime_version() << '\n';
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <oneapi/tbb/version.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -255,7 +256,8 @@ TEST(LeadingOptionRefusalCliTest, OneLineOnStandardErrorAndNothingElse) {
 std::vector<std::string> LibraryLines() {
   char jpeg[64];
   std::snprintf(jpeg, sizeof jpeg, "(libjpeg API %d.%d)", JPEG_LIB_VERSION / 10, JPEG_LIB_VERSION % 10);
-  return {std::string("libpng ") + PNG_LIBPNG_VER_STRING, jpeg, std::string("zlib ") + ZLIB_VERSION};
+  return {std::string("libpng ") + PNG_LIBPNG_VER_STRING, jpeg, std::string("zlib ") + ZLIB_VERSION,
+          std::string("oneTBB ") + TBB_VERSION_STRING};
 }
 
 TEST(HelpAndVersionCliTest, EachProgramPrintsThemOnStandardOutput) {
@@ -276,7 +278,7 @@ TEST(HelpAndVersionCliTest, EachProgramPrintsThemOnStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     const std::vector<std::string> lines = Lines(version.out);
-    ASSERT_EQ(lines.size(), 5u) << version.out;
+    ASSERT_EQ(lines.size(), 6u) << version.out;
     EXPECT_EQ(lines[0], program.name + " 1.0");
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("CImg [0-9]+\\.[0-9]\\.[0-9]"))) << lines[1];
     EXPECT_EQ(lines[2], LibraryLines()[0]);
@@ -285,6 +287,7 @@ TEST(HelpAndVersionCliTest, EachProgramPrintsThemOnStandardOutput) {
                                                                          "\\$&"))))
         << lines[3];
     EXPECT_EQ(lines[4], LibraryLines()[2]);
+    EXPECT_EQ(lines[5], LibraryLines()[3]);
 
     const CRun help = RunProgram(program.binary, dir, {"--help"});
     EXPECT_EQ(help.status, 0);
