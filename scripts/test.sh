@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quarrow twice (release, and with the address
 # and undefined-behaviour sanitizers), runs the whole test suite in both, and
-# segments the bundled samples with the sanitizer build. Every step runs even
-# when an earlier one failed; the status is 1 if any did.
+# segments the bundled samples with the sanitizer build, then tries the
+# README's quick start in a fresh clone (tests/quick_start.sh). Every step
+# runs even when an earlier one failed; the status is 1 if any did.
+#
+# With --configure-only, the two trees are configured and checked to hold
+# every kind of test, and nothing is built or run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+configure_only=0
+case "${1:-}" in
+  "") ;;
+  --configure-only) configure_only=1 ;;
+  *) echo "usage: scripts/test.sh [--configure-only]" >&2; exit 2 ;;
+esac
 "$root/scripts/install-deps.sh"
 
 failed=0
+
+tree() {
+  if [ "$configure_only" -eq 1 ]; then
+    cmake -S "$root" -B "$root/$1" "${@:2}" > /dev/null
+  else
+    "$root/scripts/build.sh" "$@"
+  fi
+}
 
 # Every option is set on each configure: a tree configured before by another
 # script (scripts/demo.sh builds build/ without tests) keeps its cached
@@ -16,13 +34,13 @@ failed=0
 # briefly (bench-smoke), so that they keep compiling and running.
 # The Python package is built in the release tree only: no ordinary
 # interpreter loads a module built with the sanitizers.
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=ON \
+tree build -DCMAKE_BUILD_TYPE=Release -DQUARROW_BUILD_TESTS=ON \
   -DQUARROW_BUILD_BENCH=ON -DQUARROW_SANITIZE=OFF -DQUARROW_BUILD_PYTHON=ON
-"$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARROW_BUILD_TESTS=ON \
+tree build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARROW_BUILD_TESTS=ON \
   -DQUARROW_BUILD_BENCH=OFF -DQUARROW_SANITIZE=ON -DQUARROW_BUILD_PYTHON=OFF
 
 # A tree whose suite lacks one of its kinds would pass with what is left.
-kinds_build="unit cli python python-module python-batch"
+kinds_build="unit cli python python-module python-batch bench-smoke"
 kinds_build_asan="unit cli python"
 for tree in build build-asan; do
   kinds=kinds_${tree//-/_}
@@ -33,6 +51,7 @@ for tree in build build-asan; do
     fi
   done
 done
+[ "$configure_only" -eq 0 ] || exit "$failed"
 (cd "$root/build" && ctest --output-on-failure) || failed=1
 (cd "$root/build-asan" && ctest --output-on-failure) || failed=1
 
@@ -80,5 +99,7 @@ for sample in "$root"/samples/*.pgm "$root"/samples/*.ppm; do
 done
 echo "Sanitizer runs on the samples: $((sample_runs - sample_failures)) passed, $sample_failures failed"
 [ "$sample_failures" -eq 0 ] || failed=1
+
+bash "$root/tests/quick_start.sh" || failed=1
 
 exit "$failed"
