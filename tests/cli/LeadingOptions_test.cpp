@@ -42,21 +42,6 @@ struct COutcome {
   FILES files;
 };
 
-std::string MaskedTimes(const std::string& out) {
-  std::string masked;
-  for (const std::string& line : Lines(out)) {
-    runfixtures::CLevelLine level;
-    if (runfixtures::ParseLevelLine(line, level))
-      masked += level.Masked();
-    else if (std::regex_match(line, std::regex(" Total time:  [0-9.e+-]+s ")))
-      masked += " Total time:  <t>s ";
-    else
-      masked += line;
-    masked += "\n";
-  }
-  return masked;
-}
-
 /// Runs quarrow on the grey sample camera_48x48.pgm (twenty levels and more)
 /// with the pattern out_%02d.ppm: `leading` before the input, `trailing`
 /// after the pattern.
@@ -68,7 +53,7 @@ COutcome RunCamera(const std::vector<std::string>& leading, const std::vector<st
   args.push_back("out_%02d.ppm");
   args.insert(args.end(), trailing.begin(), trailing.end());
   const CRun run = RunQuarrow(dir, args);
-  COutcome outcome{run.status, MaskedTimes(run.out), run.err, {}};
+  COutcome outcome{run.status, runfixtures::MaskedTimes(run.out), run.err, {}};
   for (const std::string& name : dir.Names()) outcome.files[name] = ReadFile(dir.File(name));
   return outcome;
 }

@@ -54,22 +54,6 @@ CTerminalRun RunOnTerminal(const CTempDir& dir, const std::vector<std::string>& 
   return result;
 }
 
-/// Standard output with the times masked, line by line.
-std::string Masked(const std::string& out) {
-  std::string masked;
-  for (const std::string& line : Lines(out)) {
-    runfixtures::CLevelLine level;
-    if (runfixtures::ParseLevelLine(line, level))
-      masked += level.Masked();
-    else if (std::regex_match(line, std::regex(" Total time:  [0-9.e+-]+s ")))
-      masked += " Total time:  <t>s ";
-    else
-      masked += line;
-    masked += "\n";
-  }
-  return masked;
-}
-
 // One drawing of the bar, from the start of the line to the clearing of
 // what an earlier, longer one left, and the erasing at the end.
 const std::regex kBar("\r(quarrow \\[[#-]{20}\\] [^\r\x1b]*)\x1b\\[K");
@@ -83,7 +67,7 @@ class ProgressBarCliTest : public ::testing::Test {
     const CRun plain = cli_test::RunQuarrow(mPlainDir, SampleRun({}));
     ASSERT_EQ(plain.status, 0);
     ASSERT_EQ(plain.err, "");
-    mPlainOut = Masked(plain.out);
+    mPlainOut = runfixtures::MaskedTimes(plain.out);
   }
   CTempDir mDir, mPlainDir;
   std::string mPlainOut;  // standard output of the run without a terminal
@@ -92,7 +76,7 @@ class ProgressBarCliTest : public ::testing::Test {
 TEST_F(ProgressBarCliTest, DrawnOnTheTerminalAndErasedWhileStandardOutputGoesToAFile) {
   const CTerminalRun run = RunOnTerminal(mDir, SampleRun({}), true);
   ASSERT_EQ(run.status, 0) << run.terminal;
-  EXPECT_EQ(Masked(run.out), mPlainOut);
+  EXPECT_EQ(runfixtures::MaskedTimes(run.out), mPlainOut);
   EXPECT_EQ(mDir.Names(), mPlainDir.Names());
 
   // Nothing but drawings of the bar, ending with the erasing.
@@ -122,7 +106,7 @@ TEST_F(ProgressBarCliTest, StandardOutputOnTheSameTerminalIsNeverDrawnOver) {
   std::string::size_type at;
   while ((at = shown.find(kErase)) != std::string::npos) shown.erase(at, kErase.size());
   shown = std::regex_replace(shown, std::regex("\r\n"), "\n");
-  EXPECT_EQ(Masked(shown), mPlainOut);
+  EXPECT_EQ(runfixtures::MaskedTimes(shown), mPlainOut);
   EXPECT_NE(run.terminal.find("\rquarrow ["), std::string::npos);
 }
 

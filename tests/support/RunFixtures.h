@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/Files.h"
 
 namespace runfixtures {
 
@@ -122,6 +123,24 @@ inline bool ParseLevelLine(const std::string& line, CLevelLine& parsed) {
   parsed.label = m[2];
   parsed.facesLeft = std::stol(m[3]);
   return true;
+}
+
+/// A run's standard output with the times masked: the progress lines as
+/// CLevelLine::Masked gives them and the total time as "<t>s", line by line.
+inline std::string MaskedTimes(const std::string& out) {
+  static const std::regex totalTime(" Total time:  [0-9.e+-]+s ");
+  std::string masked;
+  for (const std::string& line : testsupport::Lines(out)) {
+    CLevelLine level;
+    if (ParseLevelLine(line, level))
+      masked += level.Masked();
+    else if (std::regex_match(line, totalTime))
+      masked += " Total time:  <t>s ";
+    else
+      masked += line;
+    masked += "\n";
+  }
+  return masked;
 }
 
 }  // namespace runfixtures
