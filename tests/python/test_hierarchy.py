@@ -96,6 +96,7 @@ class HandWorkedPyramidTest(unittest.TestCase):
             (TypeError, lambda: p.boundaries(True)),
             (ValueError, lambda: p.saliency(size="half")),
             (TypeError, lambda: p.level_for_regions("3")),
+            (ValueError, lambda: p.level_for_regions(float("nan"))),
             (ValueError, lambda: quarrow.Pyramid(np.zeros((2, 2)))),
             (TypeError, lambda: quarrow.Pyramid(np.zeros((1, 2, 2)))),
         ]:

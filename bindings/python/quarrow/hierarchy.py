@@ -112,6 +112,8 @@ class Pyramid:
         close, the finer level (the lower number)."""
         if isinstance(n, bool) or np.asarray(n).dtype.kind not in "iuf" or np.asarray(n).ndim != 0:
             raise TypeError("n must be a number, not %r" % (n,))
+        if np.isnan(n):
+            raise ValueError("n must be a number, not nan")
         distance = np.abs(self.region_counts.astype(np.float64) - float(n))
         return int(np.argmin(distance))  # the first of equal minima
 
