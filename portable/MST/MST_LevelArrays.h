@@ -14,8 +14,8 @@
 /// 0 .. LevelCount() - 1 (level 0 the base, one region per pixel):
 /// - FaceNumbers(L) and Labels(L) hold one entry per pixel, row-major;
 /// - FaceNumbers(L) are the face numbers of the level's map, as the level's
-///   segment-index file holds them; at level 0 pixel p has face p, or 0 for
-///   pixel 0 (face 1 is the background);
+///   segment-index file holds them; at level 0 pixel p has face p + 1, or 0
+///   for pixel 0 (face 1 is the background);
 /// - Labels(L) number the same regions 0 .. RegionCount(L) - 1 in the order
 ///   in which row-major order first meets them, so pixel 0 has label 0;
 /// - Image(L) is the level image, every pixel in its region's mean colour,
