@@ -471,6 +471,17 @@ std::string SmallSavedImage(const CFolder& folder, const std::string& name) {
   return bytes;
 }
 
+/// A 1 by 1 colour PNG with alpha whose one pixel is fully transparent.
+std::string TransparentPng() {
+  const unsigned char row[] = {0, 10, 20, 30, 0};  // filter type 0, then R, G, B, alpha
+  unsigned char packed[64];
+  uLongf packedSize = sizeof packed;
+  if (compress(packed, &packedSize, row, sizeof row) != Z_OK) return "";
+  const std::string header = BigEndian32(1) + BigEndian32(1) + std::string("\x08\x06\0\0\0", 5);
+  return kPngSignature + PngChunk("IHDR", header) +
+         PngChunk("IDAT", std::string(reinterpret_cast<char*>(packed), packedSize)) + PngChunk("IEND", "");
+}
+
 /// A JPEG whose frame header claims width by height pixels; the data that
 /// follows still holds 8 by 8.
 std::string WithJpegSize(std::string jpeg, std::uint16_t width, std::uint16_t height) {
@@ -525,6 +536,8 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       {"truncated.png", png.substr(0, png.size() / 2)},
       {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2)},
       {"anymap-named.png", "P5\n2 2\n255\n" + std::string(4, '\x10')},
+      {"transparent.png", TransparentPng()},
+      {"anymap-named.gif", "P5\n2 2\n255\n" + std::string(4, '\x10')},
       // Found by fuzzing: libjpeg fails after decoding has started.
       {"error-after-decoding-started.jpg",
        ReadFile(std::string(QUARROW_TEST_DATA_DIR) + "/regression/jpeg_loader/error-after-decoding-started.jpg")},
@@ -571,6 +584,9 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       {"truncated.png", "libpng: the file ends early"},
       {"truncated.jpg", "libjpeg: "},
       {"anymap-named.png", "libpng: Not a PNG file"},
+      {"transparent.png", "transparent pixels: pixel (0, 0) is not fully opaque"},
+      {"anymap-named.gif", "the name does not end in .pgm, .ppm, .pnm, .png, .jpg or .jpeg"},
+      {"missing.ppm", "No such file or directory"},
       {"error-after-decoding-started.jpg", "libjpeg: "},
       {"claims-20000-squared.ppm", "truncated pixel data: 8 of 1200000000 bytes for 20000 x 20000 pixels"},
       {"plain-claims-20000-squared.pgm", "truncated pixel data: 6 of at least 799999999 bytes"},
@@ -580,7 +596,8 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       {"maxval-wraps-to-1.pgm", "the maximum value 4294967297 does not fit (at most 65535)"},
       {"maxval-abc.pgm", "the maximum value is not a number"},
   };
-  std::vector<std::string> names = {"folder.ppm", "zeros.pgm", "zeros.png", "random.jpg", "fifo.ppm"};
+  std::vector<std::string> names = {"folder.ppm", "zeros.pgm", "zeros.png",
+                                    "random.jpg", "fifo.ppm",  "missing.ppm"};
   for (const CHostileImage& c : cases) names.push_back(c.name);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
