@@ -362,4 +362,38 @@ TEST(WarningCliTest, ARunThatBuildsNoLevelSaysSoAndSucceeds) {
   EXPECT_EQ(dir.Names().count("out_01.pgm"), 1u);
 }
 
+// --threads takes the place of QUARROW_THREADS for the whole run: a variable
+// that is no thread count is then never read, and so never told of.
+TEST_F(LeadingOptionsCliTest, ThreadsOptionStandsInForTheVariable) {
+  const std::string bad = "QUARROW_THREADS=many";
+  const struct Case {
+    std::vector<std::string> leading;
+    bool variableRead;
+  } cases[] = {
+      {{}, true},
+      {{"--threads=2"}, false},
+      {{"--threads=1", "--quiet"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.leading));
+    CTempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    std::vector<std::string> args = {bad, QUARROW_BINARY};
+    args.insert(args.end(), c.leading.begin(), c.leading.end());
+    args.push_back(runfixtures::SamplePath("camera_48x48.pgm"));
+    args.push_back("out_%02d.ppm");
+    const CRun run = RunProgram("/usr/bin/env", dir, args);
+    EXPECT_EQ(run.status, 0);
+    if (c.variableRead) {
+      EXPECT_TRUE(std::regex_match(
+          run.err, std::regex(bad + " is not a positive thread count; using [0-9]+ threads\n")))
+          << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+    const bool quiet = c.leading.size() > 1;
+    EXPECT_EQ(runfixtures::MaskedTimes(run.out), quiet ? "" : sDefault->out);
+  }
+}
+
 }  // namespace
