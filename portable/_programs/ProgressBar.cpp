@@ -1,5 +1,8 @@
 #include "_programs/ProgressBar.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +11,16 @@ namespace {
 
 constexpr int kCells = 20;
 constexpr double kRedrawSeconds = 0.1;
+/// The width taken when the terminal does not tell its own.
+constexpr int kDefaultColumns = 80;
+
+/// The columns of the terminal behind `terminal`, asked anew each time, as
+/// the window may be resized during a run.
+int TerminalColumns(std::FILE* terminal) {
+  struct winsize size;
+  if (::ioctl(::fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
 
 /// "[#####---------------]" with `filled` of kCells cells filled.
 std::string Cells(int filled) {
@@ -100,9 +113,14 @@ void CProgressBar::Draw(bool now) {
   if (mInLine) return;
   const double seconds = Seconds();
   if (!now && mLastDraw >= 0.0 && seconds - mLastDraw < kRedrawSeconds) return;
-  // "\r" goes back to the start of the line, "\x1b[K" clears what is left
-  // of an earlier, longer text.
-  const std::string line = '\r' + ProgressText(mState) + "\x1b[K";
+  // A text as wide as the terminal would wrap, and "\r" would go back to
+  // the start of its last row only: it is cut one column short. "\r" goes
+  // back to the start of the line, "\x1b[K" clears what is left of an
+  // earlier, longer text.
+  std::string text = ProgressText(mState);
+  const std::size_t columns = static_cast<std::size_t>(TerminalColumns(mTerminal));
+  if (text.size() >= columns) text.resize(columns - 1);
+  const std::string line = '\r' + text + "\x1b[K";
   std::fputs(line.c_str(), mTerminal);
   std::fflush(mTerminal);
   mDrawn = true;

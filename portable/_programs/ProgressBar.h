@@ -4,9 +4,10 @@
 /// A progress bar on a terminal for a long run: while the pyramid is built,
 /// the last level and the regions left, with the files written so far; once
 /// it is built, the level files still to write, their megabytes and the time
-/// left. The bar is one line, redrawn in place at most ten times a second,
-/// and erased when the run ends, so that the terminal keeps only what the
-/// run printed. It is meant for standard error when that is a terminal.
+/// left. The bar is one line, narrower than the terminal (cut short when it
+/// does not fit), redrawn in place at most ten times a second, and erased
+/// when the run ends, so that the terminal keeps only what the run printed.
+/// It is meant for standard error when that is a terminal.
 ///
 /// When standard output goes to the same terminal, its lines must pass
 /// through `Lines()`: the bar is erased before each and drawn again after

@@ -40,8 +40,10 @@ struct CTerminalRun {
   std::string out;
 };
 
-CTerminalRun RunOnTerminal(const CTempDir& dir, const std::vector<std::string>& args, bool stdoutToFile) {
-  std::string command = ShellQuoted(QUARROW_BINARY);
+/// Runs quarrow under script on a terminal of `columns` columns.
+CTerminalRun RunOnTerminal(const CTempDir& dir, const std::vector<std::string>& args, bool stdoutToFile,
+                           int columns = 200) {
+  std::string command = "stty cols " + std::to_string(columns) + " rows 24 && " + ShellQuoted(QUARROW_BINARY);
   for (const std::string& a : args) command += " " + ShellQuoted(a);
   if (stdoutToFile) command += " >.stdout";
   const std::string run = "cd " + ShellQuoted(dir.Path()) + " && script -qec " + ShellQuoted(command) +
@@ -108,6 +110,21 @@ TEST_F(ProgressBarCliTest, StandardOutputOnTheSameTerminalIsNeverDrawnOver) {
   shown = std::regex_replace(shown, std::regex("\r\n"), "\n");
   EXPECT_EQ(runfixtures::MaskedTimes(shown), mPlainOut);
   EXPECT_NE(run.terminal.find("\rquarrow ["), std::string::npos);
+}
+
+TEST_F(ProgressBarCliTest, CutShortOnANarrowTerminal) {
+  // A bar as wide as the terminal would wrap, and the next drawing would
+  // start on its last row and leave the others standing.
+  const CTerminalRun run = RunOnTerminal(mDir, SampleRun({}), true, 40);
+  ASSERT_EQ(run.status, 0) << run.terminal;
+  EXPECT_EQ(runfixtures::MaskedTimes(run.out), mPlainOut);
+  EXPECT_EQ(std::regex_replace(run.terminal, kBar, ""), kErase) << run.terminal;
+  int drawings = 0;
+  for (std::sregex_iterator it(run.terminal.begin(), run.terminal.end(), kBar), end; it != end; ++it) {
+    ++drawings;
+    EXPECT_LE((*it)[1].length(), 39) << (*it)[1];
+  }
+  EXPECT_GE(drawings, 2) << run.terminal;
 }
 
 TEST_F(ProgressBarCliTest, NoBarWithQuiet) {
