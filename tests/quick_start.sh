@@ -9,6 +9,10 @@
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 
+if ! command -v git > /dev/null; then
+  echo "Quick start in a fresh clone: skipped, git is not installed"
+  exit 0
+fi
 if ! git -C "$root" rev-parse --verify -q HEAD > /dev/null 2>&1; then
   echo "Quick start in a fresh clone: skipped, $root is not a git checkout"
   exit 0
