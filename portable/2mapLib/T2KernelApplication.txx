@@ -9,7 +9,7 @@
 namespace t2map_detail {
 
 /// Elements per part of the loops that write the new map's arrays.
-const std::int64_t kElementGrain = 1 << 14;
+const std::int64_t kElementGrain = 1 << 12;
 
 #define QUARROW_KA_TEMPLATE template <class MAP>
 #define QUARROW_KA CKernelApplication<MAP>

@@ -29,7 +29,7 @@ CLevelChoice SegmentIndexFilesOnly() {
 }
 
 /// Pixels per part of the loops over the image.
-const std::int64_t kPixelGrain = 1 << 15;
+const std::int64_t kPixelGrain = 1 << 13;
 
 /// The size of a file just written; 0 when it cannot be found.
 std::uint64_t FileBytes(const char* name) {

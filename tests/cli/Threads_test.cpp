@@ -1,0 +1,117 @@
+// Whole runs of the real program at several thread counts: every file and
+// standard output (times aside) must be the same whatever QUARROW_THREADS
+// says. The samples are large enough for the loops over pixels and map
+// elements to be split into parts.
+
+#include "cli/CliRun.h"
+#include "support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli_test::CRun;
+using cli_test::CTempDir;
+using cli_test::RunQuarrow;
+
+/// Sets QUARROW_THREADS for the runs started while it lives.
+class CScopedThreads {
+ public:
+  explicit CScopedThreads(int threads) { setenv("QUARROW_THREADS", std::to_string(threads).c_str(), 1); }
+  ~CScopedThreads() { unsetenv("QUARROW_THREADS"); }
+};
+
+/// Standard output with the seconds of the progress lines and the total masked.
+std::string WithoutTimes(const std::string& out) {
+  static const std::regex seconds(R"([0-9][0-9.e+-]*s\b)");
+  std::istringstream in(out);
+  std::string line, result;
+  while (std::getline(in, line)) {
+    if (line.rfind(" Level ", 0) == 0 || line.rfind(" Total time:", 0) == 0) {
+      line = std::regex_replace(line, seconds, "<t>s");
+    }
+    result += line + "\n";
+  }
+  return result;
+}
+
+/// Everything a run leaves: its status, its standard output without the
+/// times, its standard error and the bytes of every file it wrote.
+struct CRunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;
+};
+
+CRunResult RunAt(const std::string& sample, const std::vector<std::string>& extra, int threads) {
+  CTempDir dir;
+  const std::string extension = sample.substr(sample.rfind('.'));
+  std::vector<std::string> args = {std::string(QUARROW_TEST_DATA_DIR) + "/../../samples/" + sample,
+                                   "out_%02d" + extension};
+  args.insert(args.end(), extra.begin(), extra.end());
+  CScopedThreads scoped(threads);
+  const CRun run = RunQuarrow(dir, args);
+  CRunResult result;
+  result.status = run.status;
+  result.out = WithoutTimes(run.out);
+  result.err = run.err;
+  for (const std::string& name : dir.Names()) result.files[name] = testsupport::ReadFile(dir.File(name));
+  return result;
+}
+
+TEST(ThreadCountTest, EveryThreadCountWritesTheSameFilesAndLines) {
+  const std::vector<std::string> samples = {"rocket_211x141.ppm", "camera_160x160.pgm"};
+  const std::vector<std::vector<std::string>> argumentSets = {
+      {}, {"-m"}, {"-d"}, {"120", "-m", "-s", "r0.3bcr0.5"}};
+  for (const std::string& sample : samples) {
+    for (const std::vector<std::string>& extra : argumentSets) {
+      std::string label = sample;
+      for (const std::string& a : extra) label += " " + a;
+      SCOPED_TRACE(label);
+      const CRunResult one = RunAt(sample, extra, 1);
+      ASSERT_EQ(one.status, 0) << one.err;
+      EXPECT_GT(one.files.size(), 3u);
+      for (int threads : {2, 5}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const CRunResult many = RunAt(sample, extra, threads);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+        ASSERT_EQ(many.files.size(), one.files.size());
+        for (const auto& file : one.files) {
+          const auto other = many.files.find(file.first);
+          ASSERT_NE(other, many.files.end()) << file.first;
+          EXPECT_TRUE(other->second == file.second) << file.first << " differs";
+        }
+      }
+    }
+  }
+}
+
+TEST(ThreadCountTest, AThreadCountThatIsNoPositiveNumberIsReportedAndTheDefaultUsed) {
+  const std::string sample = "camera_48x48.pgm";
+  const CRunResult one = RunAt(sample, {}, 1);
+  for (const char* bad : {"0", "-3", "many", "2x"}) {
+    SCOPED_TRACE(bad);
+    CTempDir dir;
+    setenv("QUARROW_THREADS", bad, 1);
+    const CRun run = RunQuarrow(dir, {std::string(QUARROW_TEST_DATA_DIR) + "/../../samples/" + sample, "out_%02d.pgm"});
+    unsetenv("QUARROW_THREADS");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(WithoutTimes(run.out), one.out);
+    EXPECT_NE(run.err.find(std::string("QUARROW_THREADS=") + bad + " is not a positive thread count"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+}  // namespace
