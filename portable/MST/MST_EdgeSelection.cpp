@@ -1,7 +1,9 @@
 #include "MST/MST_EdgeSelection.h"
 
+#include <cstdint>
 
 #include "common/Assert.h"
+#include "common/Parallel.h"
 
 std::int32_t k = 300;
 
@@ -18,28 +20,41 @@ void MarkCandidateEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval)
 
 namespace {
 
+/// Faces per part of the loops over a map's faces.
+const std::int64_t kFaceGrain = 1 << 11;
+
 /// The Boruvka step; when `smallRegionChoices` is given, also the edges that
 /// faces of fewer than minSize pixels chose.
 void ChooseLightestEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
                          std::vector<bool>* smallRegionChoices) {
-  std::vector<bool> chosen(edgeMarkedForRemoval.size(), false);
   const INDEX faceCount = map.FaceCount();
   const INDEX background = map.GetBackgroundFace();
+  // Every face's choice is its own, found on its own boundary: the faces are
+  // split over the threads, and the choices are then marked in face order.
+  std::vector<INDEX> best(faceCount, -1);
+  const std::vector<bool>& marked = edgeMarkedForRemoval;
+  quarrow::ParallelFor(faceCount, kFaceGrain, [&](std::int64_t begin, std::int64_t end) {
+    for (INDEX f = static_cast<INDEX>(begin); f < end; ++f) {
+      if (f == background) continue;
+      double bestWeight = kInfiniteWeight;
+      INDEX bestEdge = -1;
+      const INDEX start = map.GetDartForFace(f);
+      INDEX d = start;
+      do {
+        const INDEX e = map.GetEdgeForDart(d);
+        if (map.GetFaceForDart(map.Alpha(d)) != f && marked[e] && map.GetEdgeData(e) < bestWeight) {
+          bestWeight = map.GetEdgeData(e);
+          bestEdge = e;
+        }
+        d = map.Phi(d);
+      } while (d != start);
+      if (bestWeight != kInfiniteWeight) best[f] = bestEdge;
+    }
+  });
+  std::vector<bool> chosen(edgeMarkedForRemoval.size(), false);
   for (INDEX f = 0; f < faceCount; ++f) {
-    if (f == background) continue;
-    double bestWeight = kInfiniteWeight;
-    INDEX bestEdge = -1;
-    const INDEX start = map.GetDartForFace(f);
-    INDEX d = start;
-    do {
-      const INDEX e = map.GetEdgeForDart(d);
-      if (map.GetFaceForDart(map.Alpha(d)) != f && edgeMarkedForRemoval[e] && map.GetEdgeData(e) < bestWeight) {
-        bestWeight = map.GetEdgeData(e);
-        bestEdge = e;
-      }
-      d = map.Phi(d);
-    } while (d != start);
-    if (bestWeight == kInfiniteWeight) continue;
+    const INDEX bestEdge = best[f];
+    if (bestEdge < 0) continue;
     chosen[bestEdge] = true;
     if (smallRegionChoices && map.GetFaceData(f).mSize < minSize) (*smallRegionChoices)[bestEdge] = true;
   }

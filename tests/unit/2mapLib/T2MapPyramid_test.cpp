@@ -66,6 +66,33 @@ TEST(T2MapPyramidTest, LevelToLevelChangeComposesAndResolvesLinksAtTheEnd) {
   EXPECT_EQ(change, (V{0, 0, 1, 2, 3, 4, 5, 6}));
 }
 
+TEST(T2MapPyramidTest, KeptLinkChainsAreFollowedToTheirEndsInEveryForm) {
+  // Records as a pyramid with kept link chains holds them: a merged face
+  // links to the face it merged into, which may have merged too.
+  PYR pyramid;
+  pyramid.Reset(true, false, false, false, true);
+  pyramid.GetTopMap().CreateGrid(3, 5, false);  // 9 faces
+  // Level 1: 7 -> 3 -> 1, the others renumbered in order.
+  AddLevelWithFaceChange(pyramid, V{0, 1, 2, -3, 3, 4, 5, -5, 6}, 7);
+  // Level 2: 4 -> 5 -> 0, and 6 becomes 4.
+  AddLevelWithFaceChange(pyramid, V{0, 1, 2, 3, -7, -2, 4}, 5);
+  const V levelOne{0, 1, 2, 1, 3, 4, 5, 1, 6};
+  const V levelTwo{0, 1, 2, 3, 0, 0, 4};
+  const V baseToTwo{0, 1, 2, 1, 3, 0, 0, 1, 4};
+  V change;
+  pyramid.GetLevelToLevelIndexChange(MAP::face, 0, 1, change);
+  EXPECT_EQ(change, levelOne);
+  pyramid.GetLevelToLevelIndexChange(MAP::face, 1, 2, change);
+  EXPECT_EQ(change, levelTwo);
+  pyramid.GetLevelToLevelIndexChange(MAP::face, 0, 2, change);
+  EXPECT_EQ(change, baseToTwo);
+  // Kept from level 1 on, and computed afresh.
+  EXPECT_EQ(pyramid.BaseToLevelFaceChange(1), levelOne);
+  EXPECT_EQ(pyramid.BaseToLevelFaceChange(2), baseToTwo);
+  pyramid.GetBaseToLevelFaceChange(2, change);
+  EXPECT_EQ(change, baseToTwo);
+}
+
 TEST(T2MapPyramidDeathTest, PreconditionsStopTheProgram) {
   PYR pyramid;
   pyramid.Reset(true, false, false, false, false);

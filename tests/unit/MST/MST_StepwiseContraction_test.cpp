@@ -338,9 +338,8 @@ TEST(GetBaseToLevelFaceChangeTest, EqualsTheComposedChangeInAnyOrderWhileThePyra
   ASSERT_TRUE(dir.Ok());
   const std::string pattern = dir.File("lv_%02d.pgm");
   CTestRandom::Use(CTestRandom::seeded, 7);
-  // With kept link chains a face of a level record may point at a face that
-  // merged too, so the change must follow every link of a chain.
-  bool sawTwoStepChain = false;
+  // With link chains kept, a level's record points a merged face at the face
+  // it merged into, not at the survivor.
   for (const bool keepLinkChains : {false, true})
   for (const CPyramidCase& c : PyramidCases()) {
     SCOPED_TRACE(testing::Message() << c.image.name << " " << c.image.width << "x" << c.image.height << ", "
@@ -358,12 +357,6 @@ TEST(GetBaseToLevelFaceChangeTest, EqualsTheComposedChangeInAnyOrderWhileThePyra
       more = DoContraction(pyramid, pattern.c_str(), static_cast<int>(gridHeight), static_cast<int>(gridWidth),
                            c.commands, c.strategy, &CTestRandom::Draw);
       EXPECT_EQ(pCurrentKernel, nullptr);
-      if (const auto* info = pyramid.GetTopMap().GetContractionIndexChangeInfo()) {
-        const std::vector<INDEX>& record = info->GetIdxChangeVector(MAP::face);
-        for (INDEX value : record) {
-          if (value < -1 && record[-2 - value] < -1) sawTwoStepChain = true;
-        }
-      }
       // Ask for every level in a shuffled order, then from the top down.
       std::vector<long> order = Shuffled(pyramid.LevelCount(), static_cast<std::uint32_t>(step) + 1);
       for (long level = pyramid.LevelCount() - 1; level >= 0; --level) order.push_back(level);
@@ -376,7 +369,6 @@ TEST(GetBaseToLevelFaceChangeTest, EqualsTheComposedChangeInAnyOrderWhileThePyra
     }
     EXPECT_GT(pyramid.LevelCount(), 2);
   }
-  EXPECT_TRUE(sawTwoStepChain) << "no build left a chain of two links to follow";
 }
 
 /// Adds a level on which the two faces of the top map's first candidate edge
