@@ -97,6 +97,17 @@ class T2KernelController : public T2KernelControllerBase<DART_DATA, EDGE_DATA, V
   /// index, and `map` is the map being compacted (still holding every face).
   /// This generic form keeps the survivor's data; a system specialises it.
   static void SetSurvivingFaceData(FACE_DATA& data, const INDEX_LIST& contractedFacesIdxs, const MAP_TYPE& map);
+
+  /// Whether the merge rules (SetSurvivingVertexData, SetSurvivingFaceData)
+  /// may run on several threads at once and in any order of their groups.
+  /// The generic form says no, and the compaction calls them in index order
+  /// on its own thread.
+  static bool MergesOnThreads() { return false; }
+  /// What the merge rules read besides the map, taken on the thread that
+  /// compacts; every thread that helps it runs its share under
+  /// SetMergeContext(context), which returns the context it replaced.
+  static const void* MergeContext() { return nullptr; }
+  static const void* SetMergeContext(const void*) { return nullptr; }
 };
 
 #include "2mapLib/T2Kernel.txx"

@@ -11,6 +11,28 @@ namespace t2map_detail {
 /// Elements per part of the loops that write the new map's arrays.
 const std::int64_t kElementGrain = 1 << 12;
 
+/// Runs body(begin, end) over the indexes 0 .. n - 1 of elements whose
+/// groups the controller merges: in parts on all threads, each part under the
+/// merge context of the calling thread, where the controller's merge rules
+/// allow it, else in one part on this thread.
+template <class CONTROLLER, class BODY>
+void ForEachMergingPart(INDEX n, const BODY& body) {
+  if (!CONTROLLER::MergesOnThreads()) {
+    body(0, n);
+    return;
+  }
+  struct CContextScope {
+    const void* mPrevious;
+    explicit CContextScope(const void* context) : mPrevious(CONTROLLER::SetMergeContext(context)) {}
+    ~CContextScope() { CONTROLLER::SetMergeContext(mPrevious); }
+  };
+  const void* context = CONTROLLER::MergeContext();
+  quarrow::ParallelFor(n, kElementGrain, [&](std::int64_t begin, std::int64_t end) {
+    const CContextScope scope(context);
+    body(static_cast<INDEX>(begin), static_cast<INDEX>(end));
+  });
+}
+
 #define QUARROW_KA_TEMPLATE template <class MAP>
 #define QUARROW_KA CKernelApplication<MAP>
 
@@ -410,21 +432,24 @@ void QUARROW_KA::WriteVertices(MAP& target) const {
   // increasing index.
   std::vector<INDEX> first, members;
   GroupByNewIndex(mMergedVertices, mNewVertex, mVertexCount, first, members);
-  INDEX_LIST group;
-  const INDEX vertexCount = mSource.VertexCount();
-  for (INDEX v = 0; v < vertexCount; ++v) {
-    if (mVertexRemoved[v] || mVertexTarget[v] != -1) continue;
-    const INDEX j = mNewVertex[v];
-    VERTEX_RECORD record = mSource.mVertices[v];
-    if (first[j] != first[j + 1]) {
-      group.assign(1, v);
-      group.insert(group.end(), members.begin() + first[j], members.begin() + first[j + 1]);
-      CONTROLLER::SetSurvivingVertexData(record.mData, group, mSource);
+  // Every survivor's record is its own, so the vertices are split over the
+  // threads.
+  ForEachMergingPart<CONTROLLER>(mSource.VertexCount(), [&](INDEX begin, INDEX end) {
+    INDEX_LIST group;
+    for (INDEX v = begin; v < end; ++v) {
+      if (mVertexRemoved[v] || mVertexTarget[v] != -1) continue;
+      const INDEX j = mNewVertex[v];
+      VERTEX_RECORD record = mSource.mVertices[v];
+      if (first[j] != first[j + 1]) {
+        group.assign(1, v);
+        group.insert(group.end(), members.begin() + first[j], members.begin() + first[j + 1]);
+        CONTROLLER::SetSurvivingVertexData(record.mData, group, mSource);
+      }
+      if (mFate[record.mDart] != alive) record.mDart = VertexStartDart(v);
+      record.mDart = NewDart(record.mDart);
+      vertices[j] = record;
     }
-    if (mFate[record.mDart] != alive) record.mDart = VertexStartDart(v);
-    record.mDart = NewDart(record.mDart);
-    vertices[j] = record;
-  }
+  });
 }
 
 // The starting dart after each pass: the old one where it stays, otherwise
@@ -477,23 +502,26 @@ void QUARROW_KA::WriteFaces(MAP& target) const {
   // increasing index.
   std::vector<INDEX> first, members;
   GroupByNewIndex(mMergedFaces, mNewFace, mFaceCount, first, members);
-  INDEX_LIST group;
-  const INDEX faceCount = mSource.FaceCount();
-  for (INDEX f = 0; f < faceCount; ++f) {
-    if (mFaceTarget[f] != -1) continue;
-    const INDEX j = mNewFace[f];
-    FACE_RECORD record = mSource.mFaces[f];
-    const INDEX* merged = members.data() + first[j];
-    const INDEX* mergedEnd = members.data() + first[j + 1];
-    if (merged != mergedEnd) {
-      group.assign(1, f);
-      group.insert(group.end(), merged, mergedEnd);
-      CONTROLLER::SetSurvivingFaceData(record.mData, group, mSource);
+  // Every survivor's record is its own, so the faces are split over the
+  // threads.
+  ForEachMergingPart<CONTROLLER>(mSource.FaceCount(), [&](INDEX begin, INDEX end) {
+    INDEX_LIST group;
+    for (INDEX f = begin; f < end; ++f) {
+      if (mFaceTarget[f] != -1) continue;
+      const INDEX j = mNewFace[f];
+      FACE_RECORD record = mSource.mFaces[f];
+      const INDEX* merged = members.data() + first[j];
+      const INDEX* mergedEnd = members.data() + first[j + 1];
+      if (merged != mergedEnd) {
+        group.assign(1, f);
+        group.insert(group.end(), merged, mergedEnd);
+        CONTROLLER::SetSurvivingFaceData(record.mData, group, mSource);
+      }
+      if (mFate[record.mDart] != alive) record.mDart = FaceStartDart(f, merged, mergedEnd);
+      record.mDart = NewDart(record.mDart);
+      faces[j] = record;
     }
-    if (mFate[record.mDart] != alive) record.mDart = FaceStartDart(f, merged, mergedEnd);
-    record.mDart = NewDart(record.mDart);
-    faces[j] = record;
-  }
+  });
   target.mBackgroundFaceIndex = mNewFace[mSource.GetBackgroundFace()];
 }
 

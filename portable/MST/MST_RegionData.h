@@ -54,6 +54,25 @@ class CKernelInProgress {
   CKernelInProgress& operator=(const CKernelInProgress&) = delete;
 };
 
+/// The region merge rule may run on the threads that help a compaction: each
+/// group is merged on its own, and the helpers read the kernel in progress
+/// on the thread that compacts.
+template <>
+inline bool T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::MergesOnThreads() {
+  return true;
+}
+template <>
+inline const void* T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::MergeContext() {
+  return pCurrentKernel;
+}
+template <>
+inline const void* T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::SetMergeContext(
+    const void* context) {
+  const REMOVAL_KERNEL* previous = pCurrentKernel;
+  pCurrentKernel = static_cast<const REMOVAL_KERNEL*>(context);
+  return previous;
+}
+
 /// Merge rule for region data. Called by the face compaction once for every
 /// face into which others were merged, with the survivor first and the merged
 /// faces in increasing index; `map` is the map being compacted, the one that
