@@ -137,6 +137,9 @@ void PrintHelp(std::ostream& out) {
   PrintUsage(out);
   PrintLeadingOptions(out);
   out << "\n"
+         "When standard error is a terminal, a progress bar is drawn there (not with\n"
+         "--quiet); standard output and the files are the same either way.\n"
+         "\n"
          "Exit status: 0 when the pyramid was built and every file written; 1 when the\n"
          "run failed (the image was not loaded or is unsupported, the output folder is\n"
          "missing or not writable, a file could not be written); 2 for the usage text,\n"
