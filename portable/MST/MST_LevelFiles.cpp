@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <iostream>
+#include <new>
+#include <system_error>
 
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_LevelOutput.h"
@@ -63,10 +65,16 @@ CLevelFiles::CLevelFiles(const std::string& outputPattern, long width, long heig
   mLabels.resize(pixels);
   for (INDEX p = 0; p < pixels; ++p) mLabels[p] = p == 0 ? 0 : p + 1;
   if (mChoice.mImages && width > 0 && height > 0) mImage.Reset(width, height, bytesPerPixel, 0);
-  if (mThreads > 1) mWriter = std::thread([this] { WriterLoop(); });
+  // Without a thread of its own (none could be started), levels are written at once.
+  try {
+    if (mThreads > 1) mWriter = std::thread([this] { WriterLoop(); });
+  } catch (const std::system_error&) {
+  }
 }
 
-CLevelFiles::~CLevelFiles() {
+CLevelFiles::~CLevelFiles() { Abandon(); }
+
+void CLevelFiles::Abandon() {
   {
     std::unique_lock<std::mutex> lock(mMutex);
     mBuilt = true;
@@ -106,12 +114,14 @@ void CLevelFiles::OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLine
 
   std::unique_lock<std::mutex> lock(mMutex);
   // At most two levels wait or are being written.
-  mChanged.wait(lock, [this] { return mQueue.size() + (mBusy ? 1 : 0) < 2; });
+  mChanged.wait(lock, [this] { return mFailed || mQueue.size() + (mBusy ? 1 : 0) < 2; });
+  if (mFailed) throw std::bad_alloc();
   mQueue.push_back(std::move(level));
   if (mWriter.joinable()) {
     mChanged.notify_all();
   } else {
     Drain(lock);
+    if (mFailed) throw std::bad_alloc();
   }
 }
 
@@ -119,16 +129,18 @@ void CLevelFiles::OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLine
 void CLevelFiles::OnBuilt(const PYRAMID&, CBuildLines&) {
   std::unique_lock<std::mutex> lock(mMutex);
   mBuilt = true;
+  mEnded = true;
   if (mWriter.joinable()) {
     mChanged.notify_all();
     mChanged.wait(lock, [this] { return mQueue.empty() && !mBusy; });
   } else {
     Drain(lock);
   }
+  if (mFailed) throw std::bad_alloc();
 }
 
 bool CLevelFiles::FrontReady() const {
-  if (mQueue.empty()) return false;
+  if (mQueue.empty() || mFailed) return false;
   const bool dependsOnTop = mChoice.AlsoChoosesTop() && !mChoice.ChoosesByNumber(mQueue.front().mNumber);
   return !dependsOnTop || mBuilt || mQueue.size() > 1;
 }
@@ -137,12 +149,22 @@ void CLevelFiles::Drain(std::unique_lock<std::mutex>& lock) {
   while (FrontReady()) {
     CLevel level = std::move(mQueue.front());
     mQueue.pop_front();
-    const bool isTop = mQueue.empty() && mBuilt;
+    const bool isTop = mQueue.empty() && mEnded;
     mBusy = true;
     lock.unlock();
-    Handle(level, isTop);
+    bool handled = true;
+    try {
+      Handle(level, isTop);
+    } catch (const std::bad_alloc&) {
+      handled = false;
+    }
     lock.lock();
     mBusy = false;
+    if (!handled) {
+      // The pixels' regions may be part way to this level: nothing more is written.
+      mFailed = true;
+      mQueue.clear();
+    }
     mChanged.notify_all();
   }
 }

@@ -47,6 +47,11 @@ struct CLevelChoice {
 /// written while the next levels are made: with more than one thread, on a
 /// thread of its own, with at most two levels waiting or being written;
 /// with one thread, at once. The files are the same either way.
+///
+/// Should memory run out while a level is handled, that level's files are
+/// left as its writers leave them on failure (none in part), no later
+/// level is written, and the sink throws std::bad_alloc to the build at
+/// its next call.
 class CLevelFiles {
  public:
   /// For an output pattern that passed CheckOutputPattern and a base image
@@ -54,7 +59,7 @@ class CLevelFiles {
   /// `threads` as quarrow::ThreadCount().
   CLevelFiles(const std::string& outputPattern, long width, long height, long bytesPerPixel,
               const CLevelChoice& choice, int threads);
-  /// Waits for the files still being written.
+  /// Waits for the files still being written (Abandon).
   ~CLevelFiles();
   CLevelFiles(const CLevelFiles&) = delete;
   CLevelFiles& operator=(const CLevelFiles&) = delete;
@@ -67,6 +72,11 @@ class CLevelFiles {
   /// them, with the bytes of the files written whole. Set before the build.
   typedef std::function<void(std::int32_t level, std::uint64_t bytes)> LEVEL_WRITTEN;
   void OnLevelWritten(LEVEL_WRITTEN observer) { mOnWritten = std::move(observer); }
+
+  /// For a build that stopped before its end: writes the files of the
+  /// levels handed over that are chosen by number (which level would have
+  /// been the top is not known) and waits for them.
+  void Abandon();
 
   /// After the build: the lines of the level images that could not be
   /// written, in level order.
@@ -119,8 +129,10 @@ class CLevelFiles {
   std::mutex mMutex;
   std::condition_variable mChanged;
   std::deque<CLevel> mQueue;  // levels not handled yet, oldest first
-  bool mBuilt = false;        // the build made its last level
+  bool mBuilt = false;        // no more levels come: the build made its last one, or stopped
+  bool mEnded = false;        // the build made its last level: the last one queued is the top
   bool mBusy = false;         // a level is being handled
+  bool mFailed = false;       // memory ran out while a level was handled
   std::thread mWriter;
 
   // Results, read after the build.

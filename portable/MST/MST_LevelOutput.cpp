@@ -1,7 +1,6 @@
 #include "MST/MST_LevelOutput.h"
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -94,10 +93,16 @@ bool AddSegmentIndexFile_toIndexFilesList(const char* segmentIndexFileName, cons
   const int fd = ::fileno(list);
   struct stat before;
   const bool sized = ::fstat(fd, &before) == 0;
-  std::string line(WithoutDirectory(segmentIndexFileName));
-  line += '\n';
-  const ssize_t count = ::write(fd, line.data(), line.size());
-  bool written = count == static_cast<ssize_t>(line.size());
+  // Made in a buffer of its own, so that running out of memory cannot leave
+  // a segment-index file written whole but without its line.
+  char line[kFileNameBufferSize + 1];
+  const int length = std::snprintf(line, sizeof line, "%s\n", WithoutDirectory(segmentIndexFileName));
+  if (length <= 0 || std::size_t(length) >= sizeof line) {
+    std::fclose(list);
+    return false;
+  }
+  const ssize_t count = ::write(fd, line, std::size_t(length));
+  bool written = count == length;
   if (!written && count > 0 && sized) {
     struct stat after;
     if (::fstat(fd, &after) == 0 && after.st_size == before.st_size + count &&

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include "MST/MST_segm_file_io.h"
+#include "_programs/RunMemory.h"
 #include "common/Index.h"
+#include "common/MemoryRoom.h"
 #include "common/Parallel.h"
 #include "common/QuotedName.h"
 #include "common/Stopwatch.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 
 static_assert(int(reduction_mis) == int(MIS) && int(reduction_mies) == int(MIES) &&
@@ -66,19 +69,47 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   const char* inputFile = parameters.mInputFile.c_str();
 
   // An image whose pyramid would not fit 32-bit indexes is refused from its
-  // header, before its pixels are read.
-  std::int32_t width = 0, height = 0, channels = 0;
-  if (image::ReadImageSize(inputFile, width, height, channels) && !BaseLevelFitsIndexes(width, height)) {
-    reports << "Could not load input image " << inputFile << ": " << width << " x " << height
-            << " pixels are more than the pyramid's 32-bit indexes can hold!" << std::endl;
+  // header, before the rest of the file is read; one whose build would not
+  // fit the memory the process may use, once the file is found to hold its
+  // pixels, before they are decoded. A run whose threads alone would not
+  // fit an address-space limit runs on fewer.
+  if (parameters.mThreads > 0) quarrow::SetThreadCount(parameters.mThreads);
+  const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+  CMemoryPlan plan;
+  bool planned = false;
+  std::string refusal;
+  const auto fitsIndexes = [&](std::int32_t width, std::int32_t height, std::int32_t) {
+    if (BaseLevelFitsIndexes(width, height)) return true;
+    refusal = std::string("Could not load input image ") + inputFile + ": " + std::to_string(width) + " x " +
+              std::to_string(height) + " pixels are more than the pyramid's 32-bit indexes can hold!";
     return false;
-  }
+  };
+  const auto fitsMemory = [&](std::int32_t width, std::int32_t height, std::int32_t) {
+    planned = true;
+    plan = PlanRunMemory(inputFile, width, height, quarrow::ThreadCount(), room);
+    refusal = plan.mRefusal;
+    return refusal.empty();
+  };
   image::TImage<unsigned char> inputImage;
   std::string reason;
-  if (!image::LoadImage(inputFile, inputImage, reason)) {
+  const bool loaded = image::LoadImage(inputFile, inputImage, reason, fitsIndexes, fitsMemory);
+  if (!loaded && refusal.empty()) {
     reports << "Could not load input image " << inputFile << "!" << std::endl;
     std::cerr << "quarrow: cannot read " << quarrow::QuotedName(inputFile) << ": " << reason << std::endl;
     return false;
+  }
+  // Every reader asks before it decodes; should one not have, the plan is
+  // made from the pixels.
+  if (loaded && !planned) fitsMemory(inputImage.Width(), inputImage.Height(), inputImage.PixelDimension());
+  if (!refusal.empty()) {
+    reports << refusal << std::endl;
+    return false;
+  }
+  if (plan.mThreads < quarrow::ThreadCount()) {
+    std::cerr << "quarrow: running on " << plan.mThreads << (plan.mThreads == 1 ? " thread" : " threads")
+              << " instead of " << quarrow::ThreadCount()
+              << ": more would not fit " << room.mAddressSpaceLimit << std::endl;
+    quarrow::SetThreadCount(plan.mThreads);
   }
   if (progress) {
     *progress << "Input image: " << inputFile << ", " << inputImage.Width() << " x " << inputImage.Height()
@@ -95,7 +126,6 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   // The base level is built from the smoothed pixels; sigma 0 leaves them.
   image::SmoothGaussian(inputImage, parameters.mSigma);
 
-  if (parameters.mThreads > 0) quarrow::SetThreadCount(parameters.mThreads);
   const int threads = quarrow::ThreadCount();
   // With worker threads, processor time summed over them would overstate
   // the time a step takes: the figures are wall-clock seconds then.
@@ -105,14 +135,17 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   if (parameters.mProgressBar)
     bar.reset(new CProgressBar(stderr, std::int64_t(inputImage.Width()) * inputImage.Height()));
   const CStdoutThroughBar stdoutThroughBar(bar.get());
+  // The lines outlive the level writer too, which completes them.
+  CBuildLines lines(progress, &reports);
   CLevelFiles files(parameters.mOutputPattern, inputImage.Width(), inputImage.Height(),
                     inputImage.PixelDimension(), parameters.mLevelFiles, threads);
-  PYRAMID pyramid;
-  long gridHeight = 0, gridWidth = 0;
   bool built = false;
+  bool outOfMemory = false;
+  long levelsBuilt = 0;
   const double start = clock.Now();
-  {
-    CBuildLines lines(progress, &reports);
+  try {
+    PYRAMID pyramid;
+    long gridHeight = 0, gridWidth = 0;
     CBuildContext context;
     context.mK = parameters.mK;
     context.mMinSize = parameters.mMinSize;
@@ -125,18 +158,29 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     built = BuildSegmentationPyramid(inputImage.Width(), inputImage.Height(), inputImage.PixelDimension(),
                                      inputImage.Data(), pyramid, gridHeight, gridWidth, context,
                                      keep_regions_below_top);
+    if (built) levelsBuilt = pyramid.LevelCount() - 1;
+  } catch (const std::bad_alloc&) {
+    // The pyramid is gone; the levels made before are written whole.
+    outOfMemory = true;
+    files.Abandon();
   }
   const double end = clock.Now();
-  if (progress) *progress << " Total time:  " << end - start << "s " << std::endl;
+  if (progress && !outOfMemory) *progress << " Total time:  " << end - start << "s " << std::endl;
   for (const std::string& line : files.ImageReports()) reports << line << std::endl;
   outcome.mSegmentIndexFilesWritten = files.SegmentIndexFilesWritten();
   outcome.mLevelImagesWritten = files.ImagesWritten();
-  outcome.mLevelsBuilt = built ? pyramid.LevelCount() - 1 : 0;
+  outcome.mLevelsBuilt = levelsBuilt;
+  if (outOfMemory) ReportOutOfMemory(reports, inputFile);
   return built;
 }
 
 CRunOutcome RunSegmentation(const CRunParameters& parameters) {
   CRunOutcome outcome;
-  outcome.mPyramidBuilt = DoRGB_MSTSegmentation(parameters, outcome);
+  try {
+    outcome.mPyramidBuilt = DoRGB_MSTSegmentation(parameters, outcome);
+  } catch (const std::bad_alloc&) {  // before the build: smoothing, the level writer's buffers
+    ReportOutOfMemory(parameters.mQuiet ? std::cerr : std::cout, parameters.mInputFile.c_str());
+    outcome.mPyramidBuilt = false;
+  }
   return outcome;
 }

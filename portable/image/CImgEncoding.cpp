@@ -76,6 +76,12 @@ namespace {
 
 typedef cimg_library::CImg<unsigned char> CPlanarImage;
 
+// The library words a failed allocation with a buffer that it makes on its
+// first use; should that first use be the report of an allocation that just
+// failed, making the buffer fails too and the report waits on itself for
+// ever. The buffer is made here, at start-up.
+const bool kAllocationReportReady = (cimg_library::cimg::strbuffersize(0), true);
+
 /// Interleaved to the library's planar (x, y, 0, c).
 CPlanarImage ToPlanar(const TImagePointer<unsigned char>& image) {
   const int width = image.Width(), height = image.Height(), channels = image.PixelDimension();
@@ -93,7 +99,9 @@ bool Encode(const TImagePointer<unsigned char>& image, BYTES& bytes, ENCODER enc
   try {
     const CPlanarImage planar = ToPlanar(image);
     return EncodeInMemory([&](std::FILE* memory) { encode(planar, memory); }, bytes);
-  } catch (...) {  // CImgException, std::bad_alloc and anything else
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {  // CImgException and anything else
     return false;
   }
 }

@@ -28,6 +28,13 @@ bool CompressedImageSizeFits(std::uint64_t width, std::uint64_t height, std::str
   return false;
 }
 
+bool SizeAccepted(const SIZE_CHECK& check, std::int64_t width, std::int64_t height, std::int32_t channels,
+                  std::string& reason) {
+  if (!check || check(std::int32_t(width), std::int32_t(height), channels)) return true;
+  reason.clear();
+  return false;
+}
+
 std::string SizeText(std::uint64_t width, std::uint64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }

@@ -4,6 +4,8 @@
 /// The image file formats, chosen by the file name, and what a header says.
 /// Internal to image/: the public entry is image.h.
 
+#include "image/image.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +25,12 @@ inline bool IsAnymapFormat(IMAGE_FORMAT format) {
 
 /// The whole content of an image file.
 typedef std::vector<unsigned char> BYTES;
+
+/// Whether a load goes on after `check` (none: it does) looked at a size
+/// that fits 32 bits; a refusal leaves the reason empty, as LoadImage
+/// promises.
+bool SizeAccepted(const SIZE_CHECK& check, std::int64_t width, std::int64_t height, std::int32_t channels,
+                  std::string& reason);
 
 /// The size of the image a file holds, and the channels LoadImage gives.
 struct CImageHeader {

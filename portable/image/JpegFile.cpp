@@ -142,14 +142,17 @@ bool ReadJpegHeader(const BYTES& file, CImageHeader& header, std::string& reason
   return CheckHeader(reading, header, reason);
 }
 
-bool DecodeJpeg(const BYTES& file, TImage<unsigned char>& image, std::string& reason) {
+bool DecodeJpeg(const BYTES& file, TImage<unsigned char>& image, std::string& reason,
+                const SIZE_CHECK& beforePixels) {
   CJpegReading reading;
   CImageHeader header;
   if (!ReadHeader(reading, file)) {
     reason = LibraryReason(reading);
     return false;
   }
-  if (!CheckHeader(reading, header, reason) || !DataCanHoldImage(reading, reason)) return false;
+  if (!CheckHeader(reading, header, reason) || !DataCanHoldImage(reading, reason) ||
+      !SizeAccepted(beforePixels, header.mWidth, header.mHeight, header.mChannels, reason))
+    return false;
   if (!StartDecompress(reading)) {
     reason = LibraryReason(reading);
     return false;

@@ -21,8 +21,11 @@ namespace detail {
 /// that is too large or that the file's data cannot back.
 bool ReadJpegHeader(const BYTES& file, CImageHeader& header, std::string& reason);
 
-/// Reads the whole image. `image` is changed only on success.
-bool DecodeJpeg(const BYTES& file, TImage<unsigned char>& image, std::string& reason);
+/// Reads the whole image; once the file's data is found able to back its
+/// size, `beforePixels` (if any) is asked, as LoadImage describes, before
+/// decoding starts. `image` is changed only on success.
+bool DecodeJpeg(const BYTES& file, TImage<unsigned char>& image, std::string& reason,
+                const SIZE_CHECK& beforePixels);
 
 }  // namespace detail
 }  // namespace image

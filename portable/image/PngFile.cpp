@@ -163,7 +163,8 @@ bool ReadPngHeader(const BYTES& file, CImageHeader& header, std::string& reason)
   return CheckHeader(reading, header, reason);
 }
 
-bool DecodePng(const BYTES& file, TImage<unsigned char>& image, std::string& reason) {
+bool DecodePng(const BYTES& file, TImage<unsigned char>& image, std::string& reason,
+               const SIZE_CHECK& beforePixels) {
   CPngReading reading;
   reading.mFile = &file;
   CImageHeader header;
@@ -171,7 +172,9 @@ bool DecodePng(const BYTES& file, TImage<unsigned char>& image, std::string& rea
     reason = LibraryReason(reading);
     return false;
   }
-  if (!CheckHeader(reading, header, reason) || !FileCanHoldRows(reading, reason)) return false;
+  if (!CheckHeader(reading, header, reason) || !FileCanHoldRows(reading, reason) ||
+      !SizeAccepted(beforePixels, header.mWidth, header.mHeight, header.mChannels, reason))
+    return false;
   if (!SetTransforms(reading)) {
     reason = LibraryReason(reading);
     return false;

@@ -21,8 +21,11 @@ namespace detail {
 /// libpng refuses so far, 16-bit samples, or more pixels than allowed.
 bool ReadPngHeader(const BYTES& file, CImageHeader& header, std::string& reason);
 
-/// Reads the whole image. `image` is changed only on success.
-bool DecodePng(const BYTES& file, TImage<unsigned char>& image, std::string& reason);
+/// Reads the whole image; once the file is found able to hold its rows,
+/// `beforePixels` (if any) is asked, as LoadImage describes. `image` is
+/// changed only on success.
+bool DecodePng(const BYTES& file, TImage<unsigned char>& image, std::string& reason,
+               const SIZE_CHECK& beforePixels);
 
 }  // namespace detail
 }  // namespace image

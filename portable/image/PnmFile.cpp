@@ -236,7 +236,8 @@ bool ReadPnmHeader(const BYTES& file, CImageHeader& header, std::string& reason)
   return true;
 }
 
-bool DecodePnm(const BYTES& file, TImage<unsigned char>& image, std::string& reason) {
+bool DecodePnm(const BYTES& file, TImage<unsigned char>& image, std::string& reason,
+               const SIZE_CHECK& beforePixels) {
   CPnmHeader header;
   if (!ParseHeader(file, header, reason)) return false;
   const std::uint64_t count = header.mWidth * header.mHeight * std::uint64_t(header.mChannels);
@@ -250,6 +251,9 @@ bool DecodePnm(const BYTES& file, TImage<unsigned char>& image, std::string& rea
              SizeText(header.mWidth, header.mHeight) + " pixels";
     return false;
   }
+  if (!SizeAccepted(beforePixels, std::int64_t(header.mWidth), std::int64_t(header.mHeight), header.mChannels,
+                    reason))
+    return false;
   TImage<unsigned char> loaded;
   loaded.Reset(static_cast<long>(header.mWidth), static_cast<long>(header.mHeight), header.mChannels, 0);
   const bool decoded = header.mPlain ? DecodePlain(file, header, count, loaded.mData, reason)

@@ -28,9 +28,11 @@ bool ReadPnmHeader(const BYTES& file, CImageHeader& header, std::string& reason)
 
 /// Reads the whole image: the header as above, then every sample, each one
 /// from 0 to the maximum value. The pixel data is checked against the size
-/// the header claims before anything of that size is allocated. `image` is
+/// the header claims before anything of that size is allocated; then
+/// `beforePixels` (if any) is asked, as LoadImage describes. `image` is
 /// changed only on success.
-bool DecodePnm(const BYTES& file, TImage<unsigned char>& image, std::string& reason);
+bool DecodePnm(const BYTES& file, TImage<unsigned char>& image, std::string& reason,
+               const SIZE_CHECK& beforePixels);
 
 /// Writes a raw map with maximum value 255: P5 when `grey`, else P6 (a
 /// one-channel image then repeats its value in all three channels). The

@@ -1,6 +1,7 @@
 // The one entry to image files: the name's extension picks the format, and
 // PnmFile, PngFile and JpegFile read it; CImgEncoding and PnmFile write.
-// Every input is read from a regular file opened once, whole, into memory.
+// Every input is read from a regular file opened once, whole, into memory
+// (its header first when the caller looks at the size before the pixels).
 
 #include "image/image.h"
 
@@ -12,6 +13,8 @@
 #include "image/PngFile.h"
 #include "image/PnmFile.h"
 
+#include <cstdio>
+#include <memory>
 #include <new>
 
 namespace image {
@@ -20,28 +23,31 @@ using namespace detail;
 
 namespace {
 
-/// The bytes ReadImageSize reads first; more when the header goes on.
+/// The bytes read first for the header; more when the header goes on.
 const std::size_t kHeaderBytes = 1 << 16;
 
 const char* const kUnknownExtension =
     "the name does not end in .pgm, .ppm, .pnm, .png, .jpg or .jpeg";
 
-/// Reads the file named `fileName` whole and lets `read` look at it, with
-/// the format its extension names; the reason when anything fails.
-template <class READER>
-bool ReadWith(const char* fileName, std::string& reason, READER read) {
-  const IMAGE_FORMAT format = FormatOfName(fileName);
-  if (format == format_none) {
-    reason = kUnknownExtension;
-    return false;
-  }
-  try {
-    BYTES file;
-    if (!quarrow::ReadRegularFile(fileName, file, reason)) return false;
-    return read(format, file);
-  } catch (const std::bad_alloc&) {
-    reason = "not enough memory";
-    return false;
+/// Closes the file when it goes.
+struct CFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+typedef std::unique_ptr<std::FILE, CFileCloser> FILE_HANDLE;
+
+/// Reads the start of the file into `start`, longer and longer until it
+/// holds the header (or is the whole file), and reads the header from it.
+bool ReadHeaderFrom(std::FILE* file, IMAGE_FORMAT format, BYTES& start, CImageHeader& header,
+                    std::string& reason) {
+  for (std::size_t limit = kHeaderBytes;; limit *= 2) {
+    if (!quarrow::ReadFromFile(file, start, limit, reason)) return false;
+    header = CImageHeader();
+    bool read = false;
+    if (IsAnymapFormat(format)) read = ReadPnmHeader(start, header, reason);
+    else if (format == format_png) read = ReadPngHeader(start, header, reason);
+    else read = ReadJpegHeader(start, header, reason);
+    const bool whole = start.size() < limit;
+    if (read || !header.mCut || whole) return read;
   }
 }
 
@@ -54,45 +60,53 @@ bool ReadImageSize(const char* fileName, std::int32_t& width, std::int32_t& heig
   const IMAGE_FORMAT format = FormatOfName(fileName);
   if (format == format_none) return false;
   std::string reason;
-  std::FILE* file = quarrow::OpenRegularFile(fileName, reason);
-  if (file == nullptr) return false;
-  // The start of the file, longer and longer until it holds the header (or
-  // is the whole file).
-  bool read = false;
+  const FILE_HANDLE file(quarrow::OpenRegularFile(fileName, reason));
+  if (!file) return false;
   try {
     BYTES start;
     CImageHeader header;
-    for (std::size_t limit = kHeaderBytes;; limit *= 2) {
-      if (!quarrow::ReadFromFile(file, start, limit, reason)) {
-        read = false;
-        break;
-      }
-      header = CImageHeader();
-      if (IsAnymapFormat(format)) read = ReadPnmHeader(start, header, reason);
-      else if (format == format_png) read = ReadPngHeader(start, header, reason);
-      else read = ReadJpegHeader(start, header, reason);
-      const bool whole = start.size() < limit;
-      if (!header.mCut || whole) break;
-    }
-    if (read) {
-      width = header.mWidth;
-      height = header.mHeight;
-      channels = header.mChannels;
-    }
+    if (!ReadHeaderFrom(file.get(), format, start, header, reason)) return false;
+    width = header.mWidth;
+    height = header.mHeight;
+    channels = header.mChannels;
+    return true;
   } catch (const std::bad_alloc&) {
-    read = false;
+    return false;
   }
-  std::fclose(file);
-  return read;
+}
+
+bool LoadImage(const char* fileName, TImage<unsigned char>& image, std::string& reason,
+               const SIZE_CHECK& fromHeader, const SIZE_CHECK& beforePixels) {
+  reason.clear();
+  const IMAGE_FORMAT format = FormatOfName(fileName);
+  if (format == format_none) {
+    reason = kUnknownExtension;
+    return false;
+  }
+  const FILE_HANDLE file(quarrow::OpenRegularFile(fileName, reason));
+  if (!file) return false;
+  try {
+    BYTES bytes;
+    if (fromHeader) {
+      CImageHeader header;
+      std::string headerReason;
+      if (ReadHeaderFrom(file.get(), format, bytes, header, headerReason) &&
+          !fromHeader(header.mWidth, header.mHeight, header.mChannels))
+        return false;
+    }
+    // The rest of the file after what the header took.
+    if (!quarrow::ReadFromFile(file.get(), bytes, bytes.max_size(), reason)) return false;
+    if (IsAnymapFormat(format)) return DecodePnm(bytes, image, reason, beforePixels);
+    if (format == format_png) return DecodePng(bytes, image, reason, beforePixels);
+    return DecodeJpeg(bytes, image, reason, beforePixels);
+  } catch (const std::bad_alloc&) {
+    reason = "not enough memory";
+    return false;
+  }
 }
 
 bool LoadImage(const char* fileName, TImage<unsigned char>& image, std::string& reason) {
-  reason.clear();
-  return ReadWith(fileName, reason, [&](IMAGE_FORMAT format, const BYTES& file) {
-    if (IsAnymapFormat(format)) return DecodePnm(file, image, reason);
-    if (format == format_png) return DecodePng(file, image, reason);
-    return DecodeJpeg(file, image, reason);
-  });
+  return LoadImage(fileName, image, reason, SIZE_CHECK(), SIZE_CHECK());
 }
 
 bool LoadImage(const char* fileName, TImage<unsigned char>& image) {
@@ -121,7 +135,9 @@ bool SaveImage(const char* fileName, const TImagePointer<unsigned char>& image) 
     BYTES bytes;
     const bool encoded = format == format_png ? EncodePng(image, bytes) : EncodeJpeg(image, bytes);
     return encoded && WriteBytes(fileName, bytes);
-  } catch (...) {  // std::bad_alloc
+  } catch (const std::bad_alloc&) {
+    throw;  // the file is gone already; the caller says that memory ran out
+  } catch (...) {
     return false;
   }
 }

@@ -15,6 +15,7 @@
 #include "image/TImagePointer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace image {
@@ -92,6 +93,23 @@ bool LoadImage(const char* fileName, TImage<unsigned char>& image, std::string& 
 /// LoadImage without the reason.
 bool LoadImage(const char* fileName, TImage<unsigned char>& image);
 
+/// A look at the size of the image a file holds (the channels as LoadImage
+/// gives them): true to go on loading.
+typedef std::function<bool(std::int32_t width, std::int32_t height, std::int32_t channels)> SIZE_CHECK;
+
+/// LoadImage with two looks at the size, from the one opening of the file:
+/// - `fromHeader` as soon as the header is read (as ReadImageSize reads it),
+///   before the rest of the file is read: for what the size alone refuses;
+/// - `beforePixels` once the whole file is read and found able to hold that
+///   many pixels (the checks of a file too short for its size are passed),
+///   before anything of the image's size is allocated.
+/// If either returns false, the load stops there and returns false with an
+/// empty reason (the caller says why). A check may be empty. A header that
+/// cannot be read is not shown to `fromHeader`; the load then fails with the
+/// reason as above.
+bool LoadImage(const char* fileName, TImage<unsigned char>& image, std::string& reason,
+               const SIZE_CHECK& fromHeader, const SIZE_CHECK& beforePixels);
+
 /// Writes `image` (1 or 3 channels) in the format its name selects:
 /// - a name ending in "ppm" always gets a raw colour map (P6, maximum value
 ///   255); a one-channel image then repeats its value in all three channels;
@@ -105,6 +123,7 @@ bool LoadImage(const char* fileName, TImage<unsigned char>& image);
 /// The name is used unchanged. Returns true when the whole file was written;
 /// false for an unsupported name or channel count, an empty view, or a file
 /// that cannot be created or fully written (a partly written file is removed).
+/// Throws std::bad_alloc when memory runs out, leaving no file behind.
 bool SaveImage(const char* fileName, const TImagePointer<unsigned char>& image);
 
 }  // namespace image

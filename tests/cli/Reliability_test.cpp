@@ -105,6 +105,8 @@ struct CLaunch {
   std::vector<std::string> args;   // the arguments after the program name
   bool withoutRootRights = false;  // when the tests run as root: run as nobody
   long long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  int memoryResource = -1;         // RLIMIT_AS or RLIMIT_DATA, set to memoryLimit; -1: none
+  long long memoryLimit = -1;      // in bytes
 };
 
 struct CResult {
@@ -140,6 +142,10 @@ class CChild {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit = {rlim_t(launch.fileSizeLimit), rlim_t(launch.fileSizeLimit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(121);
+    }
+    if (launch.memoryResource >= 0) {
+      const rlimit limit = {rlim_t(launch.memoryLimit), rlim_t(launch.memoryLimit)};
+      if (::setrlimit(launch.memoryResource, &limit) != 0) ::_exit(124);
     }
     if (launch.withoutRootRights && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
@@ -754,6 +760,98 @@ TEST(HostileInputTest, CompanionProgramsRefuseDevicesAndFifosAtOnce) {
     EXPECT_EQ(run.err, c.message);
   }
   EXPECT_FALSE(fs::exists(dir.File("o.png")));
+}
+
+// ------------------------------------------------------------- memory limits
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves terabytes of address space at start.
+const bool kAddressSpaceCanBeLimited = false;
+#else
+const bool kAddressSpaceCanBeLimited = true;
+#endif
+
+const long long kMiB = 1 << 20;
+
+/// A run whose estimated peak exceeds the limit it runs under is refused
+/// from the image's header in one line that says how much it needs, before
+/// the pixels are read, with nothing written.
+TEST(MemoryLimitTest, RunThatWouldNotFitIsRefusedBeforeThePixelsAreRead) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address sanitizer needs the whole address space";
+  CFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteSparseGreyImage(folder.File("big.pgm"), 2000, 2000);
+  // Valid, and 250 KB: its pixels would take 256 MB, its pyramid 77 GB.
+  WriteFile(folder.File("huge.png"), ZeroGreyPng(16000, 16000));
+  const struct {
+    const char* name;
+    int resource;
+    long long limit;
+    std::string need;
+  } cases[] = {
+      {"big.pgm", RLIMIT_AS, 1000 * kMiB,
+       "2000 x 2000 pixels need about 1216 MB of memory, more than the 1048 MB allowed by the address-space limit!"},
+      {"big.pgm", RLIMIT_DATA, 1000 * kMiB,
+       "2000 x 2000 pixels need about 1216 MB of memory, more than the 1048 MB allowed by the data-size limit!"},
+      {"huge.png", RLIMIT_AS, 2048 * kMiB,
+       "16000 x 16000 pixels need about 76.9 GB of memory, more than the 2147 MB allowed by the address-space "
+       "limit!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.need);
+    CLaunch launch{folder.Path(), {c.name, "out_%02d.ppm"}};
+    launch.memoryResource = c.resource;
+    launch.memoryLimit = c.limit;
+    const CResult run = CChild(launch).Wait(kRefusalPeakRssKb);
+    EXPECT_LT(run.peakRssKb, kRefusalPeakRssKb) << "the run read the pixels and was stopped";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Banner() + "Could not build the pyramid of " + c.name + ": " + c.need + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"big.pgm", "huge.png"}));
+  }
+}
+
+/// A run that the estimate lets through but that needs more (K = 1 with
+/// random filtering keeps many large levels) ends with one line and status
+/// 1 when memory runs out; the levels written before are whole, named in
+/// the list in order, and nothing else is left.
+TEST(MemoryLimitTest, RunningOutOfMemoryEndsInOneLineWithTheLevelsBeforeWholeAndListed) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address sanitizer needs the whole address space";
+  CFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  WriteFile(folder.File("coffee.ppm"), ReadFile(kSamples + "coffee_481x321.ppm"));
+  const std::vector<std::string> args = {"coffee.ppm", "out_%02d.ppm", "1", "-s", "r0.5bc"};
+  const std::string list = "out_00.ppm.sil";
+  const FILES reference = ReferenceFiles({folder.File("coffee.ppm"), "out_%02d.ppm", "1", "-s", "r0.5bc"});
+  const std::vector<std::string> levels = ListedNames(reference, list);
+  ASSERT_GT(levels.size(), 10u);
+
+  // The estimate is about 63 MB; the run needs over 140.
+  CLaunch launch{folder.Path(), args};
+  launch.memoryResource = RLIMIT_AS;
+  launch.memoryLimit = 100 * kMiB;
+  const CResult run = RunToEnd(launch);
+  EXPECT_EQ(run.status, 1);
+  const std::string line = "Could not build the pyramid of coffee.ppm: not enough memory!";
+  EXPECT_EQ(FailureLines(run.out), std::multiset<std::string>{line}) << run.out;
+  EXPECT_EQ(Lines(run.out).back(), line);
+  // At most the note that it runs on fewer threads than the machine has.
+  for (const std::string& note : Lines(run.err)) EXPECT_EQ(note.rfind("quarrow: running on 1 thread instead of ", 0), 0u) << note;
+
+  FILES files = folder.Contents();
+  files.erase("coffee.ppm");
+  const std::vector<std::string> listed = ListedNames(files, list);
+  files.erase(list);
+  EXPECT_FALSE(listed.empty());
+  ASSERT_LT(listed.size(), levels.size());
+  EXPECT_TRUE(std::equal(listed.begin(), listed.end(), levels.begin()));
+  FILES expected;
+  for (const std::string& bsi : listed) {
+    const std::string image = bsi.substr(0, bsi.size() - 4);
+    expected[bsi] = reference.at(bsi);
+    if (files.count(image) || bsi != listed.back()) expected[image] = reference.at(image);
+  }
+  EXPECT_TRUE(SameFiles(files, expected));
 }
 
 }  // namespace

@@ -472,6 +472,60 @@ TEST(ReadImageSizeTest, HeadersGiveSizesWithoutThePixels) {
   EXPECT_FALSE(image::ReadImageSize(nullptr, width, height, channels));
 }
 
+// The first size check sees the header before the rest of the file is
+// read, the second one only a file that can hold its pixels; a refusal by
+// either stops the load without a reason, and an accepted file loads as it
+// does without checks.
+TEST(LoadImageTest, SizeChecksSeeTheHeaderAndThenAFileThatHoldsItsPixels) {
+  TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  ASSERT_TRUE(image::SaveImage(dir.File("colour.jpg").c_str(), Pattern(3)));
+  WriteFile(dir.File("raw.ppm"), "P6\n3 2\n255\n" + kRgb3x2);
+  WriteFile(dir.File("claims.pgm"), "P5\n20000 20000\n255\n" + Bytes({1, 2, 3}));
+  WriteFile(dir.File("grey.png"), Png(Ihdr(3, 2, 8, 0), Unfiltered(std::vector<std::string>(2, Bytes({1, 2, 3})))));
+  WriteFile(dir.File("claims.png"), Png(Ihdr(20000, 20000, 8, 0), Unfiltered({Bytes({1})})));
+  const struct {
+    const char* name;
+    std::vector<int> size;
+    bool holdsPixels;
+  } cases[] = {
+      {"raw.ppm", {3, 2, 3}, true},     {"claims.pgm", {20000, 20000, 1}, false},
+      {"grey.png", {3, 2, 1}, true},    {"claims.png", {20000, 20000, 1}, false},
+      {"colour.jpg", {7, 5, 3}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    IMAGE plain;
+    std::string plainReason;
+    const bool loads = image::LoadImage(path.c_str(), plain, plainReason);
+    // 0: the header refused; 1: the file before its pixels refused; 2: both accepted.
+    for (const int accepted : {0, 1, 2}) {
+      SCOPED_TRACE(accepted);
+      std::vector<std::vector<int>> seen;
+      const auto check = [&](std::int32_t w, std::int32_t h, std::int32_t n) {
+        seen.push_back({w, h, n});
+        return int(seen.size()) <= accepted;
+      };
+      IMAGE img;
+      std::string reason;
+      const bool loaded = image::LoadImage(path.c_str(), img, reason, check, check);
+      const std::size_t looks = accepted == 0 || !c.holdsPixels ? 1 : 2;
+      EXPECT_EQ(seen, std::vector<std::vector<int>>(looks, c.size));
+      if (accepted == 2 || (accepted == 1 && !c.holdsPixels)) {
+        EXPECT_EQ(loaded, loads);
+        EXPECT_EQ(reason, plainReason);
+        if (loaded) {
+          EXPECT_EQ(Samples(img), Samples(plain));
+        }
+      } else {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(reason, "");
+      }
+    }
+  }
+}
+
 TEST(SupportedImageNameTest, ExtensionsInAnyCase) {
   for (const char* name : {"a.pgm", "a.PPM", "dir.x/a.pnm", "a.png", "a.Png", "a.jpg", "a.JPEG", "a.jpeg"})
     EXPECT_TRUE(image::IsSupportedImageName(name)) << name;
