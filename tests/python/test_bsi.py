@@ -104,16 +104,18 @@ class ReadBsiTest(TempDirTest):
             bsi.read_bsi(path)
 
     def test_devices_and_fifos_are_refused_without_reading(self):
-        fifo = self.path("fifo.bsi")
-        os.mkfifo(fifo)
-        names = [fifo]
-        if os.path.exists("/dev/zero"):
-            os.symlink("/dev/zero", self.path("zero.bsi"))
-            names.append(self.path("zero.bsi"))
-        for name in names:
-            with self.subTest(name):
-                with self.assertRaisesRegex(ValueError, "not a regular file"):
-                    bsi.read_bsi(name)
+        # A list as much as a level: either would block on a FIFO's open.
+        for read, extension in ((bsi.read_bsi, ".bsi"), (bsi.read_sil, ".sil"), (bsi.read_levels, ".sil")):
+            fifo = self.path("fifo-%s%s" % (read.__name__, extension))
+            os.mkfifo(fifo)
+            names = [fifo]
+            if os.path.exists("/dev/zero"):
+                os.symlink("/dev/zero", self.path("zero-%s%s" % (read.__name__, extension)))
+                names.append(self.path("zero-%s%s" % (read.__name__, extension)))
+            for name in names:
+                with self.subTest(name):
+                    with self.assertRaisesRegex(ValueError, "not a regular file"):
+                        read(name)
 
     def test_write_gives_the_bytes_of_the_format(self):
         path = self.path("out.bsi")

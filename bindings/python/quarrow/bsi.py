@@ -67,6 +67,13 @@ MAX_PIXELS = 0x7FFFFFFF // 4
 _HEADER = np.dtype("<i4")
 
 
+def _refuse_unless_regular(path):
+    """ValueError for anything but a regular file: a FIFO would block the
+    open, a device would never end."""
+    if not stat.S_ISREG(os.stat(path).st_mode):
+        raise ValueError("%s: not a regular file" % path)
+
+
 def read_bsi(path):
     """Return the region indexes of a ``.bsi`` file as a (height, width)
     int32 array. Raises ValueError for a file that is not a valid ``.bsi``
@@ -75,9 +82,7 @@ def read_bsi(path):
     header bytes are read before they are checked, then exactly the
     4 * width * height bytes of the indexes; bytes after them are ignored,
     as the program's reader ignores them."""
-    # A FIFO would block the open, a device would never end.
-    if not stat.S_ISREG(os.stat(path).st_mode):
-        raise ValueError("%s: not a regular file" % path)
+    _refuse_unless_regular(path)
     with open(path, "rb") as f:
         header = f.read(16)
         if len(header) < 16:
@@ -119,7 +124,9 @@ def read_sil(path, all_runs=False):
     pattern, so one list may hold several runs one after another: a run
     ends where a name occurs again that it already holds. Only the last
     run is returned, since its files are the ones on disk; with
-    ``all_runs=True``, a list of every run's paths."""
+    ``all_runs=True``, a list of every run's paths. Raises ValueError for a
+    path that is not a regular file (a FIFO or a device)."""
+    _refuse_unless_regular(path)
     folder = os.path.dirname(path)
     runs = []
     with open(path, "rb") as f:
