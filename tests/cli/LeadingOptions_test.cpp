@@ -369,10 +369,13 @@ TEST_F(LeadingOptionsCliTest, ThreadsOptionStandsInForTheVariable) {
   const struct Case {
     std::vector<std::string> leading;
     bool variableRead;
+    bool quiet;
   } cases[] = {
-      {{}, true},
-      {{"--threads=2"}, false},
-      {{"--threads=1", "--quiet"}, false},
+      {{}, true, false},
+      {{"--threads=2"}, false, false},
+      {{"--threads=1", "--quiet"}, false, true},
+      // The smoothing runs on the option's threads too.
+      {{"--quiet", "--sigma=1", "--threads=2"}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.leading));
@@ -391,8 +394,7 @@ TEST_F(LeadingOptionsCliTest, ThreadsOptionStandsInForTheVariable) {
     } else {
       EXPECT_EQ(run.err, "");
     }
-    const bool quiet = c.leading.size() > 1;
-    EXPECT_EQ(runfixtures::MaskedTimes(run.out), quiet ? "" : sDefault->out);
+    EXPECT_EQ(runfixtures::MaskedTimes(run.out), c.quiet ? "" : sDefault->out);
   }
 }
 
