@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "MST/MST_ContractionLoop.h"
+#include "common/QuotedName.h"
 
 namespace {
+
+using quarrow::QuotedName;
 
 /// The places of a contraction step, in their order.
 const char kPlaces[] = {'r', 'b', 'r', 'c', 'r'};
 const int kPlaceCount = 5;
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
@@ -28,14 +29,15 @@ std::vector<std::string> StepCommandWarnings(const char* stepCommands) {
     int fit = place;
     while (fit < kPlaceCount && kPlaces[fit] != command) ++fit;
     if (fit == kPlaceCount) {
-      const std::string ignored = Quoted(start);
+      const std::string ignored = QuotedName(start);
       const std::string done(text, start);
       if (command == 'r' || command == 'b' || command == 'c') {
-        warnings.push_back("step commands " + Quoted(text) + ": " + Quoted(piece) +
-                           " does not fit the order [r][b][r][c][r] after " + Quoted(done) + ", so " + ignored +
-                           " is ignored");
+        warnings.push_back("step commands " + QuotedName(text) + ": " + QuotedName(piece) +
+                           " does not fit the order [r][b][r][c][r] after " + QuotedName(done) + ", so " +
+                           ignored + " is ignored");
       } else {
-        warnings.push_back("step commands " + Quoted(text) + ": " + Quoted(std::string(start, start + 1)) +
+        warnings.push_back("step commands " + QuotedName(text) + ": " +
+                           QuotedName(std::string(start, start + 1)) +
                            " is not a step command (r, b or c), so " + ignored + " is ignored");
       }
       break;
@@ -44,17 +46,17 @@ std::vector<std::string> StepCommandWarnings(const char* stepCommands) {
     const bool number = cursor != start + 1;
     if (command == 'r') {
       if (parameter > 1.0) {
-        warnings.push_back("step command " + Quoted(piece) +
+        warnings.push_back("step command " + QuotedName(piece) +
                            ": a rejection probability above 1 counts as 1 and rejects every candidate edge");
       } else if (parameter < 0.0) {
-        warnings.push_back("step command " + Quoted(piece) +
+        warnings.push_back("step command " + QuotedName(piece) +
                            ": a rejection probability below 0 counts as 0 and rejects no edge");
       } else if (std::isnan(parameter)) {
-        warnings.push_back("step command " + Quoted(piece) +
+        warnings.push_back("step command " + QuotedName(piece) +
                            ": a rejection probability that is not a number counts as 0 and rejects no edge");
       }
     } else if (number) {
-      warnings.push_back("step command " + Quoted(piece) + ": " + std::string(1, command) +
+      warnings.push_back("step command " + QuotedName(piece) + ": " + std::string(1, command) +
                          " takes no number, so the number is ignored");
     }
   }

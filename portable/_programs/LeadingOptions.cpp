@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "common/QuotedName.h"
+
 namespace {
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+using quarrow::QuotedName;
 
 /// A whole number of decimal digits only, from `least` to 2147483647.
 bool ReadWholeNumber(const std::string& text, std::int32_t least, std::int32_t& value) {
@@ -49,7 +51,7 @@ bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string&
       choice.mSegmentIndexFiles = true;
     } else {
       reason = kind.empty() ? "it needs images, bsi or both, as in --outputs=images,bsi"
-                            : Quoted(kind) + " is not a kind of output file: images or bsi";
+                            : QuotedName(kind) + " is not a kind of output file: images or bsi";
       return false;
     }
     if (comma == std::string::npos) return true;
@@ -78,7 +80,7 @@ bool ReadLevelList(const std::string& text, CLevelChoice& choice, std::string& r
       const std::string last = dash == std::string::npos ? first : item.substr(dash + 1);
       std::int32_t from = 0, to = 0;
       if (!ReadWholeNumber(first, 0, from) || !ReadWholeNumber(last, 0, to)) {
-        reason = Quoted(item) + " is not a level number, a range such as 10-20, or top";
+        reason = QuotedName(item) + " is not a level number, a range such as 10-20, or top";
         return false;
       }
       if (from == 0 || to == 0) {
@@ -103,7 +105,7 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
   const bool hasValue = equals != std::string::npos;
   const std::string value = hasValue ? argument.substr(equals + 1) : std::string();
   auto refuse = [&](const std::string& reason) {
-    refusal = "option " + Quoted(argument) + " refused: " + reason;
+    refusal = "option " + QuotedName(argument) + " refused: " + reason;
     return option_refused;
   };
 

@@ -44,6 +44,8 @@ TEST(StepCommandWarningsTest, WhatTheReadingDoesSilentlyIsTold) {
       {"rrrr", {"step commands 'rrrr': 'r' does not fit the order [r][b][r][c][r] after 'rrr', so 'r' is ignored"}},
       {"rbrcrb",
        {"step commands 'rbrcrb': 'b' does not fit the order [r][b][r][c][r] after 'rbrcr', so 'b' is ignored"}},
+      // Control characters are escaped, so that each warning stays one line.
+      {"b\nc", {"step commands 'b\\nc': '\\n' is not a step command (r, b or c), so '\\nc' is ignored"}},
       // What was read before the stop is told too; nothing after it.
       {"r5cb9r7",
        {"step command 'r5'" + everyEdge,

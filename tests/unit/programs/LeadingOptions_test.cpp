@@ -118,6 +118,10 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
       {{"--sigma="}, "option '--sigma=' refused: sigma must be a number of pixels from 0 to 536870911"},
       {{"--min-size=1.5"},
        "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to 2147483647"},
+      // Control characters are escaped: the refusal stays one line.
+      {{"--fast\n\x1b[2J"}, "option '--fast\\n\\x1B[2J' refused: there is no such option (quarrow --help lists them)"},
+      {{"--levels=1\n"},
+       "option '--levels=1\\n' refused: '1\\n' is not a level number, a range such as 10-20, or top"},
       // The first refused option is the one reported; later ones are not read.
       {{"--levels=0", "--fast"}, "option '--levels=0' refused: level 0 is the input image and is never written; levels start at 1"},
       {{"--levels=0", "--help"}, "option '--levels=0' refused: level 0 is the input image and is never written; levels start at 1"},
