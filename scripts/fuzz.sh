@@ -41,7 +41,7 @@ done
 
 build="$root/build-fuzz"
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUARROW_FUZZ=ON > /dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 
 # The targets write every input to a file; in memory when /dev/shm is there.
 scratch_parent=/dev/shm
