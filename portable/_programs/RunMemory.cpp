@@ -37,7 +37,9 @@ CMemoryPlan PlanRunMemory(const char* inputFile, std::int32_t width, std::int32_
     return plan;
   }
   if (need > room.mPhysical) {
-    plan.mRefusal = Refusal(inputFile, width, height, need, room.mPhysical, "of memory available");
+    plan.mRefusal = Refusal(inputFile, width, height, need, room.mPhysical,
+                            room.mPhysicalLimit[0] ? std::string("allowed by ") + room.mPhysicalLimit
+                                                   : std::string("of memory available"));
     return plan;
   }
   plan.mThreads = threads < 1 ? 1 : threads;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace quarrow {
 
@@ -36,19 +37,108 @@ std::uint64_t SoftLimit(int resource) {
   return std::uint64_t(limit.rlim_cur);
 }
 
-/// What the process holds in physical memory plus what the system has
-/// available; UINT64_MAX when neither can be found out.
-std::uint64_t PhysicalRoom() {
+/// What the system has available; UINT64_MAX when it cannot be found out.
+std::uint64_t SystemAvailable() {
   std::uint64_t available = 0;
-  if (!ProcKilobytes("/proc/meminfo", "MemAvailable:", available)) {
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long pageBytes = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageBytes <= 0) return UINT64_MAX;
-    available = std::uint64_t(pages) * std::uint64_t(pageBytes);
+  if (ProcKilobytes("/proc/meminfo", "MemAvailable:", available)) return available;
+  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  const long pageBytes = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageBytes <= 0) return UINT64_MAX;
+  return std::uint64_t(pages) * std::uint64_t(pageBytes);
+}
+
+/// The number a control-group file starts with; false when the file is
+/// missing or holds no number ("max": no limit).
+bool GroupNumber(const std::string& path, std::uint64_t& value) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  unsigned long long number = 0;
+  const bool read = std::fscanf(file, "%llu", &number) == 1;
+  std::fclose(file);
+  value = number;
+  return read;
+}
+
+/// The number after "key " in a memory.stat file; 0 when it is missing.
+std::uint64_t GroupStat(const std::string& path, const char* key) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return 0;
+  char name[64];
+  unsigned long long number = 0, found = 0;
+  while (std::fscanf(file, "%63s %llu", name, &number) == 2) {
+    if (std::strcmp(name, key) == 0) {
+      found = number;
+      break;
+    }
   }
+  std::fclose(file);
+  return found;
+}
+
+/// Version 1 writes no limit as a number near 2^63.
+const std::uint64_t kNoGroupLimit = std::uint64_t(1) << 62;
+
+/// The room under the limits of the groups from `folder` up to `top`.
+std::uint64_t GroupsRoom(std::string folder, const std::string& top, const char* limitFile, const char* usageFile,
+                         const char* inactiveKey, std::uint64_t resident) {
+  std::uint64_t room = UINT64_MAX;
+  for (;;) {
+    std::uint64_t limit = 0, usage = 0;
+    if (GroupNumber(folder + "/" + limitFile, limit) && limit < kNoGroupLimit &&
+        GroupNumber(folder + "/" + usageFile, usage)) {
+      const std::uint64_t inactive = GroupStat(folder + "/memory.stat", inactiveKey);
+      const std::uint64_t held = usage > inactive ? usage - inactive : 0;
+      const std::uint64_t free = limit > held ? limit - held : 0;
+      if (free + resident < room) room = free + resident;
+    }
+    if (folder.size() <= top.size()) return room;
+    folder.erase(folder.rfind('/'));
+  }
+}
+
+}  // namespace
+
+std::uint64_t ControlGroupRoom(const char* selfCgroup, const char* root, std::uint64_t resident) {
+  std::FILE* file = std::fopen(selfCgroup, "r");
+  if (file == nullptr) return UINT64_MAX;
+  std::uint64_t room = UINT64_MAX;
+  char line[4096];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    // "ID:CONTROLLERS:PATH"; version 2 has ID 0 and no controllers.
+    std::string entry(line);
+    while (!entry.empty() && (entry.back() == '\n' || entry.back() == '/')) entry.pop_back();
+    const std::size_t first = entry.find(':'), second = entry.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = "," + entry.substr(first + 1, second - first - 1) + ",";
+    const std::string path = entry.substr(second + 1);
+    std::uint64_t groupRoom = UINT64_MAX;
+    if (entry.compare(0, first + 1, "0:") == 0 && controllers == ",,") {
+      const std::string top = root;
+      groupRoom = GroupsRoom(top + path, top, "memory.max", "memory.current", "inactive_file", resident);
+    } else if (controllers.find(",memory,") != std::string::npos) {
+      const std::string top = std::string(root) + "/memory";
+      groupRoom = GroupsRoom(top + path, top, "memory.limit_in_bytes", "memory.usage_in_bytes",
+                             "total_inactive_file", resident);
+    }
+    if (groupRoom < room) room = groupRoom;
+  }
+  std::fclose(file);
+  return room;
+}
+
+namespace {
+
+/// What the process holds in physical memory plus what the system or its
+/// control groups still grant, whichever is less, and whether the groups
+/// set it; UINT64_MAX when neither can be found out.
+std::uint64_t PhysicalRoom(bool& byGroups) {
   std::uint64_t resident = 0;
   ProcKilobytes("/proc/self/status", "VmRSS:", resident);
-  return available + resident;
+  const std::uint64_t available = SystemAvailable();
+  const std::uint64_t system = available == UINT64_MAX ? UINT64_MAX : available + resident;
+  const std::uint64_t groups = ControlGroupRoom("/proc/self/cgroup", "/sys/fs/cgroup", resident);
+  byGroups = groups < system;
+  return byGroups ? groups : system;
 }
 
 }  // namespace
@@ -61,7 +151,9 @@ CMemoryRoom MemoryRoom() {
     room.mAddressSpace = addressSpace <= data ? addressSpace : data;
     room.mAddressSpaceLimit = addressSpace <= data ? "the address-space limit" : "the data-size limit";
   }
-  room.mPhysical = PhysicalRoom();
+  bool byGroups = false;
+  room.mPhysical = PhysicalRoom(byGroups);
+  if (byGroups) room.mPhysicalLimit = "the control group's memory limit";
   return room;
 }
 

@@ -11,11 +11,13 @@ namespace {
 const std::uint64_t kMiB = std::uint64_t(1) << 20;
 const std::uint64_t kUnlimited = UINT64_MAX;
 
-quarrow::CMemoryRoom Room(std::uint64_t addressSpace, const char* limit, std::uint64_t physical) {
+quarrow::CMemoryRoom Room(std::uint64_t addressSpace, const char* limit, std::uint64_t physical,
+                          const char* physicalLimit = "") {
   quarrow::CMemoryRoom room;
   room.mAddressSpace = addressSpace;
   room.mAddressSpaceLimit = limit;
   room.mPhysical = physical;
+  room.mPhysicalLimit = physicalLimit;
   return room;
 }
 
@@ -41,6 +43,10 @@ TEST(RunMemoryTest, RefusesWhatTheTighterLimitCannotHoldAndFitsTheThreads) {
        1},
       {"physical", 2000, 2000, 8, Room(kUnlimited, "", 900000000),
        "2000 x 2000 pixels need about 1216 MB of memory, more than the 900 MB of memory available!", 1},
+      {"control group", 2000, 2000, 8, Room(kUnlimited, "", 900000000, "the control group's memory limit"),
+       "2000 x 2000 pixels need about 1216 MB of memory, more than the 900 MB allowed by the control group's memory "
+       "limit!",
+       1},
       {"physical tighter", 2000, 2000, 1, Room(1000000000, "the data-size limit", 900000000),
        "2000 x 2000 pixels need about 1216 MB of memory, more than the 900 MB of memory available!", 1},
       {"data size tighter", 2000, 2000, 1, Room(900000000, "the data-size limit", 1000000000),
