@@ -12,11 +12,11 @@ namespace {
 constexpr int kCells = 20;
 constexpr double kRedrawSeconds = 0.1;
 /// The width taken when the terminal does not tell its own.
-constexpr int kDefaultColumns = 80;
+constexpr std::size_t kDefaultColumns = 80;
 
 /// The columns of the terminal behind `terminal`, asked anew each time, as
 /// the window may be resized during a run.
-int TerminalColumns(std::FILE* terminal) {
+std::size_t TerminalColumns(std::FILE* terminal) {
   struct winsize size;
   if (::ioctl(::fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return kDefaultColumns;
@@ -60,6 +60,18 @@ std::string ProgressText(const CProgressState& state) {
   else
     text += ", less than 1 s left";
   return text;
+}
+
+std::string FitToColumns(const std::string& text, std::size_t columns) {
+  const std::size_t room = columns > 0 ? columns - 1 : 0;
+  if (text.size() <= room) return text;
+  // The figures start after the cells; the first of them is always kept.
+  const std::size_t figures = text.find("] ");
+  if (figures != std::string::npos) {
+    for (std::size_t at = room; at > figures; --at)
+      if ((text[at] == ',' || text[at] == ';') && text[at + 1] == ' ') return text.substr(0, at);
+  }
+  return text.substr(0, room);
 }
 
 CProgressBar::CProgressBar(std::FILE* terminal, std::int64_t pixels)
@@ -117,9 +129,7 @@ void CProgressBar::Draw(bool now) {
   // the start of its last row only: it is cut one column short. "\r" goes
   // back to the start of the line, "\x1b[K" clears what is left of an
   // earlier, longer text.
-  std::string text = ProgressText(mState);
-  const std::size_t columns = static_cast<std::size_t>(TerminalColumns(mTerminal));
-  if (text.size() >= columns) text.resize(columns - 1);
+  const std::string text = FitToColumns(ProgressText(mState), TerminalColumns(mTerminal));
   const std::string line = '\r' + text + "\x1b[K";
   std::fputs(line.c_str(), mTerminal);
   std::fflush(mTerminal);

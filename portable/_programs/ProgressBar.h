@@ -42,6 +42,12 @@ struct CProgressState {
 /// afterwards for the levels whose files were written.
 std::string ProgressText(const CProgressState& state);
 
+/// The text cut to fit a terminal of `columns` columns without touching
+/// its last one (where a terminal may wrap): whole figures are dropped from
+/// the end, at their ", " or "; ", and only a text that has no such place
+/// early enough is cut within a figure.
+std::string FitToColumns(const std::string& text, std::size_t columns);
+
 class CProgressBar {
  public:
   /// Draws on `terminal`. `pixels`: the regions of the base level.

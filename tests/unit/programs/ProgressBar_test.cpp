@@ -47,4 +47,32 @@ TEST(ProgressTextTest, RegionsWhileBuildingThenFilesAndTimeLeft) {
   }
 }
 
+TEST(ProgressTextTest, CutShortOfTheTerminalsLastColumnAtAFigure) {
+  const std::string text =
+      "quarrow [#####---------------] level 7, 100 regions left; files of 1 level, 0.0 MB";
+  ASSERT_EQ(text.size(), 82u);
+  const struct Case {
+    std::size_t columns;
+    std::string fitted;
+  } cases[] = {
+      {200, text},
+      {83, text},
+      // The last column stays free; whole figures go from the end.
+      {82, "quarrow [#####---------------] level 7, 100 regions left; files of 1 level"},
+      {75, "quarrow [#####---------------] level 7, 100 regions left; files of 1 level"},
+      {74, "quarrow [#####---------------] level 7, 100 regions left"},
+      {57, "quarrow [#####---------------] level 7, 100 regions left"},
+      {56, "quarrow [#####---------------] level 7"},
+      // The first figure is cut within when nothing less fits, the cells too.
+      {36, "quarrow [#####---------------] leve"},
+      {10, "quarrow ["},
+      {1, ""},
+      {0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    EXPECT_EQ(FitToColumns(text, c.columns), c.fitted);
+  }
+}
+
 }  // namespace
