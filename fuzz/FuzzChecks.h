@@ -339,7 +339,8 @@ inline void CheckCommandLine(const std::uint8_t* data, std::size_t size) {
 
   const char* pattern = p.mOutputPattern.c_str();
   const PATTERN_CHECK check = CheckOutputPattern(pattern);
-  FUZZ_CHECK(PatternRefusalMessage(check, pattern).empty() == (check == pattern_ok));
+  const std::string refusal = PatternRefusalMessage(check, pattern);
+  FUZZ_CHECK(refusal.empty() == (check == pattern_ok) && refusal.find('\n') == std::string::npos);
   if (check == pattern_ok) {
     for (std::int32_t level : LevelsToFormat(data, size)) {
       char name[kFileNameBufferSize];

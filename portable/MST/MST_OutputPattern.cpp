@@ -1,5 +1,6 @@
 #include "MST/MST_OutputPattern.h"
 
+#include "common/QuotedName.h"
 #include "image/image.h"
 
 #include <cstdio>
@@ -57,7 +58,9 @@ PATTERN_CHECK CheckOutputPatternImageFormat(const char* pattern) {
 }
 
 std::string PatternRefusalMessage(PATTERN_CHECK check, const char* pattern) {
-  const std::string quoted = std::string("\"") + (pattern ? pattern : "") + "\"";
+  // Quoted as names are in error lines: a control character in the pattern
+  // would break the line or act on the terminal.
+  const std::string quoted = quarrow::QuotedName(pattern ? pattern : "");
   switch (check) {
     case pattern_bad_conversions:
       return "Output pattern " + quoted +

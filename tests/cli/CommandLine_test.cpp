@@ -80,21 +80,26 @@ TEST(CommandLineCliTest, RefusedPatternGetsOneLineBeforeAnyFileIsTouched) {
     std::string line;
   } cases[] = {
       {"out_%s.ppm",
-       "Output pattern \"out_%s.ppm\" refused: it must hold exactly one integer conversion such "
+       "Output pattern 'out_%s.ppm' refused: it must hold exactly one integer conversion such "
        "as %d or %02d (write %% for a percent sign)"},
       {"out.ppm",
-       "Output pattern \"out.ppm\" refused: it must hold exactly one integer conversion such as "
+       "Output pattern 'out.ppm' refused: it must hold exactly one integer conversion such as "
        "%d or %02d (write %% for a percent sign)"},
       {"out_%d_%d.ppm",
-       "Output pattern \"out_%d_%d.ppm\" refused: it must hold exactly one integer conversion "
+       "Output pattern 'out_%d_%d.ppm' refused: it must hold exactly one integer conversion "
        "such as %d or %02d (write %% for a percent sign)"},
-      {tooLong, "Output pattern \"" + tooLong +
-                    "\" refused: it gives file names longer than 1019 characters"},
+      // Shown cut, as long names are.
+      {tooLong, "Output pattern '" + tooLong.substr(0, 300) +
+                    "'... refused: it gives file names longer than 1019 characters"},
+      // A newline in the pattern does not break the line.
+      {"out\n%s.ppm",
+       "Output pattern 'out\\n%s.ppm' refused: it must hold exactly one integer conversion such "
+       "as %d or %02d (write %% for a percent sign)"},
       {"out_%02d.tif",
-       "Output pattern \"out_%02d.tif\" refused: its names must end in .pgm, .ppm, .pnm, .png, "
+       "Output pattern 'out_%02d.tif' refused: its names must end in .pgm, .ppm, .pnm, .png, "
        ".jpg or .jpeg"},
       {"out_%02d",
-       "Output pattern \"out_%02d\" refused: its names must end in .pgm, .ppm, .pnm, .png, .jpg "
+       "Output pattern 'out_%02d' refused: its names must end in .pgm, .ppm, .pnm, .png, .jpg "
        "or .jpeg"},
   };
   CTempDir dir;

@@ -186,7 +186,7 @@ TEST(QuietCliTest, WhatWentWrongGoesToStandardErrorAlone) {
       {{"--quiet", "missing.ppm", "out_%02d.ppm"}, 1, "Could not load input image missing.ppm!"},
       {{"--quiet", "missing.ppm", "out_%s.ppm"},
        2,
-       "Output pattern \"out_%s.ppm\" refused: it must hold exactly one integer conversion such as %d or %02d "
+       "Output pattern 'out_%s.ppm' refused: it must hold exactly one integer conversion such as %d or %02d "
        "(write %% for a percent sign)"},
       {{"--quiet", "missing.ppm", "no/such/folder/out_%02d.ppm"},
        1,

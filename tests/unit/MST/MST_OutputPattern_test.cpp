@@ -87,8 +87,12 @@ TEST(CheckOutputPatternTest, LongestReachableNameIsAtMost1019Characters) {
 TEST(CheckOutputPatternTest, RefusalMessagesAreOneLineNamingThePattern) {
   for (PATTERN_CHECK check : {pattern_bad_conversions, pattern_too_long}) {
     const std::string message = PatternRefusalMessage(check, "x%s");
-    EXPECT_NE(message.find("\"x%s\""), std::string::npos) << message;
+    EXPECT_NE(message.find("'x%s'"), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    // A newline in the pattern is escaped, not printed.
+    const std::string broken = PatternRefusalMessage(check, "x\n%s");
+    EXPECT_NE(broken.find("'x\\n%s'"), std::string::npos) << broken;
+    EXPECT_EQ(broken.find('\n'), std::string::npos) << broken;
   }
   EXPECT_NE(PatternRefusalMessage(pattern_too_long, "p").find("1019"), std::string::npos);
   EXPECT_EQ(PatternRefusalMessage(pattern_ok, "%d"), "");
@@ -118,7 +122,7 @@ TEST(CheckOutputPatternImageFormatTest, NamesMustEndInAWrittenImageFormat) {
   }
   const std::string message = PatternRefusalMessage(pattern_unsupported_format, "lv%d.tif");
   EXPECT_EQ(message,
-            "Output pattern \"lv%d.tif\" refused: its names must end in .pgm, .ppm, .pnm, .png, "
+            "Output pattern 'lv%d.tif' refused: its names must end in .pgm, .ppm, .pnm, .png, "
             ".jpg or .jpeg");
 }
 
