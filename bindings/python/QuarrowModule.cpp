@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -32,6 +33,16 @@ namespace {
 
 typedef py::array_t<std::uint8_t, py::array::c_style> BYTES;
 typedef py::array_t<std::int32_t, py::array::c_style> INTS;
+
+/// A C-ordered numpy array over a block of CLevelArrays, which frees the
+/// block when it goes.
+template <typename T>
+py::array_t<T, py::array::c_style> Adopt(CLevelArrays::BLOCK block, const std::vector<py::ssize_t>& shape) {
+  T* data = static_cast<T*>(block.get());
+  py::capsule owner(data, [](void* p) { std::free(p); });
+  block.release();
+  return py::array_t<T, py::array::c_style>(shape, data, owner);
+}
 
 /// The result of one build: face numbers and labels (levels, height, width),
 /// region counts per level, level images (levels, height, width[, 3]).
@@ -89,19 +100,14 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
   }
 
   const long count = levels->LevelCount();
-  const py::ssize_t pixelCount = static_cast<py::ssize_t>(width * height);
-  INTS faces({count, height, width});
-  INTS labels({count, height, width});
   py::array_t<std::int32_t> regionCounts(count);
+  for (long level = 0; level < count; ++level) regionCounts.mutable_at(level) = levels->RegionCount(level);
   std::vector<py::ssize_t> imageShape = {count, height, width};
   if (bytesPerPixel == 3) imageShape.push_back(3);
-  BYTES images(imageShape);
-  for (long level = 0; level < count; ++level) {
-    std::memcpy(faces.mutable_data(level), levels->FaceNumbers(level).data(), pixelCount * sizeof(std::int32_t));
-    std::memcpy(labels.mutable_data(level), levels->Labels(level).data(), pixelCount * sizeof(std::int32_t));
-    regionCounts.mutable_at(level) = levels->RegionCount(level);
-    std::memcpy(images.mutable_data(level), levels->Image(level).data(), pixelCount * bytesPerPixel);
-  }
+  // The arrays take the blocks of the build over as they are.
+  INTS faces = Adopt<std::int32_t>(levels->TakeFaceNumbers(), {count, height, width});
+  INTS labels = Adopt<std::int32_t>(levels->TakeLabels(), {count, height, width});
+  BYTES images = Adopt<std::uint8_t>(levels->TakeImages(), imageShape);
   return py::make_tuple(faces, labels, regionCounts, images);
 }
 

@@ -1,7 +1,10 @@
 #ifndef QUARROW_MST_MST_LEVELARRAYS_H
 #define QUARROW_MST_MST_LEVELARRAYS_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "MST/MST_BuildContext.h"
@@ -20,8 +23,18 @@
 ///   in which row-major order first meets them, so pixel 0 has label 0;
 /// - Image(L) is the level image, every pixel in its region's mean colour,
 ///   with the base image's bytes per pixel; Image(0) is the base image.
+///
+/// Each of the three is one block of all levels, level 0 first, that a
+/// caller can take over whole (the Python module hands them to numpy as
+/// they are), so the levels are never held twice.
 class CLevelArrays {
  public:
+  /// A block from malloc, released with free.
+  struct CFree {
+    void operator()(void* block) const { std::free(block); }
+  };
+  typedef std::unique_ptr<void, CFree> BLOCK;
+
   /// For a base image of width by height pixels with 1 or 3 bytes per pixel;
   /// `basePixels` (width * height * bytesPerPixel bytes) become level 0.
   CLevelArrays(long width, long height, long bytesPerPixel, const unsigned char* basePixels);
@@ -35,27 +48,53 @@ class CLevelArrays {
   long Width() const { return mWidth; }
   long Height() const { return mHeight; }
   long BytesPerPixel() const { return mBytesPerPixel; }
-  long LevelCount() const { return static_cast<long>(mFaceNumbers.size()); }
+  long LevelCount() const { return static_cast<long>(mRegionCounts.size()); }
 
-  const std::vector<std::int32_t>& FaceNumbers(long level) const { return mFaceNumbers[level]; }
-  const std::vector<std::int32_t>& Labels(long level) const { return mLabels[level]; }
+  const std::int32_t* FaceNumbers(long level) const;
+  const std::int32_t* Labels(long level) const;
   std::int32_t RegionCount(long level) const { return mRegionCounts[level]; }
-  const std::vector<unsigned char>& Image(long level) const { return mImages[level]; }
+  const unsigned char* Image(long level) const;
+
+  /// The blocks of every level's face numbers, labels and image, taken over
+  /// by the caller; afterwards only the region counts are left.
+  BLOCK TakeFaceNumbers() { return mFaceNumbers.Take(); }
+  BLOCK TakeLabels() { return mLabels.Take(); }
+  BLOCK TakeImages() { return mImages.Take(); }
 
  private:
+  /// A block that grows level by level. realloc moves a large block by
+  /// remapping its pages rather than copying them, and the room for growth
+  /// is not touched until it is written, so growing costs little memory.
+  class CGrowingBlock {
+   public:
+    /// Appends `bytes` bytes; std::bad_alloc when there is no memory.
+    void Append(const void* data, std::size_t bytes);
+    const unsigned char* At(std::size_t offset) const { return static_cast<const unsigned char*>(mData.get()) + offset; }
+    /// The block cut to its size, and this one empty.
+    BLOCK Take();
+
+   private:
+    BLOCK mData;
+    std::size_t mSize = 0;
+    std::size_t mCapacity = 0;
+  };
+
   /// Copies the pyramid's top level.
   void Record(const PYRAMID& pyramid);
   /// Appends a level from its face numbers and its level image.
-  void Append(std::vector<std::int32_t> faceNumbers, std::vector<unsigned char> image);
+  void Append(const std::vector<std::int32_t>& faceNumbers, const unsigned char* image);
 
   long mWidth;
   long mHeight;
   long mBytesPerPixel;
-  std::vector<std::vector<std::int32_t>> mFaceNumbers;
-  std::vector<std::vector<std::int32_t>> mLabels;
+  CGrowingBlock mFaceNumbers;
+  CGrowingBlock mLabels;
+  CGrowingBlock mImages;
   std::vector<std::int32_t> mRegionCounts;
-  std::vector<std::vector<unsigned char>> mImages;
-  /// Scratch: the label given to each face number of the level being copied.
+  /// Scratch: the face numbers, labels and label of each face number of the
+  /// level being copied.
+  std::vector<std::int32_t> mFaces;
+  std::vector<std::int32_t> mLevelLabels;
   std::vector<std::int32_t> mLabelOfFace;
 };
 
