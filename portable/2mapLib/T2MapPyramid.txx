@@ -4,6 +4,7 @@
 #define QUARROW_PYRAMID T2MapPyramid<DART_DATA, EDGE_DATA, VERTEX_DATA, FACE_DATA>
 
 #include <iterator>
+#include <memory>
 
 // Every map freed in list order.
 QUARROW_PYRAMID_TEMPLATE
@@ -49,10 +50,13 @@ void QUARROW_PYRAMID::AddLevelFromKernel(const REMOVAL_KERNEL& kernel) {
   ReduceLevelsBelowTop();
   MAP_TYPE& top = GetTopMap();
   Q_ASSERT_MSG(&kernel.mMap == &top, "&kernel.mMap==&GetTopMap()");
-  MAP_TYPE* next = new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains);
+  // Owned here until the pyramid holds it, so that running out of memory
+  // while it is filled in frees it.
+  std::unique_ptr<MAP_TYPE> next(new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains));
   next->InitFromKernelApplication(top, kernel, mTrackIndexChangeFor);
   if (mMemory == keep_regions_below_top) top.ReleaseVertices();
-  AddLevel(next);
+  AddLevel(next.get());
+  next.release();
 }
 
 // The map of one level, counted from the base.
