@@ -7,6 +7,7 @@
 
 #include "MST/MST_OutputPattern.h"
 #include "common/Assert.h"
+#include "common/QuotedName.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ bool FixedOutputFolder(const std::string& pattern, std::string& folder) {
 std::string OutputFolderRefusal(const std::string& pattern) {
   std::string folder;
   if (!FixedOutputFolder(pattern, folder)) return "";
-  const std::string line = "Could not write into the output folder " + folder + ": it ";
+  // Quoted as names are in error lines, so that the refusal stays one line.
+  const std::string line = "Could not write into the output folder " + quarrow::QuotedName(folder) + ": it ";
   struct stat status;
   if (::stat(folder.c_str(), &status) != 0) {
     if (errno == ENOENT) return line + "does not exist!";

@@ -190,7 +190,7 @@ TEST(QuietCliTest, WhatWentWrongGoesToStandardErrorAlone) {
        "(write %% for a percent sign)"},
       {{"--quiet", "missing.ppm", "no/such/folder/out_%02d.ppm"},
        1,
-       "Could not write into the output folder no/such/folder: it does not exist!"},
+       "Could not write into the output folder 'no/such/folder': it does not exist!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

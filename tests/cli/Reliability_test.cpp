@@ -321,7 +321,7 @@ TEST_F(WriteFaultsTest, MissingFolderIsReportedBeforeTheImageIsRead) {
     SCOPED_TRACE(input);
     const CResult run = RunToEnd({folder.Path(), {input, "missing/out_%02d.ppm"}});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, Banner() + "Could not write into the output folder missing: it does not exist!\n");
+    EXPECT_EQ(run.out, Banner() + "Could not write into the output folder 'missing': it does not exist!\n");
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(folder.Contents().empty());
   }
@@ -329,7 +329,7 @@ TEST_F(WriteFaultsTest, MissingFolderIsReportedBeforeTheImageIsRead) {
   const CResult quiet = RunToEnd({folder.Path(), {"--quiet", kFaultInput, "missing/out_%02d.ppm"}});
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err, "Could not write into the output folder missing: it does not exist!\n");
+  EXPECT_EQ(quiet.err, "Could not write into the output folder 'missing': it does not exist!\n");
 }
 
 /// Whether a run without root's rights can start the program from here (the
@@ -357,7 +357,7 @@ TEST_F(WriteFaultsTest, ReadOnlyFolderIsReportedBeforeTheImageIsReadAndKeepsWhat
   const CResult run = RunToEnd({folder.Path(), {kFaultInput, "ro/out_%02d.ppm"}, true});
   ::chmod(ro.c_str(), 0755);
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_EQ(run.out, Banner() + "Could not write into the output folder ro: it is not writable!\n");
+  EXPECT_EQ(run.out, Banner() + "Could not write into the output folder 'ro': it is not writable!\n");
   EXPECT_EQ(run.err, "");
   const FILES expected = {{"ro/" + kListName, kEarlierList}, {"ro/out_02.ppm", "stale"}};
   EXPECT_TRUE(SameFiles(folder.Contents(), expected));

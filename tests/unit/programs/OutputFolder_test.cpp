@@ -51,12 +51,16 @@ TEST(OutputFolderTest, MissingOrNonFolderIsRefusedInOneLine) {
       {root + "out_%02d.ppm", ""},
       {root + "sub/out_%02d.ppm", ""},
       {root + "missing/out_%02d.ppm",
-       "Could not write into the output folder " + root + "missing: it does not exist!"},
+       "Could not write into the output folder '" + root + "missing': it does not exist!"},
       {root + "missing/deeper/out_%02d.ppm",
-       "Could not write into the output folder " + root + "missing/deeper: it does not exist!"},
-      {root + "file/out_%02d.ppm", "Could not write into the output folder " + root + "file: it is not a folder!"},
+       "Could not write into the output folder '" + root + "missing/deeper': it does not exist!"},
+      {root + "file/out_%02d.ppm",
+       "Could not write into the output folder '" + root + "file': it is not a folder!"},
       {root + "file/sub/out_%02d.ppm",
-       "Could not write into the output folder " + root + "file/sub: it is not a folder!"},
+       "Could not write into the output folder '" + root + "file/sub': it is not a folder!"},
+      // The name is quoted, escaped, so that the refusal stays one line.
+      {root + "new\nline/out_%02d.ppm",
+       "Could not write into the output folder '" + root + "new\\nline': it does not exist!"},
       // A folder per level is not checked beforehand.
       {root + "missing%d/out.ppm", ""},
   };
@@ -74,7 +78,7 @@ TEST(OutputFolderTest, FolderWithoutWriteRightsIsRefused) {
   std::filesystem::create_directory(ro);
   ::chmod(ro.c_str(), 0555);
   EXPECT_EQ(OutputFolderRefusal(ro + "/out_%02d.ppm"),
-            "Could not write into the output folder " + ro + ": it is not writable!");
+            "Could not write into the output folder '" + ro + "': it is not writable!");
 }
 
 }  // namespace
