@@ -96,14 +96,16 @@ class SameAsTheProgramTest(unittest.TestCase):
     def test_other_threads_and_thread_counts_change_nothing(self):
         # A random step string draws numbers: builds on four threads at once,
         # each twice, and a build on one thread all give the numbers of one
-        # build on its own.
-        image = quarrow.read_image(sample("coffee_60x40.ppm"))
-        expected = quarrow.pyramid(image, steps="r0.4bcr0.3").labels
+        # build on its own. The image is large enough for the builds' loops
+        # to be split over the worker threads, which the builds then share.
+        image = quarrow.read_image(sample("coffee_180x120.ppm"))
+        alone = quarrow.pyramid(image, steps="r0.4bcr0.3")
         results = []
 
         def build():
             for _ in range(2):
-                results.append(quarrow.pyramid(image, steps="r0.4bcr0.3").labels)
+                p = quarrow.pyramid(image, steps="r0.4bcr0.3")
+                results.append((p.labels, p.mean_images))
 
         threads = [threading.Thread(target=build) for _ in range(4)]
         for thread in threads:
@@ -111,11 +113,12 @@ class SameAsTheProgramTest(unittest.TestCase):
         for thread in threads:
             thread.join()
         self.assertEqual(len(results), 8)
-        for labels in results:
-            np.testing.assert_array_equal(labels, expected)
+        for labels, means in results:
+            np.testing.assert_array_equal(labels, alone.labels)
+            np.testing.assert_array_equal(means, alone.mean_images)
         quarrow.set_thread_count(1)
         try:
-            np.testing.assert_array_equal(quarrow.pyramid(image, steps="r0.4bcr0.3").labels, expected)
+            np.testing.assert_array_equal(quarrow.pyramid(image, steps="r0.4bcr0.3").labels, alone.labels)
         finally:
             quarrow.set_thread_count(0)
 
