@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "common/Parallel.h"
@@ -325,7 +326,13 @@ QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteDarts(MAP& target) const {
   typedef typename MAP::DART_RECORD DART_RECORD;
   const INDEX dartCount = mPaired ? 2 * mEdgeCount : static_cast<INDEX>(std::count(mFate.begin(), mFate.end(), alive));
-  target.mDarts.assign(dartCount, DART_RECORD{});
+  // Every element is written below, so the arrays are sized unfilled; only
+  // the darts' data, which the loops do not write, starts value-initialised.
+  if (std::is_empty<decltype(DART_RECORD::mData)>::value) {
+    target.mDarts.resize(dartCount);
+  } else {
+    target.mDarts.assign(dartCount, DART_RECORD{});
+  }
   target.mSigma.resize(dartCount);
   target.mAlpha.resize(dartCount);
   DART_RECORD* darts = target.mDarts.data();

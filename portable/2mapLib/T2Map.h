@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/Assert.h"
@@ -19,6 +22,28 @@ namespace t2map_detail {
 class CMergeGroups;
 template <class MAP>
 class CKernelApplication;
+/// Allocator of the arrays that a build sizes and then writes whole: an
+/// element made without a value is default-initialised, which leaves the
+/// plain records of a map as they are instead of filling them first.
+template <class T>
+class CNoFillAllocator : public std::allocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    typedef CNoFillAllocator<U> other;
+  };
+  CNoFillAllocator() noexcept = default;
+  template <class U>
+  CNoFillAllocator(const CNoFillAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... ARGS>
+  void construct(U* p, ARGS&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<ARGS>(args)...);
+  }
+};
 /// A process-wide counter for map content stamps (single-threaded).
 inline std::uint64_t NextStamp() {
   static std::uint64_t counter = 0;
@@ -76,6 +101,9 @@ class T2Map {
   };
 
   typedef TDart<DART_DATA> DART_RECORD;
+  /// The per-dart arrays: written whole by every build, so sized unfilled.
+  typedef std::vector<DART_RECORD, t2map_detail::CNoFillAllocator<DART_RECORD>> DART_ARRAY;
+  typedef std::vector<INDEX, t2map_detail::CNoFillAllocator<INDEX>> PERMUTATION_ARRAY;
   typedef TImplicitElement<EDGE_DATA> EDGE_RECORD;
   typedef TImplicitElement<VERTEX_DATA> VERTEX_RECORD;
   typedef TImplicitElement<FACE_DATA> FACE_RECORD;
@@ -215,7 +243,7 @@ class T2Map {
   /// calling CYCLE_CALLBACK(elements, cycle, startDart) once per cycle and
   /// DART_CALLBACK(mDarts, dart, cycle) for every dart; returns the number of cycles.
   template <class ELEMENT, void (*CYCLE_CALLBACK)(std::vector<ELEMENT>&, INDEX, INDEX),
-            void (*DART_CALLBACK)(std::vector<DART_RECORD>&, INDEX, INDEX),
+            void (*DART_CALLBACK)(DART_ARRAY&, INDEX, INDEX),
             INDEX (T2Map::*PERMUTATION)(INDEX) const>
   INDEX ForEachCycleAndDart(std::vector<ELEMENT>& elements);
 
@@ -225,10 +253,10 @@ class T2Map {
   static void SetCycleStartingDart(std::vector<ELEMENT>& elements, INDEX cycle, INDEX startDart) {
     elements[cycle].mDart = startDart;
   }
-  static void DoNothingOnDart(std::vector<DART_RECORD>&, INDEX, INDEX) {}
-  static void SetDartEdgeIdx(std::vector<DART_RECORD>& darts, INDEX d, INDEX cycle) { darts[d].mEdgeIdx = cycle; }
-  static void SetDartVertexIdx(std::vector<DART_RECORD>& darts, INDEX d, INDEX cycle) { darts[d].mVertexIdx = cycle; }
-  static void SetDartFaceIdx(std::vector<DART_RECORD>& darts, INDEX d, INDEX cycle) { darts[d].mFaceIdx = cycle; }
+  static void DoNothingOnDart(DART_ARRAY&, INDEX, INDEX) {}
+  static void SetDartEdgeIdx(DART_ARRAY& darts, INDEX d, INDEX cycle) { darts[d].mEdgeIdx = cycle; }
+  static void SetDartVertexIdx(DART_ARRAY& darts, INDEX d, INDEX cycle) { darts[d].mVertexIdx = cycle; }
+  static void SetDartFaceIdx(DART_ARRAY& darts, INDEX d, INDEX cycle) { darts[d].mFaceIdx = cycle; }
 
   // --- kernel application (the map keeps its invariants)
 
@@ -263,12 +291,12 @@ class T2Map {
   void InitVerticesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
   void InitFacesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
 
-  std::vector<DART_RECORD> mDarts;
+  DART_ARRAY mDarts;
   std::vector<EDGE_RECORD> mEdges;
   std::vector<VERTEX_RECORD> mVertices;
   std::vector<FACE_RECORD> mFaces;
-  std::vector<INDEX> mSigma;
-  std::vector<INDEX> mAlpha;
+  PERMUTATION_ARRAY mSigma;
+  PERMUTATION_ARRAY mAlpha;
   INDEX mBackgroundFaceIndex;
   bool mKeepLinkChains;
   std::unique_ptr<CContractionIndexChangeInfo> mContractionIndexChangeInfo;
@@ -304,11 +332,11 @@ class T2Map {
                           const t2map_detail::CMergeGroups& vertexGroups,
                           const t2map_detail::CMergeGroups& faceGroups, std::vector<INDEX>& inverseDarts);
   /// Returns whether the compacted Alpha is the pairing 2k <-> 2k + 1.
-  static bool CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
+  static bool CompactDarts(const DART_ARRAY& srcDarts, const PERMUTATION_ARRAY& srcAlpha,
                            const CContractionIndexChangeInfo& indexChangeInfo,
                            const t2map_detail::CMergeGroups& vertexGroups,
                            const t2map_detail::CMergeGroups& faceGroups, const std::vector<INDEX>& inverseDarts,
-                           std::vector<DART_RECORD>& darts, std::vector<INDEX>& alpha);
+                           DART_ARRAY& darts, PERMUTATION_ARRAY& alpha);
   void DoInitVertices(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
                       const t2map_detail::CMergeGroups& vertexGroups);
   void DoInitFaces(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,

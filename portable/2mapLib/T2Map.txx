@@ -45,19 +45,19 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReleaseVertices() {
   mReducedForm = false;
-  if (mAlphaPairsDarts) std::vector<INDEX>().swap(mAlpha);
-  std::vector<INDEX>().swap(mSigma);
+  if (mAlphaPairsDarts) PERMUTATION_ARRAY().swap(mAlpha);
+  PERMUTATION_ARRAY().swap(mSigma);
   std::vector<VERTEX_RECORD>().swap(mVertices);
 }
 
 // Only the regions stay.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReduceToRegions() {
-  std::vector<DART_RECORD>().swap(mDarts);
-  std::vector<INDEX>().swap(mAlpha);
+  DART_ARRAY().swap(mDarts);
+  PERMUTATION_ARRAY().swap(mAlpha);
   mAlphaPairsDarts = false;
   mReducedForm = false;
-  std::vector<INDEX>().swap(mSigma);
+  PERMUTATION_ARRAY().swap(mSigma);
   std::vector<EDGE_RECORD>().swap(mEdges);
   std::vector<VERTEX_RECORD>().swap(mVertices);
   if (mContractionIndexChangeInfo) {
@@ -73,7 +73,7 @@ void QUARROW_T2MAP::ReduceToRegions() {
 // Cycles of PERMUTATION in the order of their smallest dart.
 QUARROW_T2MAP_TEMPLATE
 template <class ELEMENT, void (*CYCLE_CALLBACK)(std::vector<ELEMENT>&, INDEX, INDEX),
-          void (*DART_CALLBACK)(std::vector<typename QUARROW_T2MAP::DART_RECORD>&, INDEX, INDEX),
+          void (*DART_CALLBACK)(typename QUARROW_T2MAP::DART_ARRAY&, INDEX, INDEX),
           INDEX (QUARROW_T2MAP::*PERMUTATION)(INDEX) const>
 INDEX QUARROW_T2MAP::ForEachCycleAndDart(std::vector<ELEMENT>& elements) {
   const INDEX n = DartCount();
@@ -176,7 +176,7 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
   }
   mAlphaPairsDarts = t2map_detail::IsDartPairing(mAlpha);
   if (invertSigma) {
-    std::vector<INDEX> inverted(next);
+    PERMUTATION_ARRAY inverted(next);
     for (INDEX d = 0; d < next; ++d) inverted[mSigma[d]] = d;
     mSigma.swap(inverted);
   }
@@ -565,12 +565,12 @@ void QUARROW_T2MAP::DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIn
 // the new numbering. `darts` may be `srcDarts` itself: a survivor's new index
 // is never above its old one, so each record is read before it is written over.
 QUARROW_T2MAP_TEMPLATE
-bool QUARROW_T2MAP::CompactDarts(const std::vector<DART_RECORD>& srcDarts, const std::vector<INDEX>& srcAlpha,
+bool QUARROW_T2MAP::CompactDarts(const DART_ARRAY& srcDarts, const PERMUTATION_ARRAY& srcAlpha,
                                  const CContractionIndexChangeInfo& indexChangeInfo,
                                  const t2map_detail::CMergeGroups& vertexGroups,
                                  const t2map_detail::CMergeGroups& faceGroups,
-                                 const std::vector<INDEX>& inverseDarts, std::vector<DART_RECORD>& darts,
-                                 std::vector<INDEX>& alpha) {
+                                 const std::vector<INDEX>& inverseDarts, DART_ARRAY& darts,
+                                 PERMUTATION_ARRAY& alpha) {
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
   const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
   const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
@@ -609,8 +609,8 @@ void QUARROW_T2MAP::InitSigmaFromCompacting(const T2Map& srcMap, CContractionInd
   for (INDEX i = 0; i < srcDartCount && !anyContracting; ++i) {
     anyContracting = dartChange[i] == CContractionIndexChangeInfo::contracting;
   }
-  std::vector<INDEX> S;
-  const std::vector<INDEX>* successor = &srcMap.mSigma;
+  PERMUTATION_ARRAY S;
+  const PERMUTATION_ARRAY* successor = &srcMap.mSigma;
   if (anyContracting) {
     S = srcMap.mSigma;
     std::vector<INDEX> P(srcDartCount);
@@ -626,7 +626,7 @@ void QUARROW_T2MAP::InitSigmaFromCompacting(const T2Map& srcMap, CContractionInd
     }
     successor = &S;
   }
-  const std::vector<INDEX>& next = *successor;
+  const PERMUTATION_ARRAY& next = *successor;
   const INDEX n = static_cast<INDEX>(inverseDarts.size());
   mSigma.resize(n);
   for (INDEX j = 0; j < n; ++j) {

@@ -46,7 +46,8 @@ inline void LinkTerminals(const std::vector<INDEX>& entries, std::vector<INDEX>&
 }
 
 /// Whether alpha is the pairing 2k <-> 2k + 1 of an even number of darts.
-inline bool IsDartPairing(const std::vector<INDEX>& alpha) {
+template <class ARRAY>
+bool IsDartPairing(const ARRAY& alpha) {
   const INDEX n = static_cast<INDEX>(alpha.size());
   if (n % 2 != 0) return false;
   for (INDEX d = 0; d < n; ++d) {

@@ -58,6 +58,9 @@ typedef TMAP::CONTRACTION_KERNEL CONTRACTION;
 typedef TMAP::CContractionIndexChangeInfo RECORD;
 typedef std::vector<INDEX> V;
 
+/// The values of a map's per-dart array.
+V Values(const TMAP::PERMUTATION_ARRAY& array) { return V(array.begin(), array.end()); }
+
 const double kInf = 2147483647.0;
 
 /// Grid of m by n points; face f gets the id f, edge e the weight weights[e]
@@ -135,7 +138,7 @@ TEST_F(MapKernelTest, TwoPixelMergeRemovalPass) {
   ASSERT_TRUE(testsupport::MapIsValid(map));
   ExpectCounts(map, 14, 7, 5, 4);
   EXPECT_EQ(map.GetBackgroundFace(), 0);
-  EXPECT_EQ(map.mSigma, (V{8, 2, 1, 7, 0, 12, 5, 11, 4, 10, 13, 3, 6, 9}));
+  EXPECT_EQ(Values(map.mSigma), (V{8, 2, 1, 7, 0, 12, 5, 11, 4, 10, 13, 3, 6, 9}));
   EXPECT_EQ(FaceStarts(map), (V{1, 2, 4, 6}));
   EXPECT_EQ(FaceIds(map), (V{1, 1002, 3, 4}));
   EXPECT_EQ(gFaceCalls, (std::vector<HookCall>{{{2, 0}, 5}}));
@@ -155,8 +158,8 @@ TEST_F(MapKernelTest, TwoPixelMergeAllThreePasses) {
   ASSERT_TRUE(testsupport::MapIsValid(map));
   ExpectCounts(map, 12, 6, 4, 4);
   EXPECT_EQ(map.GetBackgroundFace(), 0);
-  EXPECT_EQ(map.mSigma, (V{6, 5, 0, 10, 3, 9, 2, 8, 11, 1, 4, 7}));
-  EXPECT_EQ(map.mAlpha, (V{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10}));
+  EXPECT_EQ(Values(map.mSigma), (V{6, 5, 0, 10, 3, 9, 2, 8, 11, 1, 4, 7}));
+  EXPECT_EQ(Values(map.mAlpha), (V{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10}));
   // Face 1's old starting dart 2 was contracted; the walk from it finds 5.
   EXPECT_EQ(FaceStarts(map), (V{1, 5, 2, 4}));
   EXPECT_EQ(FaceIds(map), (V{1, 1002, 3, 4}));
@@ -448,7 +451,7 @@ TEST_F(MapKernelTest, AlphaPairingIsKnownOnlyWhereItHolds) {
   // Freeing the vertices keeps Alpha readable; its vector goes only where
   // Alpha is computed.
   for (TMAP* map : {&grid, &unpaired}) {
-    const V alpha = map->mAlpha;
+    const V alpha = Values(map->mAlpha);
     map->ReleaseVertices();
     ASSERT_EQ(map->DartCount(), static_cast<INDEX>(alpha.size()));
     for (INDEX d = 0; d < map->DartCount(); ++d) ASSERT_EQ(map->Alpha(d), alpha[d]) << "dart " << d;
