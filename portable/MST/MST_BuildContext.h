@@ -36,6 +36,10 @@ struct CBuildContext {
   /// Regions of fewer pixels than this are never kept apart by the contrast
   /// condition; 0 and 1 leave the condition as it is.
   std::int32_t mMinSize = 0;
+  /// The merge fraction: after the step commands, only this lightest part of
+  /// the marked edges stays marked (FractionFilterEdges); 1 leaves the marks
+  /// as they are.
+  double mMergeFraction = 1.0;
   DECIMATION_STRATEGY mStrategy = MIS;
   /// The step commands; null counts as "bc".
   const char* mStepCommands = "bc";

@@ -69,6 +69,9 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
     RandomFilterEdges(marks, parameter, context.mRandom);
     GetNextStepCharAndParameter(cursor, command, parameter);
   }
+  // The merge fraction, after every step command; a small region's own
+  // choice stays marked here too.
+  FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices);
   context.mLines->Progress("*");
 
   bool anyMark = false;

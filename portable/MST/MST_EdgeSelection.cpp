@@ -1,5 +1,7 @@
 #include "MST/MST_EdgeSelection.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/Assert.h"
@@ -102,6 +104,27 @@ void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
     const double a = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(d)), allowance);
     const double b = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(map.Alpha(d))), allowance);
     if (map.GetEdgeData(e) > (a < b ? a : b)) edgeMarkedForRemoval[e] = false;
+  }
+}
+
+void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                         const std::vector<bool>& exempt) {
+  if (!(fraction < 1.0)) return;
+  Q_ASSERT(fraction > 0.0);
+  Q_ASSERT(exempt.empty() || exempt.size() == edgeMarkedForRemoval.size());
+  std::vector<double> weights;
+  const INDEX edgeCount = static_cast<INDEX>(edgeMarkedForRemoval.size());
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    if (edgeMarkedForRemoval[e]) weights.push_back(map.GetEdgeData(e));
+  }
+  if (weights.empty()) return;
+  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(weights.size() - 1));
+  std::nth_element(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(at), weights.end());
+  const double threshold = weights[at];
+  for (INDEX e = 0; e < edgeCount; ++e) {
+    if (edgeMarkedForRemoval[e] && map.GetEdgeData(e) > threshold && (exempt.empty() || !exempt[e])) {
+      edgeMarkedForRemoval[e] = false;
+    }
   }
 }
 

@@ -35,6 +35,15 @@ void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
 void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance,
                          const std::vector<bool>& exempt);
 
+/// Merge fraction: of the marked edges, only the lightest `fraction` stay
+/// marked, so that a contraction step merges regions in rough order of
+/// weight. With w_1 <= ... <= w_n the weights of the n marked edges, an edge
+/// stays marked when its weight is at most w_i, i = floor(fraction (n - 1)) + 1
+/// (so every edge of that weight stays), or when it is set in `exempt` (an
+/// empty `exempt` exempts nothing). A fraction of 1 or more changes nothing.
+void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                         const std::vector<bool>& exempt);
+
 /// Carries the marks of the level below the top to the top level after a
 /// kernel application and returns how many are set. A mark whose edge was
 /// contracted away moves to the lightest top-level edge between its two

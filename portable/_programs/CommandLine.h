@@ -56,6 +56,9 @@ struct CRunParameters {
   /// Regions smaller than this are never kept apart by the contrast
   /// condition; 0 or 1 for none.
   std::int32_t mMinSize = 0;
+  /// The lightest part of a contraction step's marked edges that stays
+  /// marked; 1 for all of them.
+  double mMergeFraction = 1.0;
 };
 
 /// What the command line asks for.

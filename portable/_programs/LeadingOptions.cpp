@@ -37,6 +37,16 @@ bool ReadSigma(const std::string& text, double& sigma) {
   return true;
 }
 
+/// A merge fraction: a number above 0 and at most 1.
+bool ReadFraction(const std::string& text, double& fraction) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(value > 0.0) || !(value <= 1.0)) return false;
+  fraction = value;
+  return true;
+}
+
 /// The kinds of level file in a list such as "images,bsi".
 bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string& reason) {
   choice.mImages = false;
@@ -111,7 +121,7 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
 
   const bool flag = name == "--help" || name == "--version" || name == "--quiet";
   const bool valued = name == "--levels" || name == "--outputs" || name == "--threads" || name == "--sigma" ||
-                      name == "--min-size";
+                      name == "--min-size" || name == "--merge-fraction";
   if (!flag && !valued) return refuse("there is no such option (quarrow --help lists them)");
   if (!seen.insert(name).second) return refuse(name + " was given before");
   if (flag && hasValue) return refuse(name + " takes no value");
@@ -135,6 +145,9 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
   } else if (name == "--sigma") {
     if (!ReadSigma(value, parameters.mSigma))
       return refuse("sigma must be a number of pixels from 0 to 536870911");
+  } else if (name == "--merge-fraction") {
+    if (!ReadFraction(value, parameters.mMergeFraction))
+      return refuse("the merge fraction must be a number above 0 and at most 1");
   } else {
     if (!ReadWholeNumber(value, 0, parameters.mMinSize))
       return refuse("the minimum region size must be a whole number of pixels from 0 to 2147483647");
@@ -159,5 +172,9 @@ void PrintLeadingOptions(std::ostream& out) {
          "  --sigma=S        smooth the input with a Gaussian of S pixels before the base\n"
          "                   level (default 0: no smoothing)\n"
          "  --min-size=N     regions of fewer than N pixels are never kept apart by the\n"
-         "                   contrast condition (default 0: no minimum)\n";
+         "                   contrast condition (default 0: no minimum)\n"
+         "  --merge-fraction=Q\n"
+         "                   in each contraction step, contract only the lightest part Q\n"
+         "                   of the edges that the step commands leave, 0 < Q <= 1\n"
+         "                   (default 1: all of them)\n";
 }

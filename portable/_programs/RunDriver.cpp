@@ -149,6 +149,7 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     CBuildContext context;
     context.mK = parameters.mK;
     context.mMinSize = parameters.mMinSize;
+    context.mMergeFraction = parameters.mMergeFraction;
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(parameters.mStrategy);
     context.mStepCommands = parameters.mStepCommands.c_str();
     context.mLines = &lines;

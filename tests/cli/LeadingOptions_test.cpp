@@ -116,7 +116,7 @@ TEST_F(LeadingOptionsCliTest, OptionsThatChooseEverythingChangeNothing) {
   for (const std::vector<std::string>& leading :
        {std::vector<std::string>{"--"}, {"--outputs=images,bsi"}, {"--levels=1-2147483647"},
         {"--levels=1-3,2-" + std::to_string(top) + ",top", "--outputs=bsi,images", "--"},
-        {"--threads=3"}, {"--sigma=0", "--min-size=0"}, {"--min-size=1"}}) {
+        {"--threads=3"}, {"--sigma=0", "--min-size=0"}, {"--min-size=1"}, {"--merge-fraction=1"}}) {
     SCOPED_TRACE(::testing::PrintToString(leading));
     const COutcome run = RunCamera(leading);
     EXPECT_EQ(run.status, 0);
@@ -125,6 +125,15 @@ TEST_F(LeadingOptionsCliTest, OptionsThatChooseEverythingChangeNothing) {
     EXPECT_EQ(Names(run.files), Names(sDefault->files));
     EXPECT_TRUE(run.files == sDefault->files) << "the files differ";
   }
+}
+
+TEST_F(LeadingOptionsCliTest, AMergeFractionSpreadsTheMergesOverMoreLevels) {
+  // Each contraction step contracts only the lighter half of its candidates,
+  // so the same image takes more levels to reach its top.
+  const COutcome run = RunCamera({"--merge-fraction=0.5"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_GT(TopLevel(run.files), TopLevel(sDefault->files));
 }
 
 TEST_F(LeadingOptionsCliTest, LevelsAndOutputsWriteTheChosenFilesOnly) {
@@ -292,7 +301,7 @@ TEST(HelpAndVersionCliTest, QuarrowHelpNamesEveryOptionAndKeepsTheUsageText) {
   EXPECT_NE(help.out.find(usage.str()), std::string::npos) << "the usage text is not part of the help";
   EXPECT_EQ(help.out.find(Banner()), std::string::npos) << "the banner is not part of the help";
   for (const char* option : {"  --help ", "  --version ", "  --quiet ", "  --levels=LIST ", "  --outputs=KINDS ",
-                             "  --threads=N ", "  --sigma=S ", "  --min-size=N "})
+                             "  --threads=N ", "  --sigma=S ", "  --min-size=N ", "  --merge-fraction=Q\n"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

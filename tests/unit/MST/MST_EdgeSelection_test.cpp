@@ -239,6 +239,35 @@ TEST(MinimumRegionSizeTest, ContrastConditionKeepsTheChoicesOfSmallRegions) {
   EXPECT_EQ(MarkedEdges(marks), V{3});
 }
 
+TEST(FractionFilterEdgesTest, KeepsTheLightestPartOfTheMarksAndTheExemptOnes) {
+  // Marked: 3, 4, 5, 9, 10, 11; unmarked 12 (the lightest).
+  const std::vector<EdgeWeight> weights = {{3, 1.0}, {4, 50.0}, {5, 2.0}, {9, 40.0}, {10, 60.0}, {11, 3.0}, {12, 0.5}};
+  const struct Case {
+    const char* what;
+    double fraction;
+    V exempt, kept;
+    double weightOf11 = 3.0;
+  } cases[] = {
+      {"1 keeps every mark", 1.0, {}, {3, 4, 5, 9, 10, 11}},
+      {"one half: the 3rd of 6 weights, 3", 0.5, {}, {3, 5, 11}},
+      {"just below 1: the 5th of 6, 50", 0.99, {}, {3, 4, 5, 9, 11}},
+      {"a small fraction keeps the lightest mark", 0.01, {}, {3}},
+      {"an exempt mark stays", 0.01, {10}, {3, 10}},
+      {"an exempt edge without a mark gets none", 0.01, {12}, {3}},
+      {"every edge of the threshold's weight stays", 0.2, {}, {3, 5, 11}, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PYRAMID pyramid;
+    ASSERT_NO_FATAL_FAILURE(BuildSmallWeighted(pyramid, weights));
+    MAP& base = pyramid.GetTopMap();
+    base.GetEdgeData(11) = c.weightOf11;
+    std::vector<bool> marks = Marks(kSmallEdgeCount, {3, 4, 5, 9, 10, 11});
+    FractionFilterEdges(base, marks, c.fraction, c.exempt.empty() ? std::vector<bool>() : Marks(kSmallEdgeCount, c.exempt));
+    EXPECT_EQ(MarkedEdges(marks), c.kept);
+  }
+}
+
 TEST(GetSurvivingEdgesTest, CarriesTheMarksToTheLevelAbove) {
   const V allInner = {4, 5, 6, 7, 8, 9, 10, 11, 17, 18, 19, 20, 21, 22, 23, 24, 25};
   const struct Case {

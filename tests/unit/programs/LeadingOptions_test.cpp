@@ -36,6 +36,7 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
     std::int32_t threads;
     double sigma;
     std::int32_t minSize;
+    double fraction = 1.0;
   } cases[] = {
       // No option: the run the grammar after them describes.
       {{}, false, true, true, {}, false, 0, 0.0, 0},
@@ -56,6 +57,9 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
       {{"--min-size=20"}, false, true, true, {}, false, 0, 0.0, 20},
       {{"--min-size=0"}, false, true, true, {}, false, 0, 0.0, 0},
       {{"--outputs=bsi", "--levels=top", "--quiet", "--min-size=5", "--"}, true, false, true, {}, true, 0, 0.0, 5},
+      {{"--merge-fraction=0.35"}, false, true, true, {}, false, 0, 0.0, 0, 0.35},
+      {{"--merge-fraction=1"}, false, true, true, {}, false, 0, 0.0, 0, 1.0},
+      {{"--merge-fraction=1e-3"}, false, true, true, {}, false, 0, 0.0, 0, 0.001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.options));
@@ -71,6 +75,7 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
     EXPECT_EQ(p.mThreads, c.threads);
     EXPECT_EQ(p.mSigma, c.sigma);
     EXPECT_EQ(p.mMinSize, c.minSize);
+    EXPECT_EQ(p.mMergeFraction, c.fraction);
   }
 }
 
@@ -118,6 +123,14 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
       {{"--sigma="}, "option '--sigma=' refused: sigma must be a number of pixels from 0 to 536870911"},
       {{"--min-size=1.5"},
        "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to 2147483647"},
+      {{"--merge-fraction=0"},
+       "option '--merge-fraction=0' refused: the merge fraction must be a number above 0 and at most 1"},
+      {{"--merge-fraction=1.01"},
+       "option '--merge-fraction=1.01' refused: the merge fraction must be a number above 0 and at most 1"},
+      {{"--merge-fraction=nan"},
+       "option '--merge-fraction=nan' refused: the merge fraction must be a number above 0 and at most 1"},
+      {{"--merge-fraction=half"},
+       "option '--merge-fraction=half' refused: the merge fraction must be a number above 0 and at most 1"},
       // Control characters are escaped: the refusal stays one line.
       {{"--fast\n\x1b[2J"}, "option '--fast\\n\\x1B[2J' refused: there is no such option (quarrow --help lists them)"},
       {{"--levels=1\n"},
