@@ -47,7 +47,7 @@ py::array_t<T, py::array::c_style> Adopt(CLevelArrays::BLOCK block, const std::v
 /// The result of one build: face numbers and labels (levels, height, width),
 /// region counts per level, level images (levels, height, width[, 3]).
 py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& steps, double sigma,
-                std::int32_t minSize) {
+                std::int32_t minSize, double mergeFraction) {
   if (image.ndim() != 2 && !(image.ndim() == 3 && image.shape(2) == 3))
     throw py::value_error("image must have the shape (height, width) or (height, width, 3)");
   const long height = static_cast<long>(image.shape(0));
@@ -63,6 +63,8 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
   if (!(sigma >= 0.0 && sigma <= image::kLargestSmoothingSigma))
     throw py::value_error("sigma must be a number from 0 to " + std::to_string(int(image::kLargestSmoothingSigma)));
   if (minSize < 0) throw py::value_error("min_size must be 0 or more");
+  if (!(mergeFraction > 0.0 && mergeFraction <= 1.0))
+    throw py::value_error("merge_fraction must be a number above 0 and at most 1");
 
   std::vector<unsigned char> pixels(image.data(), image.data() + width * height * bytesPerPixel);
   bool built = false;
@@ -80,6 +82,7 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
     CBuildContext context;
     context.mK = k;
     context.mMinSize = minSize;
+    context.mMergeFraction = mergeFraction;
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(strategy);
     context.mStepCommands = steps.c_str();
     // The numbers the command line draws from rand(), whatever else in
@@ -158,7 +161,7 @@ PYBIND11_MODULE(_native, module) {
   module.attr("MIES") = int(MIES);
   module.attr("D3P") = int(D3P);
   module.def("build", &Build, py::arg("image"), py::arg("k"), py::arg("strategy"), py::arg("steps"),
-             py::arg("sigma"), py::arg("min_size"),
+             py::arg("sigma"), py::arg("min_size"), py::arg("merge_fraction"),
              "Builds a pyramid: (face numbers, labels, region counts, level images).");
   module.def(
       "step_command_warnings",

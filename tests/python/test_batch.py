@@ -64,12 +64,14 @@ class BatchTest(unittest.TestCase):
                                "--eval-program", os.environ["QUARROW_EVAL_BINARY"]],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, timeout=300)
 
-    def program_files(self, name):
-        """The .bsi bytes the command line writes for the sample."""
+    def program_files(self, name, leading=(), trailing=()):
+        """The .bsi bytes the command line writes for the sample, with the
+        options before the image and the arguments after the pattern."""
         folder = os.path.join(self.dir, "program", name)
         os.makedirs(folder)
         stem, ext = os.path.splitext(name)
-        subprocess.run([os.environ["QUARROW_BINARY"], os.path.join(SAMPLES, name), stem + "_%02d" + ext],
+        subprocess.run([os.environ["QUARROW_BINARY"]] + list(leading) +
+                       [os.path.join(SAMPLES, name), stem + "_%02d" + ext] + list(trailing),
                        cwd=folder, check=True, stdout=subprocess.DEVNULL)
         files = {}
         for n in sorted(os.listdir(folder)):
@@ -77,6 +79,13 @@ class BatchTest(unittest.TestCase):
                 with open(os.path.join(folder, n), "rb") as f:
                     files[n] = f.read()
         return files
+
+    def assert_same_files(self, result, expected):
+        """The .bsi files of a result are those given, byte for byte."""
+        self.assertEqual({n for n in os.listdir(result) if n.endswith(".bsi")}, set(expected), result)
+        for n, data in expected.items():
+            with open(os.path.join(result, n), "rb") as f:
+                self.assertEqual(f.read(), data, n)
 
     def test_two_runs_over_a_dataset_with_a_broken_image(self):
         first = self.batch()
@@ -88,11 +97,7 @@ class BatchTest(unittest.TestCase):
             stem = os.path.splitext(name)[0]
             result = os.path.join(self.out, stem)
             expected = self.program_files(name)
-            written = {n for n in os.listdir(result) if n.endswith(".bsi")}
-            self.assertEqual(written, set(expected), name)
-            for n, data in expected.items():
-                with open(os.path.join(result, n), "rb") as f:
-                    self.assertEqual(f.read(), data, n)
+            self.assert_same_files(result, expected)
             with open(os.path.join(result, "summary.json")) as f:
                 summary = json.load(f)
             self.assertEqual(summary["levels"], len(expected))
@@ -132,7 +137,8 @@ class BatchTest(unittest.TestCase):
         with LocalCluster(n_workers=1, processes=False, protocol="tcp://", dashboard_address=None,
                           silence_logs=logging.ERROR) as cluster, Client(cluster) as client:
             done = subprocess.run([sys.executable, "-m", "quarrow.batch", os.path.join(self.images, GOOD[0]),
-                                   "--out", self.out, "--scheduler", cluster.scheduler_address],
+                                   "--out", self.out, "--scheduler", cluster.scheduler_address,
+                                   "--k", "30", "--merge-fraction", "0.35"],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True,
                                   timeout=300)
             self.assertEqual(done.returncode, 0, done.stderr)
@@ -140,8 +146,20 @@ class BatchTest(unittest.TestCase):
                 lambda dask_scheduler: [str(entry[0]) for entry in dask_scheduler.transition_log])
         self.assertTrue(any(key.startswith("segment-") for key in keys), keys)
         self.assertEqual(sorted(os.listdir(self.out)), ["coffee_60x40", "summary.csv"])
-        self.assertEqual(set(self.program_files(GOOD[0])),
-                         {n for n in os.listdir(os.path.join(self.out, "coffee_60x40")) if n.endswith(".bsi")})
+        # The options reach the workers: the program's files for the same options, byte for byte.
+        result = os.path.join(self.out, "coffee_60x40")
+        expected = self.program_files(GOOD[0], ["--merge-fraction=0.35"], ["30"])
+        self.assert_same_files(result, expected)
+
+    def test_a_bad_merge_fraction_is_a_usage_error(self):
+        for value in ("0", "1.5"):
+            with self.subTest(value=value):
+                done = subprocess.run([sys.executable, "-m", "quarrow.batch", self.images, "--out", self.out,
+                                       "--merge-fraction", value], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      universal_newlines=True, timeout=60)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn("merge_fraction must be above 0 and at most 1", done.stderr)
+                self.assertEqual(os.listdir(self.out), [])
 
 
 if __name__ == "__main__":

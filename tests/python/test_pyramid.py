@@ -29,11 +29,14 @@ def sample(name):
 
 def run_program(folder, image_path, arguments):
     """Runs the program on an image in the folder; returns the levels of its
-    .sil list and the paths of its level images, level 1 first."""
+    .sil list and the paths of its level images, level 1 first. Arguments
+    "--name=value" go before the image, as the program's own options do."""
     name = os.path.basename(image_path)
     stem, ext = os.path.splitext(name)
     pattern = "%s_%%02d%s" % (stem, ext)
-    subprocess.run([BINARY, image_path, pattern] + arguments, cwd=folder, check=True,
+    leading = [a for a in arguments if a.startswith("--")]
+    trailing = [a for a in arguments if not a.startswith("--")]
+    subprocess.run([BINARY] + leading + [image_path, pattern] + trailing, cwd=folder, check=True,
                    stdout=subprocess.DEVNULL)
     levels = quarrow.read_levels(os.path.join(folder, pattern % 0 + ".sil"))
     images = [os.path.join(folder, pattern % level) for level in range(1, len(levels))]
@@ -56,6 +59,8 @@ class SameAsTheProgramTest(unittest.TestCase):
         ("clock_64x48.pgm", ["-d"], {"reduction": "d3p"}),
         ("chelsea_48x32.ppm", ["120", "-s", "r0.3bcr0.5b2c"], {"k": 120, "steps": "r0.3bcr0.5b2c"}),
         ("camera_48x48.pgm", ["-m", "-s", "r0.2bcr0.1"], {"reduction": "mies", "steps": "r0.2bcr0.1"}),
+        ("coffee_60x40.ppm", ["--sigma=0.8", "--min-size=20", "--merge-fraction=0.35", "30"],
+         {"k": 30, "sigma": 0.8, "min_size": 20, "merge_fraction": 0.35}),
     ]
 
     def setUp(self):
@@ -159,6 +164,11 @@ class ArgumentsTest(unittest.TestCase):
             (ValueError, image, {"sigma": float("nan")}),
             (ValueError, image, {"min_size": -1}),
             (TypeError, image, {"min_size": 2.0}),
+            (ValueError, image, {"merge_fraction": 0.0}),
+            (ValueError, image, {"merge_fraction": -0.5}),
+            (ValueError, image, {"merge_fraction": 1.5}),
+            (ValueError, image, {"merge_fraction": float("nan")}),
+            (TypeError, image, {"merge_fraction": "0.5"}),
         ]
         for error, value, keywords in cases:
             with self.subTest(error=error.__name__, keywords=keywords, value=getattr(value, "shape", value)):

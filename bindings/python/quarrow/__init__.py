@@ -49,7 +49,13 @@ def _integer(value, name, low, high):
     return number
 
 
-def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0):
+def _number(value, name):
+    if isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating)):
+        raise TypeError("%s must be a number, not %r" % (name, value))
+    return float(value)
+
+
+def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, merge_fraction=1.0):
     """Build the segmentation pyramid of an image.
 
     ``image``: a uint8 numpy array (height, width) for grey or (height,
@@ -58,7 +64,10 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0):
     ``steps``: the step commands, as after "-s" on the command line.
     ``sigma``: Gaussian smoothing of the image first (0 for none, up to 100).
     ``min_size``: regions of fewer pixels are never kept apart by the
-    contrast condition (0 for no such size).
+    contrast condition (0 for no such size). ``merge_fraction``: in every
+    contraction step only this lightest fraction of the candidate edges
+    stays a candidate, besides the choices of regions below ``min_size``
+    (above 0 and at most 1; 1 keeps them all).
 
     Returns a ``Pyramid``. The interpreter lock is released while it builds,
     so that builds on several threads run at the same time. Raises
@@ -82,17 +91,19 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0):
         raise TypeError("steps must be a string, not %r" % (steps,))
     if "\0" in steps:
         raise ValueError("steps must not hold a NUL character")
-    if isinstance(sigma, bool) or not isinstance(sigma, (int, float, np.integer, np.floating)):
-        raise TypeError("sigma must be a number, not %r" % (sigma,))
-    if not 0.0 <= float(sigma) <= 100.0:
+    sigma = _number(sigma, "sigma")
+    if not 0.0 <= sigma <= 100.0:
         raise ValueError("sigma must be from 0 to 100, not %r" % (sigma,))
     min_size = _integer(min_size, "min_size", 0, 2**31 - 1)
+    merge_fraction = _number(merge_fraction, "merge_fraction")
+    if not 0.0 < merge_fraction <= 1.0:
+        raise ValueError("merge_fraction must be above 0 and at most 1, not %r" % (merge_fraction,))
 
     for warning in native.step_command_warnings(steps):
         warnings.warn(warning, stacklevel=2)
     strategy = {"mis": native.MIS, "mies": native.MIES, "d3p": native.D3P}[reduction]
     faces, labels, counts, images = native.build(np.ascontiguousarray(image), k, strategy, steps,
-                                                 float(sigma), min_size)
+                                                 sigma, min_size, merge_fraction)
     if len(counts) == 1:
         warnings.warn("no level was built: every candidate edge was rejected", stacklevel=2)
     return Pyramid(labels, raw_labels=faces, mean_images=images, region_counts=counts)

@@ -2,7 +2,8 @@
 
     python3 -m quarrow.batch IMAGES... --out DIR [--gt-dir DIR] [--scheduler ADDRESS]
                              [--workers N] [--k K] [--reduction R] [--steps S]
-                             [--sigma S] [--min-size N] [--retry-failed]
+                             [--sigma S] [--min-size N] [--merge-fraction Q]
+                             [--retry-failed]
 
 Every image (a folder stands for the images in it) is decoded here and built
 by quarrow.pyramid on a worker: on a local cluster of worker processes, or on
@@ -324,6 +325,8 @@ def parse_arguments(argv):
     parser.add_argument("--steps", default="bc", help='the step commands (default "bc")')
     parser.add_argument("--sigma", type=float, default=0.0, help="Gaussian smoothing first (default 0)")
     parser.add_argument("--min-size", type=int, default=0, help="the minimum region size (default 0)")
+    parser.add_argument("--merge-fraction", type=float, default=1.0, metavar="Q",
+                        help="the lightest fraction of the candidate edges a step keeps (default 1: all)")
     parser.add_argument("--retry-failed", action="store_true", help="try the images that failed before again")
     parser.add_argument("--eval-program", metavar="PATH", help="quarrow-eval (default: the one beside the "
                         "package in a build tree, else on PATH)")
@@ -371,6 +374,10 @@ def run(options):
         evaluator = Evaluator(find_evaluator(options.eval_program))
     parameters = {"k": options.k, "reduction": options.reduction, "steps": options.steps,
                   "sigma": options.sigma, "min_size": options.min_size}
+    # Recorded only when it is used, so that the results of runs without it
+    # still count as done for the same arguments.
+    if options.merge_fraction != 1.0:
+        parameters["merge_fraction"] = options.merge_fraction
     try:  # the arguments are checked once here, not once per image
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
