@@ -6,18 +6,19 @@
 # Installs what is missing, builds a release tree (build-bench, as bench/run.sh
 # does), draws the images (bench/quality_images.py: Voronoi and polygon
 # partitions, a colour and a texture per region, blur and noise of known
-# strength, fixed seeds), runs Quarrow over a grid of K, sigma and min-size and
-# scikit-image's felzenszwalb over a sweep of scales, scores both with
-# quarrow-eval and prints the tables (bench/quality.py; also saved as
+# strength, fixed seeds), runs Quarrow over a grid of K, sigma, min-size and
+# merge fraction and scikit-image's felzenszwalb over a sweep of scales,
+# scores both with quarrow-eval and prints the tables (bench/quality.py; also saved as
 # build-bench/quality-table.txt).
 #
 # Settings, from the environment:
 #   IMAGES=36 FIRST=0     how many images, and the seed of the first
-#   K=15,30,100,300,1000  SIGMA=0,0.5,0.8  MIN_SIZE=0,20,50   the Quarrow grid
+#   K=15,30,100,300,1000  SIGMA=0,0.5,0.8  MIN_SIZE=0,20,50  FRACTION=1
+#                         the Quarrow grid (FRACTION: --merge-fraction, 1 = off)
 #   SCALES=16,32,...,16384  felzenszwalb's scales (sigma 0.8, min_size 20)
 #   JOBS=4                runs at a time
 #   PICTURE=file.png      also draw one image with both methods (PICTURE_IMAGE,
-#                         PICTURE_SETTING=K,sigma,min-size)
+#                         PICTURE_SETTING=K,sigma,min-size[,fraction])
 #   BUILD_DIR=build-bench
 #   QUARROW=... QUARROW_EVAL=...  use these programs: nothing is installed or
 #                         built (the ctest smoke run does this)
@@ -28,6 +29,7 @@ FIRST=${FIRST:-0}
 K=${K:-15,30,100,300,1000}
 SIGMA=${SIGMA:-0,0.5,0.8}
 MIN_SIZE=${MIN_SIZE:-0,20,50}
+FRACTION=${FRACTION:-1}
 SCALES=${SCALES:-16,32,64,128,256,512,1024,2048,4096,8192,16384}
 JOBS=${JOBS:-4}
 BUILD_DIR=${BUILD_DIR:-build-bench}
@@ -65,5 +67,6 @@ if [ -n "$(git -C "$root" status --porcelain -- portable 2>/dev/null)" ]; then c
 echo "== quality (commit $commit, images $FIRST..$((FIRST + IMAGES - 1)))"
 mkdir -p "$work/runs"
 "$python" "$root/bench/quality.py" --quarrow "$quarrow" --eval "$quarrow_eval" --images "$work/images" \
-  --work "$work/runs" --jobs "$JOBS" --k "$K" --sigma "$SIGMA" --min-size "$MIN_SIZE" --scales "$SCALES" \
+  --work "$work/runs" --jobs "$JOBS" --k "$K" --sigma "$SIGMA" --min-size "$MIN_SIZE" \
+  --merge-fraction "$FRACTION" --scales "$SCALES" \
   "${picture[@]}" | tee "$table"
