@@ -84,7 +84,8 @@ class SameAsTheProgramTest(unittest.TestCase):
                 height, width = image.shape[:2]
                 self.assertEqual(p.labels.shape, (len(files), height, width))
                 self.assertEqual(p.labels.dtype, np.int32)
-                np.testing.assert_array_equal(p.mean_images[0], image)
+                if not keywords.get("sigma"):  # else the base level holds the smoothed image
+                    np.testing.assert_array_equal(p.mean_images[0], image)
                 for level in range(1, p.level_count):
                     raw = p.raw_labels(level)
                     np.testing.assert_array_equal(raw, files[level], "level %d" % level)
