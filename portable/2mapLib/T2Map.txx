@@ -221,7 +221,7 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
   const bool none[4] = {false, false, false, false};
   CContractionIndexChangeInfo change(*this, none);
   T2Map next;
-  t2map_detail::CKernelApplication<T2Map> application(*this, kernel);
+  t2map_detail::CKernelApplication<T2Map> application(*this, kernel.mDartSelected);
   if (application.Run(next, &change, keep, false)) {
     TakeContent(next);
   } else {
@@ -243,7 +243,7 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexC
   Q_ASSERT(&kernel.mMap==this);
   Restamp();
   T2Map next;
-  t2map_detail::CKernelApplication<T2Map> application(*this, kernel);
+  t2map_detail::CKernelApplication<T2Map> application(*this, kernel.mDartSelected);
   if (application.Run(next, &indexChangeInfo, nullptr, false)) {
     TakeContent(next);
     return;
@@ -377,7 +377,7 @@ void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL
   Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
   const bool none[4] = {false, false, false, false};
   std::unique_ptr<CContractionIndexChangeInfo> change(new CContractionIndexChangeInfo(source, none));
-  t2map_detail::CKernelApplication<T2Map> application(source, kernel);
+  t2map_detail::CKernelApplication<T2Map> application(source, kernel.mDartSelected);
   if (application.Run(*this, change.get(), trackFor, !mKeepLinkChains)) {
     mContractionIndexChangeInfo = std::move(change);
     return;

@@ -61,6 +61,16 @@ class T2MapPyramid {
   /// levels below are then kept as the memory policy says.
   void AddLevelFromKernel(const REMOVAL_KERNEL& kernel);
 
+  /// The same from a level that the pyramid holds in another form: its top
+  /// map is the empty map of a level read from elsewhere (the base level of
+  /// an image read from its pixels), and `source` answers for it the
+  /// questions of a map (see t2map_detail::CKernelApplication). `selected`
+  /// holds the kernel's selection, one entry per dart of the source. The new
+  /// level and its record are what AddLevelFromKernel makes from the map
+  /// that the source stands for; the face hook sees the source.
+  template <class SOURCE>
+  void AddLevelFromSource(const SOURCE& source, const std::vector<bool>& selected);
+
   /// For every element of kind etype at fromLevel, what it is at toLevel: its
   /// index there (for a merged vertex or face, the index of the element that
   /// holds it), removed, or for darts and edges contracted or contracting.

@@ -59,6 +59,24 @@ void QUARROW_PYRAMID::AddLevelFromKernel(const REMOVAL_KERNEL& kernel) {
   next.release();
 }
 
+// As AddLevelFromKernel, with the source in place of the top map.
+QUARROW_PYRAMID_TEMPLATE
+template <class SOURCE>
+void QUARROW_PYRAMID::AddLevelFromSource(const SOURCE& source, const std::vector<bool>& selected) {
+  ReduceLevelsBelowTop();
+  MAP_TYPE& top = GetTopMap();
+  Q_ASSERT_MSG(top.DartCount() == 0 && top.FaceCount() == 0, "the top map stands empty for the source");
+  std::unique_ptr<MAP_TYPE> next(new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains));
+  const bool none[4] = {false, false, false, false};
+  next->mContractionIndexChangeInfo.reset(new typename MAP_TYPE::CContractionIndexChangeInfo(*next, none));
+  t2map_detail::CKernelApplication<MAP_TYPE, SOURCE> application(source, selected);
+  const bool built =
+      application.Run(*next, next->mContractionIndexChangeInfo.get(), mTrackIndexChangeFor, !mKeepLinkChains);
+  Q_ASSERT_MSG(built, "a source in reduced form and a kernel that merges faces only");
+  AddLevel(next.get());
+  next.release();
+}
+
 // The map of one level, counted from the base.
 QUARROW_PYRAMID_TEMPLATE
 const typename QUARROW_PYRAMID::MAP_TYPE& QUARROW_PYRAMID::GetMapAtLevel(long level) const {
@@ -120,7 +138,13 @@ const std::vector<INDEX>& QUARROW_PYRAMID::BaseToLevelFaceChange(long level) con
   }
   std::vector<INDEX>& change = mBaseFaceChange;
   if (!kept) {
-    const INDEX faceCount = (*mapIt)->FaceCount();
+    // The faces of level 0, counted by its map, or where that stands empty
+    // for a level read from elsewhere, by the record of level 1.
+    INDEX faceCount = (*mapIt)->FaceCount();
+    if (faceCount == 0 && level > 0) {
+      auto next = std::next(mapIt);
+      faceCount = static_cast<INDEX>((*next)->GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP_TYPE::face).size());
+    }
     change.resize(faceCount);
     for (INDEX f = 0; f < faceCount; ++f) change[f] = f;
   }
