@@ -6,6 +6,7 @@
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
 #include "_programs/ProgramVersion.h"
+#include "common/NumberText.h"
 #include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <iostream>
 #include <string>
@@ -103,12 +105,10 @@ struct CLevelFile {
   std::string mPath;
 };
 
-// A number: a whole argument that reads as a finite number >= 0.
+// A number: a decimal number (common/NumberText.h), so finite and >= 0.
 double ParseNumber(const std::string& text, const std::string& need) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(value) || !(value >= 0.0))
-    Refuse(need + ", not " + Quoted(text));
+  double value = 0.0;
+  if (!quarrow::ReadDecimalNumber(text, 0.0, std::numeric_limits<double>::max(), value)) Refuse(need + ", not " + Quoted(text));
   return value;
 }
 
@@ -129,11 +129,11 @@ bool OptionValue(int argc, char** argv, int& a, const std::string& name, const s
 
 // Options anywhere; positional arguments are segmentations until --gt, ground truths after.
 COptions ParseArguments(int argc, char** argv) {
-  const std::string needTolerance = "--tolerance needs a number of pixels >= 0";
-  const std::string needMaxDistance = "--max-dist needs a fraction of the image diagonal >= 0";
+  const std::string needTolerance = "--tolerance needs a decimal number of pixels >= 0";
+  const std::string needMaxDistance = "--max-dist needs a decimal fraction of the image diagonal >= 0";
   const std::string needProtocol = "--protocol needs simple or standard";
   COptions options;
-  bool truths = false;
+  bool truths = false, protocolGiven = false;
   std::string value;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
@@ -146,12 +146,16 @@ COptions ParseArguments(int argc, char** argv) {
     } else if (arg == "--gt") {
       truths = true;
     } else if (OptionValue(argc, argv, a, "--tolerance", needTolerance, value)) {
+      if (options.mToleranceGiven) Refuse("--tolerance was given before");
       options.mProtocol.mTolerance = ParseNumber(value, needTolerance);
       options.mToleranceGiven = true;
     } else if (OptionValue(argc, argv, a, "--max-dist", needMaxDistance, value)) {
+      if (options.mMaxDistanceGiven) Refuse("--max-dist was given before");
       options.mProtocol.mMaxDistance = ParseNumber(value, needMaxDistance);
       options.mMaxDistanceGiven = true;
     } else if (OptionValue(argc, argv, a, "--protocol", needProtocol, value)) {
+      if (protocolGiven) Refuse("--protocol was given before");
+      protocolGiven = true;
       if (value != "simple" && value != "standard") Refuse(needProtocol + ", not " + Quoted(value));
       options.mProtocol.mKind = value == "simple" ? evaluation::protocol_simple : evaluation::protocol_standard;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -259,7 +263,7 @@ int Run(const COptions& options) {
 int RunSummary(int argc, char** argv) {
   const std::string needAxis = "--by needs levels or regions";
   const std::string needCurve = "--curve needs a file name";
-  bool csv = false;
+  bool csv = false, axisGiven = false;
   evaluation::SUMMARY_AXIS axis = evaluation::axis_level;
   std::string curve, value;
   std::vector<std::string> paths;
@@ -271,9 +275,12 @@ int RunSummary(int argc, char** argv) {
     } else if (arg == "--csv") {
       csv = true;
     } else if (OptionValue(argc, argv, a, "--by", needAxis, value)) {
+      if (axisGiven) Refuse("--by was given before");
+      axisGiven = true;
       if (value != "levels" && value != "regions") Refuse(needAxis + ", not " + Quoted(value));
       axis = value == "levels" ? evaluation::axis_level : evaluation::axis_regions;
     } else if (OptionValue(argc, argv, a, "--curve", needCurve, value)) {
+      if (!curve.empty()) Refuse("--curve was given before");
       if (value.empty()) Refuse(needCurve);
       curve = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
