@@ -85,4 +85,18 @@ TEST(FuzzFindingsTest, JpegThatFailsAfterDecodingStartedIsRefusedWithoutLeaking)
   EXPECT_EQ(target.mBuffer, std::vector<unsigned char>(2, 77));
 }
 
+// A 48-byte PNG whose zTXt chunk declares 1 128 484 890 bytes of data: libpng
+// allocated and filled that much (1.1 GB, 1.8 s) before it found the file
+// ended. The reader holds the whole file, so the chunk is refused before
+// libpng sees it, with the sizes in the reason.
+TEST(FuzzFindingsTest, PngChunkLongerThanTheFileIsRefusedBeforeLibpngAllocates) {
+  const std::string path = kFindings + "png_loader/chunk-longer-than-the-file.png";
+  ASSERT_EQ(ReadFile(path).size(), 48u);
+  image::TImage<unsigned char> target;
+  std::string reason;
+  EXPECT_FALSE(image::LoadImage(path.c_str(), target, reason));
+  EXPECT_EQ(reason,
+            "the file ends early (truncated): its chunk 'zTXt' declares 1128484890 bytes of data, and 7 are left");
+}
+
 }  // namespace
