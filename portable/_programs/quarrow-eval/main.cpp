@@ -301,8 +301,9 @@ int RunSummary(int argc, char** argv) {
   }
   const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(tables, axis);
 
-  if (!curve.empty() && !evaluation::WriteCurveFile(curve, summary, axis)) {
-    std::cerr << "quarrow-eval: cannot write the curve " << Quoted(curve) << '\n';
+  std::string reason;
+  if (!curve.empty() && !evaluation::WriteCurveFile(curve, summary, axis, reason)) {
+    std::cerr << "quarrow-eval: cannot write the curve " << Quoted(curve) << ": " << reason << '\n';
     return 1;
   }
   if (csv)

@@ -58,6 +58,7 @@ TEST(FuzzFindingsTest, EveryKeptInputPassesItsTargetsChecks) {
       {"image_loader", CheckAnymap},          {"png_loader", CheckPng},
       {"jpeg_loader", CheckJpeg},             {"bsi_reader", fuzz::CheckBsiReader},
       {"seg_reader", fuzz::CheckSegReader},   {"command_line", fuzz::CheckCommandLine},
+      {"score_table", fuzz::CheckScoreTable},
   };
   for (const auto& t : targets) {
     const std::vector<std::string> inputs = KeptInputs(t.target);
