@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -245,6 +246,31 @@ TEST_F(QuarrowEvalTest, SummaryOfADataset) {
   const CRun regions = Run({"summary", "--csv", "--by=regions", "a.csv", "b.csv"});
   EXPECT_EQ(regions.status, 0);
   EXPECT_NE(regions.out.find("\nf,0.706977,6,0.706977\n"), std::string::npos) << regions.out;
+}
+
+// The standard protocol pairs every boundary pixel with those in reach: on
+// 400 x 300 pixels of small squares a reach of the whole diagonal asks for
+// some 6 10^9 pairs, hundreds of gigabytes. Refused at once in one line,
+// whatever the machine; a reach that fits is scored as always.
+TEST_F(QuarrowEvalTest, AMatchingThatCannotFitIsRefusedBeforeTheWork) {
+  const int width = 400, height = 300;
+  std::vector<INDEX> columns(width * height), rows(width * height);
+  for (int p = 0; p < width * height; ++p) {
+    columns[p] = (p % width) / 2 + width * ((p / width) / 2);
+    rows[p] = (p % width) / 3 + width * ((p / width) / 3);
+  }
+  SaveLevel("columns.bsi", columns, width, height);
+  SaveLevel("rows.bsi", rows, width, height);
+  const CRun refused = Run({"--protocol=standard", "--max-dist=1", "columns.bsi", "--gt", "rows.bsi"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(std::regex_match(refused.err,
+                               std::regex("quarrow-eval: matching the boundaries within 500 pixels needs about "
+                                          "[0-9.]+ GB for 'columns.bsi' against 'rows.bsi', more than the [0-9.]+ "
+                                          "[MG]B this process may use; a smaller --max-dist needs less\n")))
+      << refused.err;
+  const CRun scored = Run({"--protocol=standard", "--csv", "--max-dist=0.002", "columns.bsi", "--gt", "rows.bsi"});
+  EXPECT_EQ(scored.status, 0) << scored.err;
 }
 
 TEST_F(QuarrowEvalTest, HelpNamesTheOptionsAndTheDefaultTolerance) {

@@ -6,16 +6,20 @@
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
 #include "_programs/ProgramVersion.h"
+#include "common/MemoryRoom.h"
 #include "common/NumberText.h"
+#include "evaluation/BlockBoundaries.h"
 #include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/LevelEvaluation.h"
+#include "evaluation/MatchingMemory.h"
 #include "evaluation/Labelling.h"
 #include "evaluation/ScoreTable.h"
 #include "evaluation/SegmentationList.h"
 #include "evaluation/SummaryReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -209,6 +213,48 @@ void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
   for (const CLevelFile& level : levels) check(level.mPath);
 }
 
+// The standard protocol's matching holds every pair of boundary pixels within
+// reach. When even the most it could hold (every truth pixel paired with
+// every pixel in reach) does not fit the memory the process may use, the
+// pairs of each level are counted, and a level whose matching would not fit
+// is refused before any level is scored.
+void CheckMatchingMemory(const COptions& options, const std::vector<CLevelFile>& levelFiles,
+                         const std::vector<evaluation::CGroundTruth>& truths, std::int32_t width,
+                         std::int32_t height) {
+  if (options.mProtocol.mKind != evaluation::protocol_standard) return;
+  const double reach = evaluation::MatchingReach(options.mProtocol.mMaxDistance, width, height);
+  const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+  const std::uint64_t available = std::min(room.mAddressSpace, room.mPhysical);
+  std::int64_t mostTruthPixels = 0;
+  for (const evaluation::CGroundTruth& truth : truths)
+    mostTruthPixels = std::max<std::int64_t>(mostTruthPixels, truth.mThinBoundary.Count());
+  const double most = double(mostTruthPixels) * double(evaluation::OffsetsWithinReach(reach, width, height)) *
+                      double(evaluation::kMatchingBytesPerPair);
+  if (most <= double(available)) return;
+
+  evaluation::CLabelling level;
+  evaluation::PIXEL_MARKS thin;
+  evaluation::CBoundaryPixels levelPixels;
+  for (const CLevelFile& file : levelFiles) {
+    evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
+    evaluation::MarkThinBoundaries(level, thin);
+    evaluation::ListBoundaryPixels(thin, width, height, levelPixels);
+    for (std::size_t t = 0; t < truths.size(); ++t) {
+      const std::uint64_t need = std::uint64_t(evaluation::PairsWithinReach(levelPixels, truths[t].mThinBoundary,
+                                                                            reach)) *
+                                 evaluation::kMatchingBytesPerPair;
+      if (need <= available) continue;
+      char needText[32], roomText[32], reachText[32];
+      std::snprintf(reachText, sizeof reachText, "%g", reach);
+      Refuse("matching the boundaries within " + std::string(reachText) + " pixels needs about " +
+             quarrow::MemoryAmountText(need, quarrow::round_up, needText) + " for " + Quoted(file.mPath) +
+             " against " + Quoted(options.mTruths[t]) + ", more than the " +
+             quarrow::MemoryAmountText(available, quarrow::round_down, roomText) +
+             " this process may use; a smaller --max-dist needs less");
+    }
+  }
+}
+
 // Checks all inputs, prepares the ground truths, scores level after level, prints.
 int Run(const COptions& options) {
   if (options.mSegmentations.empty()) Refuse("no segmentation given (see --help)");
@@ -225,6 +271,8 @@ int Run(const COptions& options) {
     evaluation::MakeLabelling(companion::LoadSegments(options.mTruths[t]), labelling);
     evaluation::PrepareGroundTruth(std::move(labelling), options.mProtocol, truths[t]);
   }
+
+  CheckMatchingMemory(options, levelFiles, truths, width, height);
 
   std::vector<evaluation::CLevelResult> results;
   evaluation::CLabelling level;
