@@ -14,6 +14,8 @@
 #include "MST/MST_ContractionLoop.h"
 #include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CommandLine.h"
+#include "evaluation/DatasetSummary.h"
+#include "evaluation/ScoreTable.h"
 #include "MST/MST_OutputPattern.h"
 #include "FuzzInputFile.h"
 #include "hierarchy/HierarchyFile.h"
@@ -426,6 +428,93 @@ inline void CheckCommandLine(const std::uint8_t* data, std::size_t size) {
   CheckStepCommands(p.mStepCommands);
   for (const std::string& warning : StepCommandWarnings(p.mStepCommands.c_str()))
     FUZZ_CHECK(!warning.empty() && warning.find('\n') == std::string::npos);
+}
+
+// ---------------------------------------------------------------- score table
+
+/// The table written back with the columns the summary reads, each number
+/// with the digits that read back as the same double.
+inline std::string ScoreTableText(const evaluation::CScoreTable& table) {
+  std::string text = "level,regions,pri," + table.mViColumn +
+                     ",level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,truth_area\n";
+  char line[512];
+  for (const evaluation::CScoreRow& row : table.mRows) {
+    const evaluation::CPooledCounts& c = row.mCounts;
+    std::snprintf(line, sizeof line, "%d,%lld,%.17g,%.17g,%lld,%lld,%lld,%lld,%.17g,%lld\r\n", int(row.mLevel),
+                  static_cast<long long>(row.mRegionCount), row.mRandIndex, row.mVariationOfInformation,
+                  static_cast<long long>(c.mLevelBoundary), static_cast<long long>(c.mLevelMatched),
+                  static_cast<long long>(c.mTruthBoundary), static_cast<long long>(c.mTruthMatched),
+                  c.mCoveringSum, static_cast<long long>(c.mTruthArea));
+    text += line;
+  }
+  return text;
+}
+
+inline bool SameRow(const evaluation::CScoreRow& a, const evaluation::CScoreRow& b) {
+  return a.mLevel == b.mLevel && a.mRegionCount == b.mRegionCount && a.mRandIndex == b.mRandIndex &&
+         a.mVariationOfInformation == b.mVariationOfInformation &&
+         a.mCounts.mLevelBoundary == b.mCounts.mLevelBoundary &&
+         a.mCounts.mLevelMatched == b.mCounts.mLevelMatched &&
+         a.mCounts.mTruthBoundary == b.mCounts.mTruthBoundary &&
+         a.mCounts.mTruthMatched == b.mCounts.mTruthMatched && a.mCounts.mCoveringSum == b.mCounts.mCoveringSum &&
+         a.mCounts.mTruthArea == b.mCounts.mTruthArea;
+}
+
+inline bool InUnitRange(double value) { return value >= 0.0 && value <= 1.0; }
+
+/// Parses the bytes as a per-image table of the dataset summary. A refusal
+/// has a reason of one line. An accepted table holds levels 1, 2, ... with
+/// every column in its range; written back with every number in full it
+/// reads again the same; and the summary of a dataset of it and of it
+/// again, by level and by region count, scores within the ranges of the
+/// measures at settings that the tables have.
+inline void CheckScoreTable(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  evaluation::CScoreTable table;
+  std::string reason;
+  if (!evaluation::ParseScoreTable(text, table, reason)) {
+    FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos);
+    return;
+  }
+  FUZZ_CHECK(!table.mRows.empty());
+  FUZZ_CHECK(table.mViColumn == "vi_bits" || table.mViColumn == "vi_nats");
+  const std::int64_t most = std::int64_t(1) << 40;
+  std::int64_t fewest = most, mostRegions = 0;
+  for (std::size_t r = 0; r < table.mRows.size(); ++r) {
+    const evaluation::CScoreRow& row = table.mRows[r];
+    const evaluation::CPooledCounts& c = row.mCounts;
+    FUZZ_CHECK(row.mLevel == std::int32_t(r + 1));
+    FUZZ_CHECK(row.mRegionCount >= 0 && row.mRegionCount <= most);
+    FUZZ_CHECK(c.mLevelMatched >= 0 && c.mLevelMatched <= c.mLevelBoundary && c.mLevelBoundary <= most);
+    FUZZ_CHECK(c.mTruthMatched >= 0 && c.mTruthMatched <= c.mTruthBoundary && c.mTruthBoundary <= most);
+    FUZZ_CHECK(c.mCoveringSum >= 0.0 && c.mCoveringSum <= double(c.mTruthArea) && c.mTruthArea <= most);
+    FUZZ_CHECK(InUnitRange(row.mRandIndex));
+    FUZZ_CHECK(row.mVariationOfInformation >= 0.0 && row.mVariationOfInformation <= 128.0);
+    fewest = std::min(fewest, row.mRegionCount);
+    mostRegions = std::max(mostRegions, row.mRegionCount);
+  }
+
+  evaluation::CScoreTable again;
+  FUZZ_CHECK(evaluation::ParseScoreTable(ScoreTableText(table), again, reason));
+  FUZZ_CHECK(again.mViColumn == table.mViColumn && again.mRows.size() == table.mRows.size());
+  for (std::size_t r = 0; r < table.mRows.size(); ++r) FUZZ_CHECK(SameRow(again.mRows[r], table.mRows[r]));
+
+  const std::vector<evaluation::CScoreTable> dataset = {table, again};
+  for (evaluation::SUMMARY_AXIS axis : {evaluation::axis_level, evaluation::axis_regions}) {
+    const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(dataset, axis);
+    const std::int64_t least = axis == evaluation::axis_level ? 1 : fewest;
+    const std::int64_t last = axis == evaluation::axis_level ? std::int64_t(table.mRows.size()) : mostRegions;
+    for (const evaluation::CMeasureSummary* m :
+         {&summary.mRandIndex, &summary.mVariationOfInformation, &summary.mCovering, &summary.mPrecision,
+          &summary.mRecall, &summary.mFMeasure}) {
+      FUZZ_CHECK(m->mOdsAt >= least && m->mOdsAt <= last);
+      FUZZ_CHECK(m->mOds >= 0.0 && m->mOis >= 0.0);
+      FUZZ_CHECK(m == &summary.mVariationOfInformation || (InUnitRange(m->mOds) && InUnitRange(m->mOis)));
+    }
+    FUZZ_CHECK(!summary.mCurve.empty());
+    for (const evaluation::CCurvePoint& point : summary.mCurve)
+      FUZZ_CHECK(InUnitRange(point.mPrecision) && InUnitRange(point.mRecall) && InUnitRange(point.mFMeasure));
+  }
 }
 
 }  // namespace fuzz

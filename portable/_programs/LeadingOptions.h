@@ -6,9 +6,10 @@
 /// add to a run what the argument grammar after them cannot say; with none
 /// given, a run is exactly what that grammar describes.
 ///
-/// Values are read whole: a number is decimal digits only (a sigma may be
-/// any finite number strtod reads), and anything left over refuses the
-/// option. Each option may be given once.
+/// Values are read whole, numbers as common/NumberText.h reads them (whole
+/// numbers decimal digits only, sigma and the merge fraction decimal
+/// numbers), and anything left over refuses the option. Each option may be
+/// given once.
 
 #include <iosfwd>
 #include <set>

@@ -7,21 +7,27 @@
 #include "_programs/CompanionInput.h"
 #include "_programs/ProgramVersion.h"
 #include "_programs/RunLevels.h"
+#include "common/MemoryRoom.h"
+#include "common/NumberText.h"
+#include "evaluation/BlockBoundaries.h"
 #include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/LevelEvaluation.h"
+#include "evaluation/MatchingMemory.h"
 #include "evaluation/Labelling.h"
 #include "evaluation/ScoreTable.h"
 #include "evaluation/SegmentationList.h"
 #include "evaluation/SummaryReport.h"
 #include "hierarchy/HierarchyFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <utility>
 #include <iostream>
 #include <string>
@@ -110,12 +116,10 @@ struct CLevelFile {
   std::int32_t mRunLevel = 0;
 };
 
-// A number: a whole argument that reads as a finite number >= 0.
+// A number: a decimal number (common/NumberText.h), so finite and >= 0.
 double ParseNumber(const std::string& text, const std::string& need) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(value) || !(value >= 0.0))
-    Refuse(need + ", not " + Quoted(text));
+  double value = 0.0;
+  if (!quarrow::ReadDecimalNumber(text, 0.0, std::numeric_limits<double>::max(), value)) Refuse(need + ", not " + Quoted(text));
   return value;
 }
 
@@ -136,11 +140,11 @@ bool OptionValue(int argc, char** argv, int& a, const std::string& name, const s
 
 // Options anywhere; positional arguments are segmentations until --gt, ground truths after.
 COptions ParseArguments(int argc, char** argv) {
-  const std::string needTolerance = "--tolerance needs a number of pixels >= 0";
-  const std::string needMaxDistance = "--max-dist needs a fraction of the image diagonal >= 0";
+  const std::string needTolerance = "--tolerance needs a decimal number of pixels >= 0";
+  const std::string needMaxDistance = "--max-dist needs a decimal fraction of the image diagonal >= 0";
   const std::string needProtocol = "--protocol needs simple or standard";
   COptions options;
-  bool truths = false;
+  bool truths = false, protocolGiven = false;
   std::string value;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
@@ -153,12 +157,16 @@ COptions ParseArguments(int argc, char** argv) {
     } else if (arg == "--gt") {
       truths = true;
     } else if (OptionValue(argc, argv, a, "--tolerance", needTolerance, value)) {
+      if (options.mToleranceGiven) Refuse("--tolerance was given before");
       options.mProtocol.mTolerance = ParseNumber(value, needTolerance);
       options.mToleranceGiven = true;
     } else if (OptionValue(argc, argv, a, "--max-dist", needMaxDistance, value)) {
+      if (options.mMaxDistanceGiven) Refuse("--max-dist was given before");
       options.mProtocol.mMaxDistance = ParseNumber(value, needMaxDistance);
       options.mMaxDistanceGiven = true;
     } else if (OptionValue(argc, argv, a, "--protocol", needProtocol, value)) {
+      if (protocolGiven) Refuse("--protocol was given before");
+      protocolGiven = true;
       if (value != "simple" && value != "standard") Refuse(needProtocol + ", not " + Quoted(value));
       options.mProtocol.mKind = value == "simple" ? evaluation::protocol_simple : evaluation::protocol_standard;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -232,6 +240,48 @@ void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
   }
 }
 
+// The standard protocol's matching holds every pair of boundary pixels within
+// reach. When even the most it could hold (every truth pixel paired with
+// every pixel in reach) does not fit the memory the process may use, the
+// pairs of each level are counted, and a level whose matching would not fit
+// is refused before any level is scored.
+void CheckMatchingMemory(const COptions& options, const std::vector<CLevelFile>& levelFiles,
+                         const std::vector<evaluation::CGroundTruth>& truths, std::int32_t width,
+                         std::int32_t height) {
+  if (options.mProtocol.mKind != evaluation::protocol_standard) return;
+  const double reach = evaluation::MatchingReach(options.mProtocol.mMaxDistance, width, height);
+  const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+  const std::uint64_t available = std::min(room.mAddressSpace, room.mPhysical);
+  std::int64_t mostTruthPixels = 0;
+  for (const evaluation::CGroundTruth& truth : truths)
+    mostTruthPixels = std::max<std::int64_t>(mostTruthPixels, truth.mThinBoundary.Count());
+  const double most = double(mostTruthPixels) * double(evaluation::OffsetsWithinReach(reach, width, height)) *
+                      double(evaluation::kMatchingBytesPerPair);
+  if (most <= double(available)) return;
+
+  evaluation::CLabelling level;
+  evaluation::PIXEL_MARKS thin;
+  evaluation::CBoundaryPixels levelPixels;
+  for (const CLevelFile& file : levelFiles) {
+    evaluation::MakeLabelling(file.mRun ? file.mRun->Level(file.mRunLevel) : companion::LoadSegments(file.mPath), level);
+    evaluation::MarkThinBoundaries(level, thin);
+    evaluation::ListBoundaryPixels(thin, width, height, levelPixels);
+    for (std::size_t t = 0; t < truths.size(); ++t) {
+      const std::uint64_t need = std::uint64_t(evaluation::PairsWithinReach(levelPixels, truths[t].mThinBoundary,
+                                                                            reach)) *
+                                 evaluation::kMatchingBytesPerPair;
+      if (need <= available) continue;
+      char needText[32], roomText[32], reachText[32];
+      std::snprintf(reachText, sizeof reachText, "%g", reach);
+      Refuse("matching the boundaries within " + std::string(reachText) + " pixels needs about " +
+             quarrow::MemoryAmountText(need, quarrow::round_up, needText) + " for " + Quoted(file.mPath) +
+             " against " + Quoted(options.mTruths[t]) + ", more than the " +
+             quarrow::MemoryAmountText(available, quarrow::round_down, roomText) +
+             " this process may use; a smaller --max-dist needs less");
+    }
+  }
+}
+
 // Checks all inputs, prepares the ground truths, scores level after level, prints.
 int Run(const COptions& options) {
   if (options.mSegmentations.empty()) Refuse("no segmentation given (see --help)");
@@ -249,6 +299,8 @@ int Run(const COptions& options) {
     evaluation::MakeLabelling(companion::LoadSegments(options.mTruths[t]), labelling);
     evaluation::PrepareGroundTruth(std::move(labelling), options.mProtocol, truths[t]);
   }
+
+  CheckMatchingMemory(options, levelFiles, truths, width, height);
 
   std::vector<evaluation::CLevelResult> results;
   evaluation::CLabelling level;
@@ -288,7 +340,7 @@ int Run(const COptions& options) {
 int RunSummary(int argc, char** argv) {
   const std::string needAxis = "--by needs levels or regions";
   const std::string needCurve = "--curve needs a file name";
-  bool csv = false;
+  bool csv = false, axisGiven = false;
   evaluation::SUMMARY_AXIS axis = evaluation::axis_level;
   std::string curve, value;
   std::vector<std::string> paths;
@@ -300,9 +352,12 @@ int RunSummary(int argc, char** argv) {
     } else if (arg == "--csv") {
       csv = true;
     } else if (OptionValue(argc, argv, a, "--by", needAxis, value)) {
+      if (axisGiven) Refuse("--by was given before");
+      axisGiven = true;
       if (value != "levels" && value != "regions") Refuse(needAxis + ", not " + Quoted(value));
       axis = value == "levels" ? evaluation::axis_level : evaluation::axis_regions;
     } else if (OptionValue(argc, argv, a, "--curve", needCurve, value)) {
+      if (!curve.empty()) Refuse("--curve was given before");
       if (value.empty()) Refuse(needCurve);
       curve = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -323,8 +378,9 @@ int RunSummary(int argc, char** argv) {
   }
   const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(tables, axis);
 
-  if (!curve.empty() && !evaluation::WriteCurveFile(curve, summary, axis)) {
-    std::cerr << "quarrow-eval: cannot write the curve " << Quoted(curve) << '\n';
+  std::string reason;
+  if (!curve.empty() && !evaluation::WriteCurveFile(curve, summary, axis, reason)) {
+    std::cerr << "quarrow-eval: cannot write the curve " << Quoted(curve) << ": " << reason << '\n';
     return 1;
   }
   if (csv)

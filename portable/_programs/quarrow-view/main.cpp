@@ -12,6 +12,8 @@
 #include "_programs/OutputFolder.h"
 #include "_programs/ProgramVersion.h"
 #include "_programs/RunLevels.h"
+#include "common/NumberText.h"
+#include "evaluation/SegmentationList.h"
 #include "hierarchy/HierarchyFile.h"
 #include "image/image.h"
 #include "view/ContactSheet.h"
@@ -120,12 +122,11 @@ TILE_STYLE ParseTileStyle(const std::string& text) {
 
 constexpr std::int32_t kMaxScale = 16;
 
-/// A whole number of decimal digits only, from `least` to `most`; -1 when
-/// the text is not one.
+/// A whole number (common/NumberText.h) from `least` to `most`; -1 when the
+/// text is not one.
 std::int32_t ReadWholeNumber(const std::string& text, std::int32_t least, std::int32_t most) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const std::int32_t value = std::stoi(text);
-  return value >= least && value <= most ? value : -1;
+  std::int32_t value = -1;
+  return quarrow::ReadWholeNumber(text, least, most, value) ? value : -1;
 }
 
 view::CRgb ParseColour(const std::string& text) {
