@@ -9,6 +9,7 @@
 #include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
+#include "evaluation/HierarchyEvaluation.h"
 #include "evaluation/LevelEvaluation.h"
 #include "evaluation/Labelling.h"
 #include "evaluation/ScoreTable.h"
@@ -205,7 +206,32 @@ void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
   for (const CLevelFile& level : levels) check(level.mPath);
 }
 
-// Checks all inputs, prepares the ground truths, scores level after level, prints.
+// Levels that nest (a run's) are scored up their merge tree; any others one
+// by one. Both give the same numbers.
+std::vector<evaluation::CLevelResult> ScoreLevels(const std::vector<CLevelFile>& levelFiles,
+                                                  const std::vector<evaluation::CGroundTruth>& truths,
+                                                  const evaluation::CProtocol& protocol) {
+  std::vector<std::string> paths;
+  for (const CLevelFile& file : levelFiles) paths.push_back(file.mPath);
+  std::vector<evaluation::CLevelResult> results;
+  hierarchy::CHierarchy tree;
+  std::string reason;
+  if (companion::LoadNestedLevels(paths, tree, reason)) {
+    const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(tree, truths, protocol);
+    for (std::size_t i = 0; i < levelFiles.size(); ++i)
+      results.push_back({levelFiles[i].mLevel, levelFiles[i].mPath, scores[i]});
+    return results;
+  }
+  evaluation::CLabelling level;
+  evaluation::CEvaluationScratch scratch;
+  for (const CLevelFile& file : levelFiles) {
+    evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
+    results.push_back({file.mLevel, file.mPath, evaluation::EvaluateLevel(level, truths, protocol, scratch)});
+  }
+  return results;
+}
+
+// Checks all inputs, prepares the ground truths, scores the levels, prints.
 int Run(const COptions& options) {
   if (options.mSegmentations.empty()) Refuse("no segmentation given (see --help)");
   if (options.mTruths.empty()) Refuse("no ground truth given: put the files after --gt");
@@ -222,14 +248,7 @@ int Run(const COptions& options) {
     evaluation::PrepareGroundTruth(std::move(labelling), options.mProtocol, truths[t]);
   }
 
-  std::vector<evaluation::CLevelResult> results;
-  evaluation::CLabelling level;
-  evaluation::CEvaluationScratch scratch;
-  for (const CLevelFile& file : levelFiles) {
-    evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
-    results.push_back({file.mLevel, file.mPath,
-                       evaluation::EvaluateLevel(level, truths, options.mProtocol, scratch)});
-  }
+  const std::vector<evaluation::CLevelResult> results = ScoreLevels(levelFiles, truths, options.mProtocol);
 
   const evaluation::PROTOCOL kind = options.mProtocol.mKind;
   if (options.mCsv) {
