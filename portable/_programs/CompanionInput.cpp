@@ -2,7 +2,6 @@
 
 #include "_programs/CompanionErrors.h"
 #include "common/InputFile.h"
-#include "hierarchy/HierarchyFromLabels.h"
 
 #include <cstdio>
 
@@ -37,20 +36,6 @@ segmentation::SEGMENTATION LoadSegments(const std::string& path) {
   segmentation::SEGMENTATION grid;
   if (CImageSegmentationIndexFile::Load(path.c_str(), grid) != 1) Refuse(Unreadable(path));
   return grid;
-}
-
-bool LoadNestedLevels(const std::vector<std::string>& paths, hierarchy::CHierarchy& tree, std::string& reason) {
-  hierarchy::CHierarchyFromLabels builder;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const segmentation::SEGMENTATION grid = LoadSegments(paths[i]);
-    if (!builder.AddLevel(grid.mIndexes.data(), grid.mWidth, grid.mHeight, reason)) {
-      reason = (i == 0 ? Quoted(paths[i]) : Quoted(paths[i - 1]) + " and " + Quoted(paths[i]) + " do not nest") +
-               ": " + reason;
-      return false;
-    }
-  }
-  tree = builder.Take();
-  return true;
 }
 
 }  // namespace companion

@@ -4,12 +4,10 @@
 /// Segment-index files as the companion programs read them: every failure
 /// is refused (companion::Refuse) with one line that names the file.
 
-#include "hierarchy/Hierarchy.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace companion {
 
@@ -19,12 +17,6 @@ void ReadSegmentSize(const std::string& path, std::int32_t& width, std::int32_t&
 
 /// The whole segment-index file.
 segmentation::SEGMENTATION LoadSegments(const std::string& path);
-
-/// The hierarchy whose levels 1, 2, ... are the segment-index files in
-/// order, read one at a time. False, with the reason in one phrase naming
-/// the two files, when a level does not nest in the next (or has another
-/// size); a file that cannot be read is refused.
-bool LoadNestedLevels(const std::vector<std::string>& paths, hierarchy::CHierarchy& tree, std::string& reason);
 
 }  // namespace companion
 

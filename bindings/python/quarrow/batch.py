@@ -310,6 +310,9 @@ class Progress:
 # ---------------------------------------------------------------- the run
 
 def parse_arguments(argv):
+    # Numbers as the programs read their options; the build checks the ranges.
+    whole = quarrow.number_argument("whole", 0, 2**63 - 1)
+    decimal = quarrow.number_argument("decimal", 0.0, sys.float_info.max)
     parser = argparse.ArgumentParser(prog="python3 -m quarrow.batch",
                                      description="Segment a dataset with quarrow on dask.distributed.")
     parser.add_argument("images", nargs="+", metavar="IMAGES", help="image files, or folders of them")
@@ -318,14 +321,14 @@ def parse_arguments(argv):
                         "or the .seg and .bsi files of DIR/NAME/")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="the scheduler of a running cluster "
                         "(default: a local cluster of worker processes)")
-    parser.add_argument("--workers", type=int, default=None, metavar="N",
+    parser.add_argument("--workers", type=whole, default=None, metavar="N",
                         help="worker processes of the local cluster (default: the processors, at most 8)")
-    parser.add_argument("--k", type=int, default=300, help="the contrast allowance K (default 300)")
+    parser.add_argument("--k", type=whole, default=300, help="the contrast allowance K (default 300)")
     parser.add_argument("--reduction", choices=quarrow.REDUCTIONS, default="mis")
     parser.add_argument("--steps", default="bc", help='the step commands (default "bc")')
-    parser.add_argument("--sigma", type=float, default=0.0, help="Gaussian smoothing first (default 0)")
-    parser.add_argument("--min-size", type=int, default=0, help="the minimum region size (default 0)")
-    parser.add_argument("--merge-fraction", type=float, default=1.0, metavar="Q",
+    parser.add_argument("--sigma", type=decimal, default=0.0, help="Gaussian smoothing first (default 0)")
+    parser.add_argument("--min-size", type=whole, default=0, help="the minimum region size (default 0)")
+    parser.add_argument("--merge-fraction", type=decimal, default=1.0, metavar="Q",
                         help="the lightest fraction of the candidate edges a step keeps (default 1: all)")
     parser.add_argument("--retry-failed", action="store_true", help="try the images that failed before again")
     parser.add_argument("--eval-program", metavar="PATH", help="quarrow-eval (default: the one beside the "
