@@ -190,7 +190,8 @@ class Watcher:
 
 def environment(build):
     env = dict(os.environ)
-    env["PYTHONPATH"] = os.path.join(build, "python") + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
+    given = [p for p in env.get("PYTHONPATH", "").split(os.pathsep) if p]
+    env["PYTHONPATH"] = os.pathsep.join([os.path.join(build, "python")] + given)
     return env
 
 
@@ -329,7 +330,8 @@ def main():
     failed = []
     if 1 in results and 8 in results:
         speed_up = median(results[1], "wall") / median(results[8], "wall")
-        print("8 workers against 1: %.2f x the images per second (target at least %.0f x)" % (speed_up, TARGET_SPEED_UP))
+        print("8 workers against 1: %.2f x the images per second (target at least %.0f x)"
+              % (speed_up, TARGET_SPEED_UP))
         if len(os.sched_getaffinity(0)) >= 8 and speed_up < TARGET_SPEED_UP:
             failed.append("speed-up")
     for workers, runs in results.items():

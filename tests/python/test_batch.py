@@ -146,11 +146,12 @@ class BatchTest(unittest.TestCase):
         self.add_images(GOOD)
         self.add_images(ODD, SMALL)
         self.add_broken()
+        os.mkfifo(os.path.join(self.images, "pipe.ppm"))  # never opened: it would block
         for person, rows in (("p1", 0), ("p2", 10)):
             write_truth(os.path.join(self.truth, person, "coffee_60x40.bsi"), (40, 60), rows)
         first = self.batch()
-        self.assertEqual(first.returncode, 1, first.stderr)  # one image failed
-        self.assertIn("7/7 images, 1 failed", first.stderr)
+        self.assertEqual(first.returncode, 1, first.stderr)  # two images failed
+        self.assertIn("8/8 images, 2 failed", first.stderr)
         self.assert_clean_stderr(first)
 
         # Every good image: the program's own .bsi files, byte for byte (the
@@ -174,14 +175,18 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(len(rows) - 1, self.summary("coffee_60x40")["levels"])
         self.assertTrue(os.path.getsize(os.path.join(self.out, "evaluation.txt")) > 0)
 
-        # The broken image: its reason recorded, no result, no partial folder anywhere.
-        with open(os.path.join(self.out, "broken.failed.json")) as f:
-            self.assertIn("broken.ppm", json.load(f)["reason"])
-        self.assertFalse(os.path.exists(os.path.join(self.out, "broken")))
+        # The broken image and the FIFO: their reasons recorded, no result,
+        # no partial folder anywhere.
+        for stem, reason in (("broken", "cannot read '%s/broken.ppm': " % self.images),
+                             ("pipe", "cannot read '%s/pipe.ppm': not a regular file but a FIFO" % self.images)):
+            with open(os.path.join(self.out, stem + ".failed.json")) as f:
+                self.assertTrue(json.load(f)["reason"].startswith(reason), stem)
+            self.assertFalse(os.path.exists(os.path.join(self.out, stem)))
         self.assertEqual([n for n in os.listdir(self.out) if n.startswith(".")], [])
         with open(os.path.join(self.out, "summary.csv")) as f:
             statuses = {os.path.basename(row["image"]): row["status"] for row in csv.DictReader(f)}
-        self.assertEqual(statuses, dict({n: "done" for n in GOOD + ODD}, **{"broken.ppm": "failed"}))
+        self.assertEqual(statuses, dict({n: "done" for n in GOOD + ODD}, **{"broken.ppm": "failed",
+                                                                             "pipe.ppm": "failed"}))
 
         # The second run, with options given at their defaults: the partial
         # folder of an interrupted run goes, the rest stays as it was.
@@ -189,7 +194,7 @@ class BatchTest(unittest.TestCase):
         os.mkdir(os.path.join(self.out, ".rocket_64x43.partial-interrupted"))
         second = self.batch("--k", "300", "--merge-fraction", "1", "--sigma", "0")
         self.assertEqual(second.returncode, 1, second.stderr)
-        self.assertIn("7 images, 0 to do, 7 done before", second.stderr)
+        self.assertIn("8 images, 0 to do, 8 done before", second.stderr)
         self.assertEqual(snapshot(self.out), before)
 
     def test_a_later_run_redoes_the_images_whose_inputs_changed(self):

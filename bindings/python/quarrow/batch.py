@@ -4,14 +4,14 @@
                              [--workers N] [--retry-failed] [--k K] [--reduction R]
                              [--steps S] [--sigma S] [--min-size N] [--merge-fraction Q] ...
 
-Every image (a folder stands for the images in it) is decoded here and built
-by quarrow.pyramid on a worker: on a local cluster of worker processes, or on
-the cluster whose scheduler is at ADDRESS. Every keyword of quarrow.pyramid
-is an option of the same name (``min_size`` is ``--min-size``). Each worker
-process builds with its share of the processors of its machine: those it
-may run on, divided among the worker processes there. The results come back
-here and are written under DIR, so that the workers need the package but no
-shared files.
+Every image (a folder stands for the images in it) is read here and sent to
+a worker, which decodes it, builds it with quarrow.pyramid and sends the
+files of its result back: on a local cluster of worker processes, or on the
+cluster whose scheduler is at ADDRESS. The workers need the package but no
+shared files. Every keyword of quarrow.pyramid is an option of the same
+name (``min_size`` is ``--min-size``). Each worker process builds with its
+share of the processors of its machine: those it may run on, divided among
+the worker processes there.
 
 Per image, DIR/NAME/ (NAME the image's name without extension) holds the
 ``.bsi`` file of every level and the ``.sil`` list, named as the command line
@@ -42,8 +42,10 @@ import re
 import secrets
 import shutil
 import signal
+import stat
 import subprocess
 import sys
+import tempfile
 import time
 import warnings
 
@@ -110,18 +112,48 @@ def thread_share(sharing):
     return share
 
 
-def segment(image, parameters, sharing):
-    """The worker's part: the face numbers of every level above the base,
-    the time the build took (in seconds) and the threads it had."""
+def level_name(name, extension, number):
+    """The name the command line gives level `number` of an image NAME.EXT
+    for the pattern NAME_%02d.EXT, the image's name taken literally."""
+    return "%s_%02d%s" % (name, number, extension)
+
+
+def decode(path, data, read):
+    """The file `path` of the runner's machine, whose bytes are `data`, read
+    here by `read` (a reader of the package) from a private copy of the same
+    name; a reason names `path`."""
+    with tempfile.TemporaryDirectory(prefix="quarrow-batch-") as folder:
+        local = os.path.join(folder, os.path.basename(path))
+        with open(local, "wb") as f:
+            f.write(data)
+        try:
+            return read(local)
+        except ValueError as error:
+            where = os.path.dirname(path)
+            raise ValueError(str(error).replace(folder + os.sep, where + os.sep if where else "")) from None
+
+
+def segment(task, parameters, sharing):
+    """The worker's part: builds the image of the task (its path and bytes)
+    and returns the files of its result by name, with what the summary
+    tells of the build."""
+    pixels = decode(task["path"], task["image"], quarrow.read_image)
     threads = thread_share(sharing)
     quarrow.set_thread_count(threads)
     start = time.perf_counter()
     with warnings.catch_warnings():  # the runner told them once
         warnings.simplefilter("ignore")
-        p = quarrow.pyramid(image, **parameters)
+        p = quarrow.pyramid(pixels, **parameters)
     seconds = time.perf_counter() - start
-    return {"levels": np.stack([p.raw_labels(level) for level in range(1, p.level_count)]),
-            "region_counts": p.region_counts[1:].tolist(), "seconds": seconds, "threads": threads}
+    name, extension = os.path.splitext(os.path.basename(task["path"]))
+    files = {}
+    for level in range(1, p.level_count):
+        files[level_name(name, extension, level) + ".bsi"] = bsi.bsi_bytes(p.raw_labels(level))
+    sil = level_name(name, extension, 0) + ".sil"
+    files[sil] = "".join(n + "\n" for n in files).encode("utf-8", "surrogateescape")
+    return {"files": files, "list": sil, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
+            "levels": p.level_count - 1, "region_counts": p.region_counts[1:].tolist(), "seconds": seconds,
+            "threads": threads}
 
 
 # ---------------------------------------------------------------- the images
@@ -142,11 +174,6 @@ class Image:
         self.result = os.path.join(out, self.name)
         self.failure = os.path.join(out, self.name + FAILED)
         self.truths = []
-
-    def level_name(self, number):
-        """The name the command line gives level `number` for the pattern
-        NAME_%02d.EXT, the image's name taken literally."""
-        return "%s_%02d%s" % (self.name, number, self.extension)
 
     def source(self):
         return file_source(self.path)
@@ -284,7 +311,7 @@ def read_summary(image):
             status = os.lstat(os.path.join(image.result, name))
         except OSError:
             return None
-        if not (os.path.stat.S_ISREG(status.st_mode) and status.st_size == size):
+        if not (stat.S_ISREG(status.st_mode) and status.st_size == size):
             return None
     return record
 
@@ -313,22 +340,17 @@ def write_result(image, inputs, result, parameters, evaluator):
     out = os.path.dirname(image.result)
     temporary = create_unique(out, image.name, os.mkdir)
     try:
-        files = []
-        for number, labels in enumerate(result["levels"], start=1):
-            files.append(image.level_name(number) + ".bsi")
-            bsi.write_bsi(os.path.join(temporary, files[-1]), labels)
-        sil = image.level_name(0) + ".sil"
-        with open(os.path.join(temporary, sil), "w") as f:
-            f.write("".join(name + "\n" for name in files))
-        files.append(sil)
+        files = list(result["files"])
+        for n, data in result["files"].items():
+            with open(os.path.join(temporary, n), "wb") as f:
+                f.write(data)
         if image.truths:
-            files.extend(evaluator.evaluate(temporary, sil, image.truths))
-        levels = result["levels"]
+            files.extend(evaluator.evaluate(temporary, result["list"], image.truths))
         summary = {
             "image": image.path, "name": image.name, "source": inputs["source"], "parameters": parameters,
-            "ground_truths": inputs["ground_truths"], "width": int(levels.shape[2]), "height": int(levels.shape[1]),
-            "levels": len(levels), "region_counts": result["region_counts"], "seconds": result["seconds"],
-            "threads": result["threads"], "list": sil,
+            "ground_truths": inputs["ground_truths"], "width": result["width"], "height": result["height"],
+            "levels": result["levels"], "region_counts": result["region_counts"], "seconds": result["seconds"],
+            "threads": result["threads"], "list": result["list"],
             "files": {n: os.path.getsize(os.path.join(temporary, n)) for n in files},
         }
         with open(os.path.join(temporary, SUMMARY), "w") as f:
@@ -602,9 +624,18 @@ def start_client(options):
     return Client(cluster), cluster
 
 
-def load(image):
-    """The image's pixels, read here with the program's reader."""
-    return quarrow.read_image(image.path)
+def read_source(path):
+    """The bytes of an image file, read only when it is a regular file (a
+    FIFO would block, a device never end), refused as the program refuses it."""
+    status = os.stat(path)
+    if not stat.S_ISREG(status.st_mode):
+        mode = status.st_mode
+        kind = ("a folder" if stat.S_ISDIR(mode) else "a FIFO" if stat.S_ISFIFO(mode)
+                else "a character device" if stat.S_ISCHR(mode) else "a block device" if stat.S_ISBLK(mode)
+                else "a socket" if stat.S_ISSOCK(mode) else "a special file")
+        raise ValueError("cannot read %s: not a regular file but %s" % (quoted(path), kind))
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def run(options):
@@ -696,12 +727,17 @@ def segment_on(client, options, images, parameters, evaluator):
             image = pending.pop(0)
             try:
                 inputs = image.inputs()
-                pixels = load(image)
-            except (ValueError, OSError) as error:
+                task = {"path": image.path, "image": read_source(image.path)}
+            except OSError as error:
+                record_failure(image, "cannot read %s: %s" % (quoted(image.path), error.strerror or error),
+                               parameters)
+                progress.count(True)
+                continue
+            except ValueError as error:
                 record_failure(image, str(error), parameters)
                 progress.count(True)
                 continue
-            future = client.submit(segment, pixels, parameters, sharing, pure=False)
+            future = client.submit(segment, task, parameters, sharing, pure=False)
             owner[future.key] = (image, inputs)
             running.add(future)
             return True
