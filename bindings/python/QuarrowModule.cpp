@@ -22,7 +22,9 @@
 #include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "common/NumberText.h"
 #include "common/Parallel.h"
+#include "common/Processors.h"
 #include "image/GaussianSmoothing.h"
 #include "image/TImage.h"
 #include "image/image.h"
@@ -172,6 +174,27 @@ PYBIND11_MODULE(_native, module) {
       py::arg("steps"), "What a build would silently do with a step command string, one line each.");
   module.def("set_thread_count", &quarrow::SetThreadCount, py::arg("count"),
              "The threads of the builds that follow; 0 for the default.");
+  module.def("usable_processors", &quarrow::UsableProcessorCount,
+             "The processors this process may run on (affinity mask, control group quota).");
+  module.def("thread_count", &quarrow::ThreadCount, "The threads the next build may use.");
+  module.def(
+      "read_whole_number",
+      [](const std::string& text, std::int64_t least, std::int64_t most) -> py::object {
+        std::int64_t value = 0;
+        if (!quarrow::ReadWholeNumber(text, least, most, value)) return py::none();
+        return py::int_(value);
+      },
+      py::arg("text"), py::arg("least"), py::arg("most"),
+      "A whole number of decimal digits from least to most, as the programs read one; None if it is not.");
+  module.def(
+      "read_decimal_number",
+      [](const std::string& text, double least, double most) -> py::object {
+        double value = 0.0;
+        if (!quarrow::ReadDecimalNumber(text, least, most, value)) return py::none();
+        return py::float_(value);
+      },
+      py::arg("text"), py::arg("least"), py::arg("most"),
+      "A decimal number from least to most, as the programs read one; None if it is not.");
   module.def("read_image", &ReadImage, py::arg("path"), "An image file as the command line reads it.");
   module.def("read_segmentation", &ReadSegmentation, py::arg("path"),
              "A .bsi or .seg file as (height, width) region indexes.");

@@ -129,6 +129,35 @@ class SameAsTheProgramTest(unittest.TestCase):
             quarrow.set_thread_count(0)
 
 
+class ProcessorsAndNumbersTest(unittest.TestCase):
+    def test_the_usable_processors_bound_the_default_and_every_thread_count(self):
+        usable = quarrow.usable_processors()
+        self.assertGreaterEqual(usable, 1)
+        self.assertLessEqual(usable, len(os.sched_getaffinity(0)))
+        native = quarrow._native
+        try:
+            for count, threads in ((0, min(usable, native.thread_count())), (1, 1), (4096, usable)):
+                with self.subTest(count=count):
+                    quarrow.set_thread_count(count)
+                    self.assertEqual(native.thread_count(), threads)
+        finally:
+            quarrow.set_thread_count(0)
+
+    def test_option_text_is_read_as_the_programs_read_it(self):
+        whole = quarrow.number_argument("whole", 1, 4096)
+        decimal = quarrow.number_argument("decimal", 0.0, 100.0)
+        for convert, text, value in ((whole, "3", 3), (whole, "0004", 4), (decimal, "0.8", 0.8),
+                                     (decimal, ".5", 0.5), (decimal, "1e-3", 0.001), (decimal, "100", 100.0)):
+            with self.subTest(text=text):
+                self.assertEqual(convert(text), value)
+        for convert, text in ((whole, " 3"), (whole, "+3"), (whole, "0"), (whole, "4097"), (whole, "3.0"),
+                              (decimal, " 1"), (decimal, "0x10"), (decimal, "inf"), (decimal, "nan"),
+                              (decimal, "100.5"), (decimal, "-0"), (decimal, "0.5\0junk"), (decimal, "\ud800")):
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError):
+                    convert(text)
+
+
 class ArgumentsTest(unittest.TestCase):
     def setUp(self):
         self.image = quarrow.read_image(sample("camera_48x48.pgm"))
@@ -170,6 +199,12 @@ class ArgumentsTest(unittest.TestCase):
             (ValueError, image, {"merge_fraction": 1.5}),
             (ValueError, image, {"merge_fraction": float("nan")}),
             (TypeError, image, {"merge_fraction": "0.5"}),
+            # Text UTF-8 cannot hold, numbers no float holds: the errors of
+            # the keyword, never the binding's nor an OverflowError.
+            (ValueError, image, {"steps": "b\ud800c"}),
+            (ValueError, image, {"sigma": 2**1100}),
+            (ValueError, image, {"merge_fraction": -2**1100}),
+            (ValueError, image, {"sigma": 100.5}),
         ]
         for error, value, keywords in cases:
             with self.subTest(error=error.__name__, keywords=keywords, value=getattr(value, "shape", value)):
@@ -181,6 +216,7 @@ class ArgumentsTest(unittest.TestCase):
         cases = [
             ("bc", []),
             ("bcx", ["'x' is not a step command"]),
+            ("b\u00e9c", ["'\u00e9' is not a step command"]),  # the letter, not its first byte
             ("r2bc", ["above 1 counts as 1 and rejects every candidate edge",
                       "no level was built: every candidate edge was rejected"]),
         ]

@@ -38,7 +38,6 @@ import inspect
 import io
 import json
 import os
-import re
 import secrets
 import shutil
 import signal
@@ -72,8 +71,6 @@ PARAMETER_HELP = {
     "min_size": "the minimum region size (default 0)",
     "merge_fraction": "the lightest fraction of the candidate edges a step keeps (default 1: all)",
 }
-INTEGER = re.compile(r"[+-]?[0-9]+")
-DECIMAL = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?")
 
 
 class UsageError(Exception):
@@ -88,14 +85,6 @@ def quoted(name):
 
 # ---------------------------------------------------------------- the work
 
-def usable_processors():
-    """The processors this process may run on."""
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
-
-
 def thread_share(sharing):
     """The threads this worker process builds with: the processors it may
     use, divided among the worker threads of its machine (``sharing``: the
@@ -105,10 +94,10 @@ def thread_share(sharing):
     worker = get_worker()
     own = max(1, worker.state.nthreads)
     total = max(own, sharing.get(get_address_host(worker.address), own))
-    share = max(1, usable_processors() * own // total)
-    limit = os.environ.get("QUARROW_THREADS", "")
-    if INTEGER.fullmatch(limit) and int(limit) >= 1:
-        share = min(share, int(limit))
+    share = max(1, quarrow.usable_processors() * own // total)
+    limit = quarrow._native.read_whole_number(os.environ.get("QUARROW_THREADS", ""), 1, 4096)
+    if limit is not None:
+        share = min(share, limit)
     return share
 
 
@@ -496,18 +485,25 @@ def pyramid_keywords():
 
 def option_value(text, default):
     """An option's text as the keyword's value: text where the default is
-    text, else a number where it is written as one (decimal digits only);
-    quarrow.pyramid judges the rest."""
+    text, else a number where it is one as the programs read their options
+    (decimal digits, no sign); quarrow.pyramid judges the rest, and the
+    ranges."""
     if isinstance(default, str):
         return text
-    if INTEGER.fullmatch(text):
-        return int(text)
-    if DECIMAL.fullmatch(text):
-        return float(text)
-    return text
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError:
+        return text
+    if "\0" in text:
+        return text
+    value = quarrow._native.read_whole_number(text, 0, 2**63 - 1)
+    if value is None:
+        value = quarrow._native.read_decimal_number(text, 0.0, sys.float_info.max)
+    return text if value is None else value
 
 
 def parse_arguments(argv):
+    whole = quarrow.number_argument("whole", 0, 2**63 - 1)
     parser = argparse.ArgumentParser(prog="python3 -m quarrow.batch",
                                      description="Segment a dataset with quarrow on dask.distributed.")
     parser.add_argument("images", nargs="+", metavar="IMAGES", help="image files, or folders of them")
@@ -516,7 +512,7 @@ def parse_arguments(argv):
                         "or the .seg and .bsi files of DIR/NAME/")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="the scheduler of a running cluster "
                         "(default: a local cluster of worker processes)")
-    parser.add_argument("--workers", type=int, default=None, metavar="N",
+    parser.add_argument("--workers", type=whole, default=None, metavar="N",
                         help="worker processes of the local cluster (default: the processors, at most 8)")
     parser.add_argument("--retry-failed", action="store_true", help="try the images that failed before again")
     parser.add_argument("--eval-program", metavar="PATH", help="quarrow-eval (default: the one beside the "
@@ -617,7 +613,7 @@ def start_client(options):
     if options.scheduler:
         return Client(options.scheduler), None
     import logging
-    workers = options.workers or min(8, usable_processors())
+    workers = options.workers or min(8, quarrow.usable_processors())
     cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=LOOPBACK,
                            dashboard_address=LOOPBACK + ":0", worker_dashboard_address=LOOPBACK + ":0",
                            scheduler_kwargs={"dashboard": False}, silence_logs=logging.ERROR)

@@ -155,12 +155,23 @@ def read_levels(path):
     """Return every level of the last run in a ``.sil`` list as one int32
     array of shape (levels + 1, height, width): entry ``[L]`` is level L,
     entry 0 the base level, in which every pixel is a region of its own
-    (pixel (x, y) numbered y * width + x). Raises ValueError for a list
-    without files or for files of different sizes."""
+    (pixel (x, y) numbered y * width + x). A file that the list names more
+    than once (under other spellings or links) is read once. Raises
+    ValueError for a list without files or for files of different sizes."""
     paths = read_sil(path)
     if not paths:
         raise ValueError("%s names no segment-index files" % path)
-    levels = [read_bsi(p) for p in paths]
+    read = {}
+    levels = []
+    for p in paths:
+        try:
+            status = os.stat(p)
+            identity = (status.st_dev, status.st_ino)
+        except OSError:
+            identity = p  # read_bsi says what is wrong with it
+        if identity not in read:
+            read[identity] = read_bsi(p)
+        levels.append(read[identity])
     shape = levels[0].shape
     for p, level in zip(paths, levels):
         if level.shape != shape:
