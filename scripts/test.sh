@@ -51,6 +51,19 @@ for tree in build build-asan; do
     fi
   done
 done
+# Every test has a time limit: a deadlock fails its test instead of holding
+# the suite for ctest's default of 25 minutes.
+for tree in build build-asan; do
+  untimed=$(cd "$root/$tree" && ctest --show-only=json-v1 | /usr/bin/python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    if not any(p["name"] == "TIMEOUT" for p in test.get("properties", [])):
+        print(test["name"])')
+  if [ -n "$untimed" ]; then
+    echo "FAILED: $tree has tests without a timeout:" $untimed
+    failed=1
+  fi
+done
 [ "$configure_only" -eq 0 ] || exit "$failed"
 (cd "$root/build" && ctest --output-on-failure) || failed=1
 (cd "$root/build-asan" && ctest --output-on-failure) || failed=1

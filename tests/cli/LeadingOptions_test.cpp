@@ -228,12 +228,12 @@ TEST(LeadingOptionRefusalCliTest, OneLineOnStandardErrorAndNothingElse) {
       {{"--levels=0", "in.ppm", "out_%02d.ppm"},
        "quarrow: option '--levels=0' refused: level 0 is the input image and is never written; levels start at 1\n"},
       {{"--quiet", "--outputs=png", "in.ppm", "out_%02d.ppm"},
-       "quarrow: option '--outputs=png' refused: 'png' is not a kind of output file: images or bsi\n"},
+       "quarrow: option '--outputs=png' refused: 'png' is not a kind of output file: images, bsi or tree\n"},
       {{"--fast", "in.ppm", "out_%02d.ppm"},
        "quarrow: option '--fast' refused: there is no such option (quarrow --help lists them)\n"},
       // Before the arguments are looked at.
       {{"--threads=0"}, "quarrow: option '--threads=0' refused: the number of threads must be a whole number from 1 "
-                        "to 2147483647\n"},
+                        "to 4096\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -398,7 +398,8 @@ TEST_F(LeadingOptionsCliTest, ThreadsOptionStandsInForTheVariable) {
     EXPECT_EQ(run.status, 0);
     if (c.variableRead) {
       EXPECT_TRUE(std::regex_match(
-          run.err, std::regex(bad + " is not a positive thread count; using [0-9]+ threads\n")))
+          run.err, std::regex("QUARROW_THREADS='many' is not a thread count \\(a whole number from 1 to 4096\\); "
+                              "using [0-9]+ threads\n")))
           << run.err;
     } else {
       EXPECT_EQ(run.err, "");
