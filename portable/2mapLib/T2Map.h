@@ -234,6 +234,10 @@ class T2Map {
   /// walked or changed afterwards.
   void ReduceToRegions();
 
+  /// Frees everything: the map keeps only its content stamp and must not be
+  /// read or changed afterwards.
+  void Release();
+
   // --- grid construction and cycle numbering
 
   /// Builds the map of an m by n point grid (one face per cell plus the

@@ -67,6 +67,15 @@ void QUARROW_T2MAP::ReduceToRegions() {
   }
 }
 
+// Nothing stays.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::Release() {
+  ReduceToRegions();
+  std::vector<FACE_RECORD>().swap(mFaces);
+  mBackgroundFaceIndex = -1;
+  mContractionIndexChangeInfo.reset();
+}
+
 // ---------------------------------------------------------------------------
 // Cycle numbering and grid construction
 

@@ -403,16 +403,19 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
     colorMode = 0;
     const BuildRecord fromMap = RecordBuild(c.width, c.height, c.dimension, pixels, context, keep_whole_levels);
     const std::int32_t mapColorMode = colorMode;
-    colorMode = 0;
-    const BuildRecord fromGrid = RecordBuild(c.width, c.height, c.dimension, pixels, context, keep_regions_below_top);
-    EXPECT_EQ(colorMode, mapColorMode);
     ASSERT_GT(fromMap.levels.size(), 0u);
-    ASSERT_EQ(fromGrid.levels.size(), fromMap.levels.size());
-    for (std::size_t level = 0; level < fromMap.levels.size(); ++level) {
-      EXPECT_TRUE(fromGrid.levels[level] == fromMap.levels[level]) << "level " << level + 1;
+    for (LEVEL_MEMORY memory : {keep_regions_below_top, keep_top_levels}) {
+      SCOPED_TRACE(testing::Message() << "memory policy " << memory);
+      colorMode = 0;
+      const BuildRecord fromGrid = RecordBuild(c.width, c.height, c.dimension, pixels, context, memory);
+      EXPECT_EQ(colorMode, mapColorMode);
+      ASSERT_EQ(fromGrid.levels.size(), fromMap.levels.size());
+      for (std::size_t level = 0; level < fromMap.levels.size(); ++level) {
+        EXPECT_TRUE(fromGrid.levels[level] == fromMap.levels[level]) << "level " << level + 1;
+      }
+      EXPECT_EQ(fromGrid.lines, fromMap.lines);
+      EXPECT_EQ(fromGrid.draws, fromMap.draws);
     }
-    EXPECT_EQ(fromGrid.lines, fromMap.lines);
-    EXPECT_EQ(fromGrid.draws, fromMap.draws);
   }
 }
 
