@@ -140,10 +140,15 @@ TEST_F(LeadingOptionsCliTest, LevelsAndOutputsWriteTheChosenFilesOnly) {
   const long top = TopLevel(sDefault->files);
   std::vector<long> every;
   for (long level = 1; level <= top; ++level) every.push_back(level);
+  // Items that choose no level of the run write nothing, and are told of.
+  const std::string beyond = "quarrow: --levels: the run built levels 1 to " + std::to_string(top) +
+                             " only; nothing is written for ";
+  const std::string above = std::to_string(top + 1);
   const struct Case {
     std::vector<std::string> leading;
     std::vector<long> levels;
     bool images, bsi;
+    std::string err = "";
   } cases[] = {
       {{"--levels=1,5,10-12,top"}, {1, 5, 10, 11, 12, top}, true, true},
       {{"--levels=top"}, {top}, true, true},
@@ -151,7 +156,8 @@ TEST_F(LeadingOptionsCliTest, LevelsAndOutputsWriteTheChosenFilesOnly) {
       // A level at the top and chosen by number too is written once.
       {{"--levels=" + std::to_string(top) + ",top"}, {top}, true, true},
       {{"--levels=" + std::to_string(top - 1) + "-2147483647"}, {top - 1, top}, true, true},
-      {{"--levels=" + std::to_string(top + 1) + "-99"}, {}, true, true},
+      {{"--levels=" + above + "-99"}, {}, true, true, beyond + above + "-99\n"},
+      {{"--quiet", "--levels=1,50," + above + ",top"}, {1, top}, true, true, beyond + "50, " + above + "\n"},
       {{"--outputs=images"}, every, true, false},
       {{"--outputs=bsi"}, every, false, true},
       {{"--outputs=bsi", "--levels=2,top"}, {2, top}, false, true},
@@ -163,8 +169,8 @@ TEST_F(LeadingOptionsCliTest, LevelsAndOutputsWriteTheChosenFilesOnly) {
     const COutcome run = RunCamera(c.leading);
     EXPECT_EQ(run.status, 0);
     // The same build, printed the same way.
-    EXPECT_EQ(run.out, sDefault->out);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.leading[0] == "--quiet" ? "" : sDefault->out);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(Names(run.files), Names(expected));
     EXPECT_TRUE(run.files == expected) << "the files differ from those of the run without options";
   }
