@@ -116,7 +116,10 @@ TEST_F(LeadingOptionsCliTest, OptionsThatChooseEverythingChangeNothing) {
   for (const std::vector<std::string>& leading :
        {std::vector<std::string>{"--"}, {"--outputs=images,bsi"}, {"--levels=1-2147483647"},
         {"--levels=1-3,2-" + std::to_string(top) + ",top", "--outputs=bsi,images", "--"},
-        {"--threads=3"}, {"--sigma=0", "--min-size=0"}, {"--min-size=1"}, {"--merge-fraction=1"}}) {
+        {"--threads=3"}, {"--threads=4096"}, {"--sigma=0", "--min-size=0"}, {"--min-size=1"},
+        {"--merge-fraction=1"},
+        // A sigma too small to weigh any neighbour smooths nothing.
+        {"--sigma=1e-300"}, {"--sigma=0.0000000000000000000001"}}) {
     SCOPED_TRACE(::testing::PrintToString(leading));
     const COutcome run = RunCamera(leading);
     EXPECT_EQ(run.status, 0);
@@ -237,6 +240,12 @@ TEST(LeadingOptionRefusalCliTest, OneLineOnStandardErrorAndNothingElse) {
        "quarrow: option '--outputs=png' refused: 'png' is not a kind of output file: images or bsi\n"},
       {{"--fast", "in.ppm", "out_%02d.ppm"},
        "quarrow: option '--fast' refused: there is no such option (quarrow --help lists them)\n"},
+      // Beyond the stated limits: refused, never an assertion or a crash.
+      {{"--sigma=101", "in.ppm", "out_%02d.ppm"},
+       "quarrow: option '--sigma=101' refused: sigma must be a decimal number of pixels from 0 to 100\n"},
+      {{"--threads=2147483647", "in.ppm", "out_%02d.ppm"},
+       "quarrow: option '--threads=2147483647' refused: the number of threads must be a whole number from 1 to "
+       "4096\n"},
       // Before the arguments are looked at.
       {{"--threads=0"}, "quarrow: option '--threads=0' refused: the number of threads must be a whole number from 1 "
                         "to 4096\n"},
