@@ -18,6 +18,7 @@
 #include "evaluation/ScoreTable.h"
 #include "MST/MST_OutputPattern.h"
 #include "FuzzInputFile.h"
+#include "hierarchy/HierarchyFile.h"
 #include "image/image.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
 
@@ -227,6 +228,79 @@ inline void CheckSegReader(const std::uint8_t* data, std::size_t size) {
   segmentation::SEGMENTATION again;
   FUZZ_CHECK(CIndexFile::Load(copy.Path(), again) == 1);
   FUZZ_CHECK(again.mWidth == width && again.mHeight == height && again.mIndexes == grid.mIndexes);
+}
+
+// ---------------------------------------------------------------- hierarchy files
+
+/// Whether a decoded hierarchy keeps its invariants, checked here on its
+/// own: every level's sizes add up to the pixels, the background holds
+/// none and every other face some, parents lie in the next level with the
+/// background going into the background and nothing else, and altitudes
+/// never fall from a face to its parent.
+inline void CheckHierarchyInvariants(const hierarchy::CHierarchy& h) {
+  const std::int64_t pixels = std::int64_t(h.mWidth) * h.mHeight;
+  FUZZ_CHECK(h.mWidth > 0 && h.mHeight > 0 && (h.mChannels == 1 || h.mChannels == 3));
+  FUZZ_CHECK(static_cast<std::int64_t>(h.mPixelRegion.size()) == (h.mLevels.empty() ? 0 : pixels));
+  for (std::size_t l = 0; l < h.mLevels.size(); ++l) {
+    const hierarchy::CLevel& level = h.mLevels[l];
+    const std::size_t faces = static_cast<std::size_t>(level.mFaceCount);
+    FUZZ_CHECK(level.mFaceCount >= 2 && level.mBackground >= 0 && level.mBackground < level.mFaceCount);
+    FUZZ_CHECK(level.mSize.size() == faces && level.mColour.size() == faces && level.mAltitude.size() == faces);
+    std::int64_t total = 0;
+    for (std::size_t f = 0; f < faces; ++f) {
+      total += level.mSize[f];
+      FUZZ_CHECK((static_cast<INDEX>(f) == level.mBackground) == (level.mSize[f] == 0));
+    }
+    FUZZ_CHECK(total == pixels);
+    if (l + 1 == h.mLevels.size()) {
+      FUZZ_CHECK(level.mParent.empty());
+      continue;
+    }
+    const hierarchy::CLevel& next = h.mLevels[l + 1];
+    FUZZ_CHECK(level.mParent.size() == faces && next.mAltitude.size() == static_cast<std::size_t>(next.mFaceCount));
+    for (std::size_t f = 0; f < faces; ++f) {
+      const INDEX parent = level.mParent[f];
+      FUZZ_CHECK(parent >= 0 && parent < next.mFaceCount);
+      FUZZ_CHECK((parent == next.mBackground) == (static_cast<INDEX>(f) == level.mBackground));
+      if (static_cast<INDEX>(f) != level.mBackground) FUZZ_CHECK(next.mAltitude[parent] >= level.mAltitude[f]);
+    }
+  }
+  for (INDEX face : h.mPixelRegion) FUZZ_CHECK(face >= 0 && face < h.mLevels[0].mFaceCount);
+}
+
+/// Reads the bytes as a hierarchy file, from memory and from a file, which
+/// must agree. A refused file has a one-line reason; an accepted one keeps
+/// the invariants, and encoding it again gives a file that decodes to the
+/// same hierarchy and encodes to the same bytes.
+inline void CheckHierarchyReader(const std::uint8_t* data, std::size_t size) {
+  static const CFuzzFile input("in.qtree");
+  FUZZ_CHECK(input.Write(data, size));
+
+  hierarchy::CHierarchy decoded, fromFile;
+  std::string reason, fileReason;
+  const bool accepted = hierarchy::DecodeHierarchy(data, size, decoded, reason);
+  FUZZ_CHECK(hierarchy::ReadHierarchyFile(input.Path(), fromFile, fileReason) == accepted);
+  if (!accepted) {
+    FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos && reason == fileReason);
+    return;
+  }
+  CheckHierarchyInvariants(decoded);
+
+  std::vector<unsigned char> again, third;
+  hierarchy::EncodeHierarchy(decoded, again);
+  hierarchy::CHierarchy round;
+  FUZZ_CHECK(hierarchy::DecodeHierarchy(again.data(), again.size(), round, reason));
+  FUZZ_CHECK(round.mWidth == decoded.mWidth && round.mHeight == decoded.mHeight &&
+             round.mChannels == decoded.mChannels && round.mPixelRegion == decoded.mPixelRegion &&
+             round.mLevels.size() == decoded.mLevels.size());
+  for (std::size_t l = 0; l < round.mLevels.size(); ++l) {
+    const hierarchy::CLevel& a = round.mLevels[l];
+    const hierarchy::CLevel& b = decoded.mLevels[l];
+    FUZZ_CHECK(a.mFaceCount == b.mFaceCount && a.mBackground == b.mBackground && a.mParent == b.mParent &&
+               a.mSize == b.mSize && a.mColour == b.mColour && a.mAltitude == b.mAltitude);
+  }
+  hierarchy::EncodeHierarchy(round, third);
+  FUZZ_CHECK(third == again);
 }
 
 // ---------------------------------------------------------------- command line

@@ -17,10 +17,13 @@ bool ReadWholeNumber(const std::string& text, std::int32_t least, std::int32_t& 
   return quarrow::ReadWholeNumber(text, least, INT32_MAX, value);
 }
 
-/// The kinds of level file in a list such as "images,bsi".
+}  // namespace
+
+/// The kinds of output file in a list such as "images,bsi,tree".
 bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string& reason) {
   choice.mImages = false;
   choice.mSegmentIndexFiles = false;
+  choice.mHierarchyFile = false;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
@@ -29,17 +32,17 @@ bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string&
       choice.mImages = true;
     } else if (kind == "bsi") {
       choice.mSegmentIndexFiles = true;
+    } else if (kind == "tree") {
+      choice.mHierarchyFile = true;
     } else {
-      reason = kind.empty() ? "it needs images, bsi or both, as in --outputs=images,bsi"
-                            : QuotedName(kind) + " is not a kind of output file: images or bsi";
+      reason = kind.empty() ? "it needs images, bsi or tree, or several, as in --outputs=images,bsi"
+                            : QuotedName(kind) + " is not a kind of output file: images, bsi or tree";
       return false;
     }
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
 }
-
-}  // namespace
 
 bool ReadLevelList(const std::string& text, CLevelChoice& choice, std::string& reason) {
   choice.mRanges.clear();
@@ -139,8 +142,9 @@ void PrintLeadingOptions(std::ostream& out) {
          "                   and top (the last level), as in --levels=1,5,10-20,top\n"
          "                   (default: every level)\n"
          "  --outputs=KINDS  write these kinds of file only: images (the level images),\n"
-         "                   bsi (the segment-index files and their list), or images,bsi\n"
-         "                   (the default)\n"
+         "                   bsi (the segment-index files and their list), tree (the\n"
+         "                   hierarchy file of every level), or several, as in\n"
+         "                   images,bsi,tree (default: images,bsi)\n"
          "  --threads=N      worker threads, N from 1 to 4096, at most one per processor\n"
          "                   the process may use (default: QUARROW_THREADS, else one per\n"
          "                   such processor)\n"

@@ -36,6 +36,10 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
 /// the reason, when it is not one.
 bool ReadLevelList(const std::string& text, CLevelChoice& choice, std::string& reason);
 
+/// Reads a list of output kinds ("images,bsi,tree") into `choice`'s kinds;
+/// false, with the reason, when it is not one.
+bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string& reason);
+
 /// The lines of the help text that describe the leading options.
 void PrintLeadingOptions(std::ostream& out);
 

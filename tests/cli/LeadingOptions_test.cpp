@@ -237,7 +237,7 @@ TEST(LeadingOptionRefusalCliTest, OneLineOnStandardErrorAndNothingElse) {
       {{"--levels=0", "in.ppm", "out_%02d.ppm"},
        "quarrow: option '--levels=0' refused: level 0 is the input image and is never written; levels start at 1\n"},
       {{"--quiet", "--outputs=png", "in.ppm", "out_%02d.ppm"},
-       "quarrow: option '--outputs=png' refused: 'png' is not a kind of output file: images or bsi\n"},
+       "quarrow: option '--outputs=png' refused: 'png' is not a kind of output file: images, bsi or tree\n"},
       {{"--fast", "in.ppm", "out_%02d.ppm"},
        "quarrow: option '--fast' refused: there is no such option (quarrow --help lists them)\n"},
       // Beyond the stated limits: refused, never an assertion or a crash.

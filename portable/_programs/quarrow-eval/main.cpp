@@ -6,6 +6,7 @@
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
 #include "_programs/ProgramVersion.h"
+#include "_programs/RunLevels.h"
 #include "common/MemoryRoom.h"
 #include "common/NumberText.h"
 #include "evaluation/BlockBoundaries.h"
@@ -18,12 +19,14 @@
 #include "evaluation/ScoreTable.h"
 #include "evaluation/SegmentationList.h"
 #include "evaluation/SummaryReport.h"
+#include "hierarchy/HierarchyFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <utility>
 #include <iostream>
@@ -44,9 +47,10 @@ const char* const kUsage =
     "truths of the same image, each score averaged over the ground truths; or,\n"
     "with summary, the whole dataset from the per-image tables.\n"
     "\n"
-    "  SEGMENTATION   a run's \".sil\" list, or \".bsi\" (or \".seg\") files, one\n"
-    "                 per level. Levels are numbered 1, 2, ... in the order of\n"
-    "                 the files; for a list that is the pyramid level. Names in\n"
+    "  SEGMENTATION   a run's \".sil\" list or \".qtree\" hierarchy file, or\n"
+    "                 \".bsi\" (or \".seg\") files, one per level. Levels are\n"
+    "                 numbered 1, 2, ... in the order of the files; for a list or\n"
+    "                 a hierarchy file that is the pyramid level. Names in\n"
     "                 a list are taken relative to the list's folder. A list that\n"
     "                 holds several runs (a later run with the same output pattern\n"
     "                 appends to it; a run ends where a name repeats) is evaluated\n"
@@ -103,10 +107,13 @@ struct COptions {
   bool mVersion = false;
 };
 
-/// A segment-index file to evaluate and the level it stands for.
+/// A segment-index file to evaluate and the level it stands for; or a
+/// level of a hierarchy file (`mRun`, its level `mRunLevel`).
 struct CLevelFile {
   std::int32_t mLevel;
   std::string mPath;
+  companion::CRunLevels* mRun = nullptr;
+  std::int32_t mRunLevel = 0;
 };
 
 // A number: a decimal number (common/NumberText.h), so finite and >= 0.
@@ -176,10 +183,19 @@ COptions ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// The level files named by the segmentation arguments, numbered from 1.
-std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std::string>& notes) {
+// The level files named by the segmentation arguments, numbered from 1;
+// `runs` keeps the hierarchy files they name.
+std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std::string>& notes,
+                                       std::deque<companion::CRunLevels>& runs) {
   std::vector<CLevelFile> files;
   for (const std::string& arg : options.mSegmentations) {
+    if (hierarchy::IsHierarchyFileName(arg)) {
+      companion::CRunLevels& run = runs.emplace_back(arg);
+      notes.push_back("hierarchy file " + arg + ": " + std::to_string(run.LevelCount()) + " levels");
+      for (std::int32_t level = 1; level <= run.LevelCount(); ++level)
+        files.push_back({std::int32_t(files.size()) + 1, run.LevelName(level), &run, level});
+      continue;
+    }
     if (!evaluation::IsSegmentationListName(arg)) {
       files.push_back({std::int32_t(files.size()) + 1, arg});
       continue;
@@ -201,16 +217,27 @@ std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std:
 void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
                 std::int32_t& width, std::int32_t& height) {
   companion::ReadSegmentSize(options.mTruths[0], width, height);
-  auto check = [&](const std::string& path) {
-    std::int32_t w = 0, h = 0;
-    companion::ReadSegmentSize(path, w, h);
+  auto checkSize = [&](const std::string& path, std::int32_t w, std::int32_t h) {
     if (w != width || h != height)
       Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(w) + " x " +
              std::to_string(h) + " pixels but " + Quoted(options.mTruths[0]) + " is " +
              std::to_string(width) + " x " + std::to_string(height));
   };
+  auto check = [&](const std::string& path) {
+    std::int32_t w = 0, h = 0;
+    companion::ReadSegmentSize(path, w, h);
+    checkSize(path, w, h);
+  };
   for (const std::string& path : options.mTruths) check(path);
-  for (const CLevelFile& level : levels) check(level.mPath);
+  for (const CLevelFile& level : levels) {
+    if (!level.mRun) {
+      check(level.mPath);
+      continue;
+    }
+    std::int32_t w = 0, h = 0;
+    level.mRun->LevelSize(level.mRunLevel, w, h);
+    checkSize(level.mPath, w, h);
+  }
 }
 
 // The standard protocol's matching holds every pair of boundary pixels within
@@ -236,7 +263,7 @@ void CheckMatchingMemory(const COptions& options, const std::vector<CLevelFile>&
   evaluation::PIXEL_MARKS thin;
   evaluation::CBoundaryPixels levelPixels;
   for (const CLevelFile& file : levelFiles) {
-    evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
+    evaluation::MakeLabelling(file.mRun ? file.mRun->Level(file.mRunLevel) : companion::LoadSegments(file.mPath), level);
     evaluation::MarkThinBoundaries(level, thin);
     evaluation::ListBoundaryPixels(thin, width, height, levelPixels);
     for (std::size_t t = 0; t < truths.size(); ++t) {
@@ -261,7 +288,8 @@ int Run(const COptions& options) {
   if (options.mTruths.empty()) Refuse("no ground truth given: put the files after --gt");
 
   std::vector<std::string> notes;
-  const std::vector<CLevelFile> levelFiles = ListLevelFiles(options, notes);
+  std::deque<companion::CRunLevels> runs;
+  const std::vector<CLevelFile> levelFiles = ListLevelFiles(options, notes, runs);
   std::int32_t width = 0, height = 0;
   CheckSizes(options, levelFiles, width, height);
 
@@ -278,7 +306,8 @@ int Run(const COptions& options) {
   evaluation::CLabelling level;
   evaluation::CEvaluationScratch scratch;
   for (const CLevelFile& file : levelFiles) {
-    evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
+    evaluation::MakeLabelling(file.mRun ? file.mRun->Level(file.mRunLevel) : companion::LoadSegments(file.mPath),
+                              level);
     results.push_back({file.mLevel, file.mPath,
                        evaluation::EvaluateLevel(level, truths, options.mProtocol, scratch)});
   }

@@ -110,9 +110,9 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
       {{"--levels=TOP"}, "option '--levels=TOP' refused: 'TOP' is not a level number, a range such as 10-20, or top"},
       {{"--levels=2147483648"},
        "option '--levels=2147483648' refused: '2147483648' is not a level number, a range such as 10-20, or top"},
-      {{"--outputs="}, "option '--outputs=' refused: it needs images, bsi or both, as in --outputs=images,bsi"},
-      {{"--outputs=images,"}, "option '--outputs=images,' refused: it needs images, bsi or both, as in --outputs=images,bsi"},
-      {{"--outputs=sil"}, "option '--outputs=sil' refused: 'sil' is not a kind of output file: images or bsi"},
+      {{"--outputs="}, "option '--outputs=' refused: it needs images, bsi or tree, or several, as in --outputs=images,bsi"},
+      {{"--outputs=images,"}, "option '--outputs=images,' refused: it needs images, bsi or tree, or several, as in --outputs=images,bsi"},
+      {{"--outputs=sil"}, "option '--outputs=sil' refused: 'sil' is not a kind of output file: images, bsi or tree"},
       {{"--threads=0"}, "option '--threads=0' refused: the number of threads must be a whole number from 1 to 4096"},
       {{"--threads=-2"}, "option '--threads=-2' refused: the number of threads must be a whole number from 1 to 4096"},
       {{"--threads=4097"},
@@ -200,6 +200,28 @@ TEST(LeadingOptionsTest, DoubleDashLetsAnInputFileBeginWithDashes) {
   const CCommandLine plain = ParseCommandLine(3, single);
   ASSERT_EQ(plain.mRequest, request_run);
   EXPECT_EQ(plain.mParameters.mInputFile, "-m");
+}
+
+// The hierarchy file is a kind of its own, off unless named, with the level
+// files or alone.
+TEST(LeadingOptionsTest, OutputKindsMayNameTheTree) {
+  const struct {
+    std::vector<const char*> options;
+    bool images, bsi, tree;
+  } cases[] = {
+      {{}, true, true, false},
+      {{"--outputs=tree"}, false, false, true},
+      {{"--outputs=images,bsi,tree"}, true, true, true},
+      {{"--outputs=tree,bsi"}, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.options));
+    const CCommandLine parsed = ParseWith(c.options);
+    ASSERT_EQ(parsed.mRequest, request_run) << parsed.mRefusal;
+    EXPECT_EQ(parsed.mParameters.mLevelFiles.mImages, c.images);
+    EXPECT_EQ(parsed.mParameters.mLevelFiles.mSegmentIndexFiles, c.bsi);
+    EXPECT_EQ(parsed.mParameters.mLevelFiles.mHierarchyFile, c.tree);
+  }
 }
 
 }  // namespace

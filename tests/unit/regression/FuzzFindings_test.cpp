@@ -58,6 +58,7 @@ TEST(FuzzFindingsTest, EveryKeptInputPassesItsTargetsChecks) {
       {"image_loader", CheckAnymap},          {"png_loader", CheckPng},
       {"jpeg_loader", CheckJpeg},             {"bsi_reader", fuzz::CheckBsiReader},
       {"seg_reader", fuzz::CheckSegReader},   {"command_line", fuzz::CheckCommandLine},
+      {"hierarchy_reader", fuzz::CheckHierarchyReader},
       {"score_table", fuzz::CheckScoreTable},
   };
   for (const auto& t : targets) {
