@@ -4,6 +4,7 @@
 #include "_programs/CompanionInput.h"
 #include "common/Assert.h"
 #include "hierarchy/HierarchyFile.h"
+#include "hierarchy/HierarchyFromLabels.h"
 #include "hierarchy/PixelFaces.h"
 
 namespace companion {
@@ -56,6 +57,29 @@ segmentation::SEGMENTATION CRunLevels::Level(std::int32_t level) {
   grid.mHeight = mHierarchy.mHeight;
   grid.mIndexes = mFaces;
   return grid;
+}
+
+const hierarchy::CHierarchy* CRunLevels::Nested(std::string& reason) {
+  if (!mIsHierarchy && !mNested) {
+    if (!NestedLevels(mList.mFiles, mHierarchy, reason)) return nullptr;
+    mNested = true;
+  }
+  return &mHierarchy;
+}
+
+// Level by level into the builder; the first level that does not fit ends it.
+bool NestedLevels(const std::vector<std::string>& paths, hierarchy::CHierarchy& tree, std::string& reason) {
+  hierarchy::CHierarchyFromLabels builder;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const segmentation::SEGMENTATION grid = LoadSegments(paths[i]);
+    if (!builder.AddLevel(grid.mIndexes.data(), grid.mWidth, grid.mHeight, reason)) {
+      reason = (i == 0 ? Quoted(paths[i]) : Quoted(paths[i - 1]) + " and " + Quoted(paths[i]) + " do not nest") +
+               ": " + reason;
+      return false;
+    }
+  }
+  tree = builder.Take();
+  return true;
 }
 
 }  // namespace companion

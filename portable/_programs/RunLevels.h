@@ -43,6 +43,11 @@ class CRunLevels {
   /// cost one step each from a hierarchy.
   segmentation::SEGMENTATION Level(std::int32_t level);
 
+  /// The run's levels as one hierarchy: a hierarchy file's own, or, for a
+  /// list, made from its files when each level nests in the next. Null,
+  /// with the reason in one phrase naming the two files, when they do not.
+  const hierarchy::CHierarchy* Nested(std::string& reason);
+
  private:
   std::string mPath;
   bool mIsHierarchy = false;
@@ -50,7 +55,14 @@ class CRunLevels {
   hierarchy::CHierarchy mHierarchy;
   std::int32_t mFacesLevel = 0;  // the level that mFaces holds, 0 for none
   std::vector<INDEX> mFaces;
+  bool mNested = false;  // for a list: mHierarchy holds its levels
 };
+
+/// The hierarchy whose levels 1, 2, ... are the segment-index files in
+/// order, read one at a time. False, with the reason in one phrase naming
+/// the two files, when a level does not nest in the next (or has another
+/// size); a file that cannot be read is refused.
+bool NestedLevels(const std::vector<std::string>& paths, hierarchy::CHierarchy& tree, std::string& reason);
 
 }  // namespace companion
 

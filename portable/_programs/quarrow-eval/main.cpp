@@ -13,6 +13,7 @@
 #include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
+#include "evaluation/HierarchyEvaluation.h"
 #include "evaluation/LevelEvaluation.h"
 #include "evaluation/MatchingMemory.h"
 #include "evaluation/Labelling.h"
@@ -282,7 +283,46 @@ void CheckMatchingMemory(const COptions& options, const std::vector<CLevelFile>&
   }
 }
 
-// Checks all inputs, prepares the ground truths, scores level after level, prints.
+// The levels as one hierarchy when they nest: a hierarchy file's own when
+// it is the only segmentation, else made from the segment-index files
+// (those of lists and loose ones) when none is a hierarchy file's. Null
+// otherwise.
+const hierarchy::CHierarchy* NestedLevelsOf(const std::vector<CLevelFile>& levelFiles,
+                                            std::deque<companion::CRunLevels>& runs, hierarchy::CHierarchy& built) {
+  std::string reason;
+  if (!runs.empty()) return runs.size() == 1 && levelFiles.size() == std::size_t(runs.front().LevelCount())
+                                ? runs.front().Nested(reason)
+                                : nullptr;
+  std::vector<std::string> paths;
+  for (const CLevelFile& file : levelFiles) paths.push_back(file.mPath);
+  return companion::NestedLevels(paths, built, reason) ? &built : nullptr;
+}
+
+// Levels that nest (a run's) are scored up their merge tree; any others one
+// by one. Both give the same numbers.
+std::vector<evaluation::CLevelResult> ScoreLevels(const std::vector<CLevelFile>& levelFiles,
+                                                  std::deque<companion::CRunLevels>& runs,
+                                                  const std::vector<evaluation::CGroundTruth>& truths,
+                                                  const evaluation::CProtocol& protocol) {
+  std::vector<evaluation::CLevelResult> results;
+  hierarchy::CHierarchy built;
+  if (const hierarchy::CHierarchy* tree = NestedLevelsOf(levelFiles, runs, built)) {
+    const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(*tree, truths, protocol);
+    for (std::size_t i = 0; i < levelFiles.size(); ++i)
+      results.push_back({levelFiles[i].mLevel, levelFiles[i].mPath, scores[i]});
+    return results;
+  }
+  evaluation::CLabelling level;
+  evaluation::CEvaluationScratch scratch;
+  for (const CLevelFile& file : levelFiles) {
+    evaluation::MakeLabelling(file.mRun ? file.mRun->Level(file.mRunLevel) : companion::LoadSegments(file.mPath),
+                              level);
+    results.push_back({file.mLevel, file.mPath, evaluation::EvaluateLevel(level, truths, protocol, scratch)});
+  }
+  return results;
+}
+
+// Checks all inputs, prepares the ground truths, scores the levels, prints.
 int Run(const COptions& options) {
   if (options.mSegmentations.empty()) Refuse("no segmentation given (see --help)");
   if (options.mTruths.empty()) Refuse("no ground truth given: put the files after --gt");
@@ -301,16 +341,8 @@ int Run(const COptions& options) {
   }
 
   CheckMatchingMemory(options, levelFiles, truths, width, height);
-
-  std::vector<evaluation::CLevelResult> results;
-  evaluation::CLabelling level;
-  evaluation::CEvaluationScratch scratch;
-  for (const CLevelFile& file : levelFiles) {
-    evaluation::MakeLabelling(file.mRun ? file.mRun->Level(file.mRunLevel) : companion::LoadSegments(file.mPath),
-                              level);
-    results.push_back({file.mLevel, file.mPath,
-                       evaluation::EvaluateLevel(level, truths, options.mProtocol, scratch)});
-  }
+  const std::vector<evaluation::CLevelResult> results =
+      ScoreLevels(levelFiles, runs, truths, options.mProtocol);
 
   const evaluation::PROTOCOL kind = options.mProtocol.mKind;
   if (options.mCsv) {
