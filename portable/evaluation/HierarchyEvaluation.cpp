@@ -6,6 +6,7 @@
 #include "evaluation/Contingency.h"
 #include "evaluation/IncrementalMatching.h"
 #include "evaluation/NestedBoundaries.h"
+#include "evaluation/RegionMeasures.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,38 @@ void AddSimpleBoundaryScores(const std::vector<INDEX>& labels, std::int32_t widt
   }
 }
 
+/// A ground truth's contingency table with the current level, and the
+/// variation-of-information term of each of its cells: a cell's term stays
+/// while its machine region merges with no other.
+struct CTruthTable {
+  CContingencyTable mTable;
+  std::vector<double> mTerms;
+  std::vector<std::int32_t> mFirstSource;
+  std::vector<std::int32_t> mChildren;  ///< per region of the level: regions below it
+
+  void Start(const std::vector<INDEX>& labels, INDEX labelCount, const CGroundTruth& truth) {
+    BuildContingencyTable(labels.data(), labelCount, truth.mLabelling, truth.mRuns, mTable);
+    VariationOfInformationTerms(mTable, mTerms);
+  }
+
+  void Merge(const hierarchy::CLevel& below, INDEX faceCount) {
+    mChildren.assign(static_cast<std::size_t>(faceCount), 0);
+    for (INDEX face = 0; face < below.mFaceCount; ++face)
+      if (below.mSize[static_cast<std::size_t>(face)] > 0) ++mChildren[static_cast<std::size_t>(below.mParent[face])];
+    MergeMachineRegions(below.mParent.data(), faceCount, mTable, &mFirstSource);
+    for (std::int32_t j = 0; j < mTable.TruthRegionCount(); ++j) {
+      const double b = mTable.mTruthSizes[j];
+      for (std::int32_t c = mTable.mTruthBegin[j]; c < mTable.mTruthBegin[j + 1]; ++c) {
+        const INDEX i = mTable.mCellMachine[c];
+        mTerms[c] = mChildren[static_cast<std::size_t>(i)] == 1
+                        ? mTerms[mFirstSource[c]]
+                        : VariationOfInformationTerm(mTable.mMachineSizes[i], b, mTable.mCellCount[c]);
+      }
+    }
+    mTerms.resize(mTable.mCellCount.size());
+  }
+};
+
 }  // namespace detail
 
 // Level 1 from the pixels, then each level from the one below: labels
@@ -64,10 +97,8 @@ std::vector<CLevelScores> EvaluateHierarchy(const hierarchy::CHierarchy& tree,
     Q_ASSERT(truth.mLabelling.mWidth == width && truth.mLabelling.mHeight == height);
 
   std::vector<INDEX> labels = tree.mPixelRegion;
-  std::vector<CContingencyTable> tables(truths.size());
-  for (std::size_t t = 0; t < truths.size(); ++t)
-    BuildContingencyTable(labels.data(), tree.mLevels[0].mFaceCount, truths[t].mLabelling, truths[t].mRuns,
-                          tables[t]);
+  std::vector<detail::CTruthTable> tables(truths.size());
+  for (std::size_t t = 0; t < truths.size(); ++t) tables[t].Start(labels, tree.mLevels[0].mFaceCount, truths[t]);
   CNestedBoundaries boundaries;
   std::vector<CIncrementalMatcher> matchers(standard ? truths.size() : 0);
   PIXEL_MARKS matched;
@@ -84,12 +115,13 @@ std::vector<CLevelScores> EvaluateHierarchy(const hierarchy::CHierarchy& tree,
     if (level > 1) {
       const hierarchy::CLevel& below = tree.mLevels[static_cast<std::size_t>(level - 2)];
       for (INDEX& label : labels) label = below.mParent[static_cast<std::size_t>(label)];
-      for (CContingencyTable& table : tables) MergeMachineRegions(below.mParent.data(), current.mFaceCount, table);
+      for (detail::CTruthTable& table : tables) table.Merge(below, current.mFaceCount);
       if (standard) boundaries.Next(labels.data());
     }
     CLevelScores scores;
     scores.mRegionCount = detail::RegionsWithPixels(current);
-    for (const CContingencyTable& table : tables) AddRegionScores(table, protocol.mKind, scores);
+    for (const detail::CTruthTable& table : tables)
+      AddRegionScores(table.mTable, VariationOfInformationOfTerms(table.mTable, table.mTerms), protocol.mKind, scores);
     if (standard)
       detail::AddStandardBoundaryCounts(boundaries, truths, matchers, matched, scores.mCounts);
     else

@@ -105,6 +105,8 @@ class CIncrementalMatcher {
   void Deactivate(std::int32_t node);
   void UpdateGraph(const std::vector<std::int32_t>& level, const CBoundaryChange& change, bool fresh);
   void MatchMaximum();
+  void MarkTruth(std::int32_t node);
+  void TakeTruths(std::vector<std::int32_t>& nodes);
   void MarkLevelLeftOver();
   void MarkStructuralChanges();
   void SetChanged(std::int32_t node, bool changed);
@@ -144,26 +146,31 @@ class CIncrementalMatcher {
   std::vector<std::int32_t> mActive;      ///< level nodes of the current level, ascending
   std::vector<std::int32_t> mJoined;      ///< level nodes that joined at this level
   std::vector<std::int32_t> mLeft;        ///< level nodes that left at this level
-  std::vector<std::int32_t> mTruthNodes;  ///< truth nodes with an edge, ascending
-  std::vector<std::int32_t> mTruthNodesBefore;
   std::vector<std::int32_t> mScratch;
+  std::vector<std::uint64_t> mTruthBits;  ///< a set of truth nodes, one bit each
 
-  // A maximum matching, kept from level to level and repaired.
+  // A maximum matching, kept from level to level and repaired, with its
+  // free nodes (the truth nodes with an edge, and the level nodes).
   std::vector<std::int32_t> mMaximumMate;
-  std::vector<std::int32_t> mLayer, mQueue, mStack, mVia;
+  std::vector<std::int32_t> mFreeTruth, mFreeLevel;
+  std::vector<std::int32_t> mLayer, mLayerStamp, mCandidateStamp, mQueue, mStack, mVia;
   std::vector<std::size_t> mNext;
+  std::int32_t mStamp = 0;
 
-  // Per node: whether it is in the part where level pixels are left over
-  // (detail::NODE_PART), now and at the level before; the pairs counted
-  // with the part.
-  std::vector<std::int8_t> mPart, mPartBefore;
+  // The part where level pixels are left over, now and at the level
+  // before: per node whether it is in it, and its nodes; its truth nodes
+  // ascending (the rows of the searches); the pairs counted with it.
+  std::vector<std::int8_t> mInPart, mInPartBefore;
+  std::vector<std::int32_t> mPartNodes, mPartNodesBefore, mRowsInPart;
   std::int64_t mPairs = 0;
+  std::vector<std::int32_t> mMatched;  ///< the level nodes with a partner
 
   // The least-distance searches. mState is this level's state; the state
   // the level before's run had at the same step is mStateBefore where
   // mHasBefore is set, and mState elsewhere. mChanged marks the nodes whose
   // two states differ or whose place in the graph changed (mStructural);
-  // mTaint counts the changed among a node and its neighbours.
+  // mTaint counts, for a truth node, the changed among it and its level
+  // neighbours.
   std::vector<CNodeState> mState, mStateBefore;
   std::vector<std::int8_t> mHasBefore, mStructural, mChanged;
   std::vector<std::int32_t> mTaint;
