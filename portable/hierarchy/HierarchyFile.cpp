@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -87,6 +88,38 @@ std::string Number(NUMBER n) {
   return std::to_string(n);
 }
 
+/// Packs the bytes as one zlib stream appended to `out`; returns its length.
+/// Matches are only runs of one repeated byte: the faces' differences come
+/// in long runs of the same code, and a search for longer matches would
+/// cost more than it saves.
+std::size_t Pack(const unsigned char* raw, std::size_t size, std::vector<unsigned char>& out) {
+  z_stream stream{};
+  const int init = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE);
+  if (init == Z_MEM_ERROR) throw std::bad_alloc();
+  Q_ASSERT(init == Z_OK);
+  const std::size_t start = out.size();
+  const std::size_t bound = deflateBound(&stream, static_cast<uLong>(size));
+  out.resize(start + bound);
+  stream.next_in = const_cast<unsigned char*>(raw);
+  stream.next_out = out.data() + start;
+  // zlib takes at most 4 GB at a time.
+  const std::size_t chunk = std::size_t(1) << 30;
+  std::size_t inLeft = size, outLeft = bound;
+  for (;;) {
+    const uInt in = static_cast<uInt>(std::min(inLeft, chunk)), room = static_cast<uInt>(std::min(outLeft, chunk));
+    stream.avail_in = in;
+    stream.avail_out = room;
+    const int status = deflate(&stream, inLeft == in ? Z_FINISH : Z_NO_FLUSH);
+    inLeft -= in - stream.avail_in;
+    outLeft -= room - stream.avail_out;
+    if (status == Z_STREAM_END) break;
+    Q_ASSERT(status == Z_OK || status == Z_BUF_ERROR);
+  }
+  deflateEnd(&stream);
+  out.resize(start + (bound - outLeft));
+  return bound - outLeft;
+}
+
 }  // namespace
 
 // --------------------------------------------------------------- encoding
@@ -110,9 +143,8 @@ void CHierarchyEncoder::Header(std::vector<unsigned char>& bytes) const {
 }
 
 // The faces of the elements below as differences of consecutive numbers,
-// then the colours and altitudes of the faces that are not one part
-// unchanged; packed with zlib at its fastest, which the long runs of equal
-// differences suit.
+// packed with zlib; then, as they are, the colours and altitudes of the
+// faces that are not one part unchanged.
 void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* below, const CLevel& level,
                                     std::vector<unsigned char>& block) {
   const bool first = mLevelCount == 0;
@@ -126,8 +158,7 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* 
 
   mParts.assign(static_cast<std::size_t>(faces), 0);
   mOnlyPart.resize(static_cast<std::size_t>(faces));
-  const std::size_t dataBytesPerFace = static_cast<std::size_t>(mChannels) + 8;
-  mRaw.resize(up.size() * kMaxCodeBytes + static_cast<std::size_t>(faces) * dataBytesPerFace);
+  mRaw.resize(up.size() * kMaxCodeBytes);
   unsigned char* out = mRaw.data();
   std::int64_t previous = 0;
   for (std::size_t e = 0; e < up.size(); ++e) {
@@ -145,8 +176,19 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* 
                  "the background and nothing else goes into the background");
   }
 
+  const std::size_t codeBytes = static_cast<std::size_t>(out - mRaw.data());
+  const std::size_t start = block.size();
+  block.resize(start + kLevelHeaderBytes);
+  const std::size_t packedBytes = Pack(mRaw.data(), codeBytes, block);
+
   // Colours first, then altitudes, each in face order.
   INDEX dataCount = 0;
+  for (INDEX f = 0; f < faces; ++f) {
+    if (f != background && (first || mParts[f] > 1)) ++dataCount;
+  }
+  std::size_t at = block.size();
+  block.resize(at + static_cast<std::size_t>(dataCount) * (static_cast<std::size_t>(mChannels) + 8));
+  out = block.data() + at;
   for (INDEX f = 0; f < faces; ++f) {
     if (f == background) continue;
     Q_ASSERT_MSG(mParts[f] > 0, "every face but the background holds a part");
@@ -164,7 +206,6 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* 
       *out++ = static_cast<unsigned char>(colour >> 8);
       *out++ = static_cast<unsigned char>(colour >> 16);
     }
-    ++dataCount;
   }
   for (INDEX f = 0; f < faces; ++f) {
     if (f == background || (!first && mParts[f] == 1)) continue;
@@ -173,21 +214,12 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* 
     PutAltitude(out, altitude);
     out += 8;
   }
-  const std::size_t rawBytes = static_cast<std::size_t>(out - mRaw.data());
-
-  const std::size_t start = block.size();
-  uLongf packedBytes = compressBound(static_cast<uLong>(rawBytes));
-  block.resize(start + kLevelHeaderBytes + packedBytes);
-  const int status = compress2(block.data() + start + kLevelHeaderBytes, &packedBytes, mRaw.data(),
-                               static_cast<uLong>(rawBytes), Z_BEST_SPEED);
-  if (status == Z_MEM_ERROR) throw std::bad_alloc();
-  Q_ASSERT(status == Z_OK);
-  block.resize(start + kLevelHeaderBytes + packedBytes);
+  Q_ASSERT(out == block.data() + block.size());
   unsigned char* header = block.data() + start;
   PutU32(header, static_cast<std::uint32_t>(faces));
   PutU32(header + 4, static_cast<std::uint32_t>(background));
   PutU32(header + 8, static_cast<std::uint32_t>(dataCount));
-  PutU64(header + 12, rawBytes);
+  PutU64(header + 12, codeBytes);
   PutU64(header + 20, packedBytes);
 
   ++mLevelCount;
@@ -281,19 +313,19 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
                   Number(faces - 1));
   if (dataCount < 0 || dataCount > faces - 1 || (first && dataCount != faces - 1))
     return refuse(Number(dataCount) + " faces with colours do not fit " + Number(faces) + " faces");
-  const std::size_t left = mSize - mAt - kLevelHeaderBytes;
-  if (packedBytes > left)
-    return refuse("its packed data of " + Number(packedBytes) +
-                  " bytes runs past the end of the file (" + Number(left) + " bytes left; truncated)");
+  const std::uint64_t left = mSize - mAt - kLevelHeaderBytes;
   const std::uint64_t dataBytes = static_cast<std::uint64_t>(dataCount) * (static_cast<std::uint64_t>(mChannels) + 8);
-  const std::uint64_t least = static_cast<std::uint64_t>(belowCount) + dataBytes;
-  const std::uint64_t most = static_cast<std::uint64_t>(belowCount) * kMaxCodeBytes + dataBytes;
+  if (packedBytes > left || dataBytes > left - packedBytes)
+    return refuse("its " + Number(packedBytes) + " packed bytes and " + Number(dataBytes) +
+                  " bytes of colours run past the end of the file (" + Number(left) + " bytes left; truncated)");
+  const std::uint64_t least = static_cast<std::uint64_t>(belowCount);
+  const std::uint64_t most = static_cast<std::uint64_t>(belowCount) * kMaxCodeBytes;
   if (rawBytes < least || rawBytes > most)
     return refuse(Number(rawBytes) +
-                  " bytes of data cannot hold the faces of " + Number(belowCount) +
-                  (first ? " pixels" : " faces below") + " and " + Number(dataCount) + " colours (" + Number(least) + " to " + Number(most) + " bytes)");
+                  " bytes cannot hold the faces of " + Number(belowCount) + (first ? " pixels" : " faces below") +
+                  " (" + Number(least) + " to " + Number(most) + " bytes)");
   if (rawBytes > packedBytes * kMaxPackingRatio)
-    return refuse(Number(rawBytes) + " bytes of data cannot come from " + Number(packedBytes) + " packed bytes");
+    return refuse(Number(rawBytes) + " bytes cannot come from " + Number(packedBytes) + " packed bytes");
 
   mRaw.resize(rawBytes);
   uLongf unpacked = static_cast<uLongf>(rawBytes);
@@ -308,7 +340,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
   mParts.assign(static_cast<std::size_t>(faces), 0);
   mOnlyPart.resize(static_cast<std::size_t>(faces));
   const unsigned char* in = mRaw.data();
-  const unsigned char* const codesEnd = mRaw.data() + (rawBytes - dataBytes);
+  const unsigned char* const codesEnd = mRaw.data() + rawBytes;
   std::int64_t face = 0;
   for (std::int64_t e = 0; e < belowCount; ++e) {
     std::uint64_t code = 0;
@@ -328,7 +360,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
     ++mParts[static_cast<std::size_t>(face)];
     mOnlyPart[static_cast<std::size_t>(face)] = static_cast<INDEX>(e);
   }
-  if (in != codesEnd) return refuse(Number(codesEnd - in) + " bytes between its faces and its colours");
+  if (in != codesEnd) return refuse(Number(codesEnd - in) + " bytes after its faces");
 
   if (first) {
     if (mParts[background] != 0) return refuse("a pixel lies in the background face " + Number(background));
@@ -360,8 +392,8 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
   } else {
     for (std::int64_t e = 0; e < belowCount; ++e) level.mSize[up[e]] += below->mSize[e];
   }
-  const unsigned char* colourAt = codesEnd;
-  const unsigned char* altitudeAt = codesEnd + static_cast<std::size_t>(dataCount) * mChannels;
+  const unsigned char* colourAt = header + kLevelHeaderBytes + packedBytes;
+  const unsigned char* altitudeAt = colourAt + static_cast<std::size_t>(dataCount) * mChannels;
   for (INDEX f = 0; f < faces; ++f) {
     if (f == background) continue;
     if (!first && mParts[f] == 1) {
@@ -385,7 +417,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
     }
   }
 
-  mAt += kLevelHeaderBytes + static_cast<std::size_t>(packedBytes);
+  mAt += kLevelHeaderBytes + static_cast<std::size_t>(packedBytes + dataBytes);
   ++mDecoded;
   return true;
 }

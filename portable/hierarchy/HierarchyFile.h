@@ -7,9 +7,9 @@
 ///
 /// A file is a header (size, channels, level count) and one block per level
 /// above the base, level 1 first. A level's block holds its face count and
-/// background face, then, packed with zlib: the level's face of every
+/// background face; then, packed with zlib, the level's face of every
 /// element of the level below (of every pixel for level 1, of every face of
-/// the level below otherwise), and the colour and altitude of each of its
+/// the level below otherwise); then the colour and altitude of each of its
 /// faces that is not one face of the level below unchanged (at level 1,
 /// of every face but the background). A face with one part keeps that
 /// part's colour and altitude; every face's size is the sum of its parts'.
@@ -19,8 +19,8 @@
 /// it: every count against the bytes that could hold it before anything is
 /// sized from it, every index in range, the background of each level going
 /// into the next level's background and nothing else going there, every
-/// face but the background holding a part, the packed data unpacking to
-/// exactly its stated length, nothing after the last level. A file that
+/// face but the background holding a part, the packed faces unpacking to
+/// exactly their stated length, nothing after the last level. A file that
 /// fails is refused with a one-line reason; nothing is ever trusted to the
 /// always-on assertions.
 
@@ -39,8 +39,8 @@ constexpr std::uint32_t kHierarchyMagic = 0x45525451u;
 constexpr std::uint32_t kHierarchyVersion = 1;
 /// Magic, version, width, height, channels, level count: 4 bytes each.
 constexpr std::size_t kHierarchyHeaderBytes = 24;
-/// Face count, background, faces with data (4 bytes each), unpacked and
-/// packed length (8 bytes each).
+/// Face count, background, faces with colours (4 bytes each), the faces'
+/// unpacked and packed length (8 bytes each).
 constexpr std::size_t kLevelHeaderBytes = 28;
 /// The largest image a file may describe, as for segment-index files: the
 /// pyramid of a larger one would not fit 32-bit indexes.
@@ -76,7 +76,7 @@ class CHierarchyEncoder {
   std::int64_t mBelowCount;          // elements of the level below the next one
   std::vector<INDEX> mParts;         // scratch: parts of every face
   std::vector<INDEX> mOnlyPart;      // scratch: a part of every face
-  std::vector<unsigned char> mRaw;   // scratch: the level's unpacked data
+  std::vector<unsigned char> mRaw;   // scratch: the level's faces unpacked
 };
 
 /// Decodes a hierarchy file level after level, checking it as it goes.
@@ -117,7 +117,7 @@ class CHierarchyDecoder {
   INDEX mChannels = 0;
   INDEX mLevelCount = 0;
   INDEX mDecoded = 0;
-  std::vector<unsigned char> mRaw;  // scratch: a level's unpacked data
+  std::vector<unsigned char> mRaw;  // scratch: a level's faces unpacked
   std::vector<INDEX> mParts;        // scratch: parts of every face
   std::vector<INDEX> mOnlyPart;     // scratch: a part of every face
 };

@@ -99,6 +99,42 @@ class SameAsTheProgramTest(unittest.TestCase):
                 base_faces[0] = 0  # face 1 is the background
                 np.testing.assert_array_equal(p.raw_labels(0).ravel(), base_faces)
 
+    def test_the_hierarchy_file_is_the_programs_and_reads_back_the_same_pyramid(self):
+        for number, (name, arguments, keywords) in enumerate(self.CASES):
+            with self.subTest(name=name, arguments=arguments):
+                folder = os.path.join(self.dir, str(number))
+                os.mkdir(folder)
+                stem, ext = os.path.splitext(name)
+                subprocess.run([BINARY, "--outputs=tree"] + [a for a in arguments if a.startswith("--")] +
+                               [sample(name), "t_%02d" + ext] + [a for a in arguments if not a.startswith("--")],
+                               cwd=folder, check=True, stdout=subprocess.DEVNULL)
+                with open(os.path.join(folder, "t_00%s.qtree" % ext), "rb") as f:
+                    program = f.read()
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore")
+                    built = quarrow.pyramid(quarrow.read_image(sample(name)), **keywords)
+                self.assertEqual(built.to_bytes(), program)
+
+                read = quarrow.Pyramid.read(os.path.join(folder, "t_00%s.qtree" % ext))
+                np.testing.assert_array_equal(read.region_counts, built.region_counts)
+                np.testing.assert_array_equal(read.labels, built.labels)
+                self.assertIsNone(read.mean_images)
+                for level in range(1, read.level_count):
+                    np.testing.assert_array_equal(read.raw_labels(level), built.raw_labels(level))
+                    np.testing.assert_array_equal(read.mean_image(level), built.mean_images[level])
+                np.testing.assert_array_equal(read.saliency(), built.saliency())
+                for mine, theirs in zip(read.merge_tree(), built.merge_tree()):
+                    np.testing.assert_array_equal(mine, theirs)
+                np.testing.assert_array_equal(read.altitudes, built.altitudes)
+
+                # What the labels give, as the array-backed pyramid makes it.
+                arrays = quarrow.Pyramid(built.labels)
+                np.testing.assert_array_equal(arrays.saliency(size="image"), built.saliency(size="image"))
+                for mine, theirs in zip(arrays.merge_tree(), built.merge_tree()):
+                    np.testing.assert_array_equal(mine, theirs)
+                for level in range(built.level_count):
+                    np.testing.assert_array_equal(arrays.boundaries(level), built.boundaries(level))
+
     def test_other_threads_and_thread_counts_change_nothing(self):
         # A random step string draws numbers: builds on four threads at once,
         # each twice, and a build on one thread all give the numbers of one

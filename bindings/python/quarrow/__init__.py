@@ -96,7 +96,9 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     stays a candidate, besides the choices of regions below ``min_size``
     (above 0 and at most 1; 1 keeps them all).
 
-    Returns a ``Pyramid``. The interpreter lock is released while it builds,
+    Returns a ``Pyramid``, which holds the hierarchy (its hierarchy file's
+    bytes, ``to_bytes()``) and makes ``labels`` and ``mean_images`` only when
+    they are first used. The interpreter lock is released while it builds,
     so that builds on several threads run at the same time. Raises
     TypeError or ValueError for arguments it cannot take. Warns (a
     UserWarning, as the command line warns) about step commands that are
@@ -133,11 +135,11 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     for warning in native.step_command_warnings(steps):
         warnings.warn(warning, stacklevel=2)
     strategy = {"mis": native.MIS, "mies": native.MIES, "d3p": native.D3P}[reduction]
-    faces, labels, counts, images = native.build(np.ascontiguousarray(image), k, strategy, steps,
-                                                 sigma, min_size, merge_fraction)
-    if len(counts) == 1:
+    tree, base = native.build(np.ascontiguousarray(image), k, strategy, steps, sigma, min_size, merge_fraction)
+    p = Pyramid.from_bytes(tree, base_image=base)
+    if p.level_count == 1:
         warnings.warn("no level was built: every candidate edge was rejected", stacklevel=2)
-    return Pyramid(labels, raw_labels=faces, mean_images=images, region_counts=counts)
+    return p
 
 
 def read_image(path):

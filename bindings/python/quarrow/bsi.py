@@ -101,9 +101,9 @@ def read_bsi(path):
     return labels.astype(np.int32).reshape(int(height), int(width))
 
 
-def write_bsi(path, labels):
-    """Write a 2-D array of region indexes (rows of pixels) as a ``.bsi``
-    file. The values must fit a signed 32-bit integer."""
+def bsi_bytes(labels):
+    """The bytes of the ``.bsi`` file of a 2-D array of region indexes (rows
+    of pixels). The values must fit a signed 32-bit integer."""
     labels = np.asarray(labels)
     if labels.ndim != 2 or labels.size == 0:
         raise ValueError("labels must be a non-empty 2-D array")
@@ -111,9 +111,15 @@ def write_bsi(path, labels):
         raise ValueError("labels must fit a signed 32-bit integer")
     height, width = labels.shape
     header = np.array([BSI_MAGIC, BSI_VERSION, width, height], dtype=_HEADER)
+    return header.tobytes() + labels.astype(_HEADER).tobytes()
+
+
+def write_bsi(path, labels):
+    """Write a 2-D array of region indexes (rows of pixels) as a ``.bsi``
+    file. The values must fit a signed 32-bit integer."""
+    data = bsi_bytes(labels)
     with open(path, "wb") as f:
-        f.write(header.tobytes())
-        f.write(labels.astype(_HEADER).tobytes())
+        f.write(data)
 
 
 def read_sil(path, all_runs=False):

@@ -108,14 +108,14 @@ TEST(HierarchyFileTest, WorkedExampleHasTheDocumentedLayout) {
 
   const struct {
     std::uint32_t faces, background, withData;
-    BYTES raw;
+    BYTES codes, data;
   } levels[] = {
-      {5, 1, 4, {0x00, 0x00, 0x04, 0x02, 0x02, 0x03,                                      // faces of the pixels
-                 0xc8, 0x1e, 0x1e, 0x14, 0x14, 0xdc, 0x5a, 0xc8, 0x28, 0x64, 0xd2, 0x32,  // colours of 0, 2, 3, 4
-                 0, 0, 0, 0, 0, 0, 0x29, 0x40, 0, 0, 0, 0, 0, 0, 0x0a, 0x40,              // 12.5, 3.25
-                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                        // 0, 0
-      {3, 1, 1, {0x00, 0x02, 0x02, 0x03, 0x00, 0x93, 0x75, 0x25, 0, 0, 0, 0, 0, 0xc0, 0x34, 0x40}},
-      {2, 1, 1, {0x00, 0x02, 0x01, 0x68, 0x54, 0x62, 0, 0, 0, 0, 0, 0x40, 0x4e, 0x40}},
+      {5, 1, 4, {0x00, 0x00, 0x04, 0x02, 0x02, 0x03},                                      // faces of the pixels
+       {0xc8, 0x1e, 0x1e, 0x14, 0x14, 0xdc, 0x5a, 0xc8, 0x28, 0x64, 0xd2, 0x32,            // colours of 0, 2, 3, 4
+        0, 0, 0, 0, 0, 0, 0x29, 0x40, 0, 0, 0, 0, 0, 0, 0x0a, 0x40,                        // 12.5, 3.25
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                  // 0, 0
+      {3, 1, 1, {0x00, 0x02, 0x02, 0x03, 0x00}, {0x93, 0x75, 0x25, 0, 0, 0, 0, 0, 0xc0, 0x34, 0x40}},
+      {2, 1, 1, {0x00, 0x02, 0x01}, {0x68, 0x54, 0x62, 0, 0, 0, 0, 0, 0x40, 0x4e, 0x40}},
   };
   std::size_t at = 24;
   for (const auto& level : levels) {
@@ -124,12 +124,14 @@ TEST(HierarchyFileTest, WorkedExampleHasTheDocumentedLayout) {
     EXPECT_EQ(U32(file, at), level.faces);
     EXPECT_EQ(U32(file, at + 4), level.background);
     EXPECT_EQ(U32(file, at + 8), level.withData);
-    EXPECT_EQ(U64(file, at + 12), level.raw.size());
+    EXPECT_EQ(U64(file, at + 12), level.codes.size());
     const std::uint64_t packed = U64(file, at + 20);
-    ASSERT_LE(at + 28 + packed, file.size());
-    const BYTES block(file.begin() + static_cast<long>(at) + 28, file.begin() + static_cast<long>(at + 28 + packed));
-    EXPECT_EQ(Unpack(block, level.raw.size()), level.raw);
-    at += 28 + packed;
+    ASSERT_LE(at + 28 + packed + level.data.size(), file.size());
+    const auto begin = file.begin() + static_cast<long>(at + 28);
+    EXPECT_EQ(Unpack(BYTES(begin, begin + static_cast<long>(packed)), level.codes.size()), level.codes);
+    EXPECT_EQ(BYTES(begin + static_cast<long>(packed), begin + static_cast<long>(packed + level.data.size())),
+              level.data);
+    at += 28 + packed + level.data.size();
   }
   EXPECT_EQ(at, file.size());
 
@@ -177,11 +179,11 @@ TEST(HierarchyFileTest, EveryTruncationIsRefused) {
 }
 
 // Files made by hand: a header, then blocks of the given counts around the
-// given unpacked data, which this test packs itself.
+// given faces, which this test packs itself, and colours and altitudes.
 struct CBlock {
   std::int64_t faces, background, withData;
-  BYTES raw;
-  std::int64_t rawBytes = -1;     // the stated unpacked length, when not the data's
+  BYTES codes, data;
+  std::int64_t rawBytes = -1;     // the stated unpacked length, when not the codes'
   std::int64_t packedBytes = -1;  // the stated packed length, when not the packing's
   bool damage = false;            // one packed byte flipped
 };
@@ -216,24 +218,28 @@ BYTES HandMade(std::int64_t width, std::int64_t height, std::int64_t channels, s
   Put32(file, channels);
   Put32(file, levels);
   for (const CBlock& block : blocks) {
-    BYTES packed(compressBound(static_cast<uLong>(block.raw.size())));
+    BYTES packed(compressBound(static_cast<uLong>(block.codes.size())));
     uLongf size = static_cast<uLongf>(packed.size());
-    compress(packed.data(), &size, block.raw.data(), static_cast<uLong>(block.raw.size()));
+    compress(packed.data(), &size, block.codes.data(), static_cast<uLong>(block.codes.size()));
     packed.resize(size);
     if (block.damage) packed[packed.size() / 2] ^= 0x5a;
     Put32(file, block.faces);
     Put32(file, block.background);
     Put32(file, block.withData);
-    Put64(file, block.rawBytes >= 0 ? static_cast<std::uint64_t>(block.rawBytes) : block.raw.size());
+    Put64(file, block.rawBytes >= 0 ? static_cast<std::uint64_t>(block.rawBytes) : block.codes.size());
     Put64(file, block.packedBytes >= 0 ? static_cast<std::uint64_t>(block.packedBytes) : packed.size());
     file.insert(file.end(), packed.begin(), packed.end());
+    file.insert(file.end(), block.data.begin(), block.data.end());
   }
   return file;
 }
 
 // A 2 by 1 grey image: level 1 merges both pixels into face 0 (background 1).
-const BYTES kLevel1 = Join({{0x00, 0x00, 0x80}, Altitude(4.0)});
-CBlock Level1() { return {2, 1, 1, kLevel1}; }
+const BYTES kCodes1 = {0x00, 0x00};
+const BYTES kData1 = Join({{0x80}, Altitude(4.0)});
+CBlock Level1() { return {2, 1, 1, kCodes1, kData1}; }
+/// Level 1 with other faces.
+CBlock Level1With(BYTES codes) { return {2, 1, 1, std::move(codes), kData1}; }
 
 TEST(HierarchyFileTest, BadFilesAreRefusedWithTheirReason) {
   BYTES good = HandMade(2, 1, 1, 1, {Level1()});
@@ -245,10 +251,8 @@ TEST(HierarchyFileTest, BadFilesAreRefusedWithTheirReason) {
   trailing.push_back(0);
   // A 3 by 1 image in two levels: level 1 has pixels 0, 1 in face 0 and
   // pixel 2 in face 2 (background 1); level 2 keeps them apart or merges.
-  const BYTES pixels3 = {0x00, 0x00, 0x04, 0x10, 0x20};  // faces, then the greys of faces 0 and 2
-  const BYTES level1of3 = Join({pixels3, Altitude(2.0), Altitude(0.0)});
-  const CBlock first3 = {3, 1, 2, level1of3};
-  const BYTES merged = HandMade(3, 1, 1, 2, {first3, {2, 1, 1, Join({{0x00, 0x02, 0x01, 0x70}, Altitude(2.5)})}});
+  const CBlock first3 = {3, 1, 2, {0x00, 0x00, 0x04}, Join({{0x10, 0x20}, Altitude(2.0), Altitude(0.0)})};
+  const BYTES merged = HandMade(3, 1, 1, 2, {first3, {2, 1, 1, {0x00, 0x02, 0x01}, Join({{0x70}, Altitude(2.5)})}});
   const struct {
     const char* what;
     BYTES file;
@@ -262,57 +266,61 @@ TEST(HierarchyFileTest, BadFilesAreRefusedWithTheirReason) {
       {"two channels", HandMade(2, 1, 2, 0, {}), "2 channels: 1 (grey) or 3 (colour)"},
       {"levels that do not fit", HandMade(2, 1, 1, 1, {}), "the file's 24 bytes cannot hold its 1 levels (truncated)"},
       {"negative levels", HandMade(2, 1, 1, -1, {}), "a level count of -1"},
-      {"truncated block header", BYTES(merged.begin(), merged.begin() + static_cast<long>(24 + 28 + U64(merged, 44) + 10)),
+      {"truncated block header",
+       BYTES(merged.begin(), merged.begin() + static_cast<long>(24 + 28 + U64(merged, 44) + 18 + 10)),
        "level 2: the file ends within the level's header (truncated)"},
-      {"more faces than pixels", HandMade(2, 1, 1, 1, {{4, 1, 3, kLevel1}}),
+      {"more faces than pixels", HandMade(2, 1, 1, 1, {{4, 1, 3, kCodes1, kData1}}),
        "level 1: 4 faces do not fit: a level holds from 2 to 3 (the background and its regions, no more than the "
        "level below)"},
-      {"one face", HandMade(2, 1, 1, 1, {{1, 0, 0, kLevel1}}),
+      {"one face", HandMade(2, 1, 1, 1, {{1, 0, 0, kCodes1, kData1}}),
        "level 1: 1 faces do not fit: a level holds from 2 to 3 (the background and its regions, no more than the "
        "level below)"},
-      {"more faces than below", HandMade(3, 1, 1, 2, {first3, {4, 1, 2, {0, 2, 2}}}),
+      {"more faces than below", HandMade(3, 1, 1, 2, {first3, {4, 1, 2, {0, 2, 2}, {}}}),
        "level 2: 4 faces do not fit: a level holds from 2 to 3 (the background and its regions, no more than the "
        "level below)"},
-      {"background out of range", HandMade(2, 1, 1, 1, {{2, 2, 1, kLevel1}}),
+      {"background out of range", HandMade(2, 1, 1, 1, {{2, 2, 1, kCodes1, kData1}}),
        "level 1: the background face 2 is not one of its faces 0 .. 1"},
-      {"colours that do not fit", HandMade(2, 1, 1, 1, {{2, 1, 2, kLevel1}}),
+      {"colours that do not fit", HandMade(2, 1, 1, 1, {{2, 1, 2, kCodes1, kData1}}),
        "level 1: 2 faces with colours do not fit 2 faces"},
-      {"packed data past the end", HandMade(2, 1, 1, 1, {{2, 1, 1, kLevel1, -1, 1000}}),
-       "level 1: its packed data of 1000 bytes runs past the end of the file ("},
-      {"unpacked length too short", HandMade(2, 1, 1, 1, {{2, 1, 1, kLevel1, 5}}),
-       "level 1: 5 bytes of data cannot hold the faces of 2 pixels and 1 colours (11 to 19 bytes)"},
-      {"unpacked length beyond the packing", HandMade(1000, 1000, 1, 1, {{2, 1, 1, kLevel1, 2000000}}),
-       "level 1: 2000000 bytes of data cannot come from "},
-      {"damaged packed data", HandMade(2, 1, 1, 1, {{2, 1, 1, kLevel1, -1, -1, true}}),
-       "level 1: its packed data does not unpack to its 11 bytes (damaged)"},
-      {"unpacked length wrong", HandMade(2, 1, 1, 1, {{2, 1, 1, kLevel1, 12}}),
-       "level 1: its packed data does not unpack to its 12 bytes (damaged)"},
-      {"face index out of range", HandMade(2, 1, 1, 1, {{2, 1, 1, Join({{0x00, 0x04, 0x80}, Altitude(4.0)})}}),
+      {"packed faces past the end", HandMade(2, 1, 1, 1, {{2, 1, 1, kCodes1, kData1, -1, 1000}}),
+       "level 1: its 1000 packed bytes and 9 bytes of colours run past the end of the file ("},
+      {"colours past the end", BYTES(good.begin(), good.end() - 1),
+       "level 1: its "},
+      {"unpacked length too short", HandMade(2, 1, 1, 1, {{2, 1, 1, kCodes1, kData1, 1}}),
+       "level 1: 1 bytes cannot hold the faces of 2 pixels (2 to 10 bytes)"},
+      {"unpacked length beyond the packing", HandMade(1000, 1000, 1, 1, {{2, 1, 1, kCodes1, kData1, 2000000}}),
+       "level 1: 2000000 bytes cannot come from "},
+      {"damaged packed data", HandMade(2, 1, 1, 1, {{2, 1, 1, kCodes1, kData1, -1, -1, true}}),
+       "level 1: its packed data does not unpack to its 2 bytes (damaged)"},
+      {"unpacked length wrong", HandMade(2, 1, 1, 1, {{2, 1, 1, kCodes1, kData1, 3}}),
+       "level 1: its packed data does not unpack to its 3 bytes (damaged)"},
+      {"face index out of range", HandMade(2, 1, 1, 1, {Level1With({0x00, 0x04})}),
        "level 1: pixel 1 goes into face 2, not one of its faces 0 .. 1"},
-      {"negative face index", HandMade(2, 1, 1, 1, {{2, 1, 1, Join({{0x01, 0x00, 0x80}, Altitude(4.0)})}}),
+      {"negative face index", HandMade(2, 1, 1, 1, {Level1With({0x01, 0x00})}),
        "level 1: pixel 0 goes into face -1, not one of its faces 0 .. 1"},
-      {"a code of more than 32 bits", HandMade(2, 1, 1, 1, {{2, 1, 1, Join({{0x00, 0xff, 0xff, 0xff, 0xff, 0x7f, 0x80},
-                                                                          Altitude(4.0)})}}),
+      {"a code of more than 32 bits", HandMade(2, 1, 1, 1, {Level1With({0x00, 0xff, 0xff, 0xff, 0xff, 0x7f})}),
        "level 1: the face of pixel 1 is coded in more than 32 bits"},
-      {"codes that end early", HandMade(2, 1, 1, 1, {{2, 1, 1, Join({{0x00, 0x80, 0x80}, Altitude(4.0)})}}),
+      {"codes that end early", HandMade(2, 1, 1, 1, {Level1With({0x00, 0x80})}),
        "level 1: its faces of the pixels end early"},
-      {"a pixel in the background", HandMade(2, 1, 1, 1, {{2, 1, 1, Join({{0x00, 0x02, 0x80}, Altitude(4.0)})}}),
+      {"a code too many", HandMade(2, 1, 1, 1, {Level1With({0x00, 0x00, 0x00})}), "level 1: 1 bytes after its faces"},
+      {"a pixel in the background", HandMade(2, 1, 1, 1, {Level1With({0x00, 0x02})}),
        "level 1: a pixel lies in the background face 1"},
-      {"a face without pixels", HandMade(3, 1, 1, 1, {{3, 1, 2, Join({{0x00, 0x00, 0x00, 0x10, 0x20}, Altitude(1.0),
-                                                                      Altitude(0.0)})}}),
+      {"a face without pixels",
+       HandMade(3, 1, 1, 1, {{3, 1, 2, {0x00, 0x00, 0x00}, Join({{0x10, 0x20}, Altitude(1.0), Altitude(0.0)})}}),
        "level 1: face 2 holds no pixel"},
-      {"background into a region", HandMade(3, 1, 1, 2, {first3, {2, 1, 1, {0x00, 0x00, 0x00, 0x70, 0, 0, 0, 0, 0, 0, 0x20, 0x40}}}),
+      {"background into a region", HandMade(3, 1, 1, 2, {first3, {2, 1, 1, {0x00, 0x00, 0x00}, Join({{0x70}, Altitude(8.0)})}}),
        "level 2: the background of the level below goes into face 0, not into the background 1"},
-      {"a region into the background", HandMade(3, 1, 1, 2, {first3, {2, 1, 0, {0x00, 0x02, 0x00}}}),
+      {"a region into the background", HandMade(3, 1, 1, 2, {first3, {2, 1, 0, {0x00, 0x02, 0x00}, {}}}),
        "level 2: a region of the level below goes into the background face 1"},
-      {"colours for faces that need none", HandMade(3, 1, 1, 2, {first3, {3, 1, 1, Join({{0x00, 0x02, 0x02, 0x70}, Altitude(9.0)})}}),
+      {"colours for faces that need none",
+       HandMade(3, 1, 1, 2, {first3, {3, 1, 1, {0x00, 0x02, 0x02}, Join({{0x70}, Altitude(9.0)})}}),
        "level 2: 1 faces with colours, but 0 faces that need them"},
-      {"altitude below a part's", HandMade(3, 1, 1, 2, {first3, {2, 1, 1, Join({{0x00, 0x02, 0x01, 0x70}, Altitude(1.0)})}}),
+      {"altitude below a part's", HandMade(3, 1, 1, 2, {first3, {2, 1, 1, {0x00, 0x02, 0x01}, Join({{0x70}, Altitude(1.0)})}}),
        "level 2: the altitude of face 0 is below that of its part 0"},
-      {"altitude not a number", HandMade(2, 1, 1, 1, {{2, 1, 1, Join({{0x00, 0x00, 0x80},
-                                                                     Altitude(std::numeric_limits<double>::quiet_NaN())})}}),
+      {"altitude not a number",
+       HandMade(2, 1, 1, 1, {{2, 1, 1, kCodes1, Join({{0x80}, Altitude(std::numeric_limits<double>::quiet_NaN())})}}),
        "level 1: the altitude of face 0 is not a number of 0 or more"},
-      {"negative altitude", HandMade(2, 1, 1, 1, {{2, 1, 1, Join({{0x00, 0x00, 0x80}, Altitude(-1.0)})}}),
+      {"negative altitude", HandMade(2, 1, 1, 1, {{2, 1, 1, kCodes1, Join({{0x80}, Altitude(-1.0)})}}),
        "level 1: the altitude of face 0 is not a number of 0 or more"},
       {"bytes after the last level", trailing, "1 bytes follow the last level"},
   };
