@@ -130,6 +130,8 @@ void CIncrementalMatcher::Restart(double scale) {
   mTaint.assign(nodes, 0);
   mWrittenFlag.assign(nodes, 0);
   mMarkedFlag.assign(nodes, 0);
+  mReadStamp.assign(nodes, 0);
+  mReadStampNow = 0;
   mWritten.clear();
   mMarked.clear();
   mRecordOf.assign(truths, CSearchRecord());
@@ -478,20 +480,56 @@ void CIncrementalMatcher::ReconsiderRecord(const CSearchRecord& record) {
   for (std::int64_t w = record.mFirst; w < record.mFirst + record.mCount; ++w) Reconsider(mWrites[w].mNode);
 }
 
-// Nothing the search read may have changed: the rows it settled (the row
-// first) with their neighbours, whose parts, potentials and partners a row
-// reads, and the columns it settled with their partners, which is all a
-// column reads.
-bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& record) const {
-  if (mTaint[row] != 0) return false;
-  if (record.mDirect) return true;
-  for (std::int64_t w = record.mFirst; w < record.mFirst + record.mCount; ++w) {
-    const std::int32_t node = mWrites[w].mNode;
+// The search would run the same way again when its nodes are unchanged
+// (the rows it settled, and the columns it settled with their partners,
+// which is all a column reads) and so is every neighbour it relaxed, or,
+// where a neighbour changed, when that neighbour would still come after
+// the end: a node that is never settled passes nothing on. For a direct
+// pairing the changed neighbours must stay dearer than the one it took
+// (or as dear and after it).
+bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& record) {
+  const CWrite* writes = mWrites.data() + record.mFirst;
+  if (record.mDirect) {
+    const std::int32_t nearest = writes[1].mNode;
+    if (mChanged[row] || mChanged[nearest]) return false;
+    if (mTaint[row] == 0) return true;
+    const std::int64_t cheapest = mState[row].mPotential - writes[0].mState.mPotential;
+    bool before = true;  // c comes before `nearest` among the row's edges
+    for (const CEdge* e = Edges(row).mBegin, *last = Edges(row).mEnd; e != last; ++e) {
+      const std::int32_t c = e->mTo;
+      if (c == nearest) before = false;
+      if (c == nearest || !mInPart[c] || !mChanged[c]) continue;
+      const std::int64_t reduced = e->mCost + mState[row].mPotential - mState[c].mPotential;
+      if (reduced < cheapest || (reduced == cheapest && before)) return false;
+    }
+    return true;
+  }
+  bool quiet = true;
+  for (std::int32_t w = 0; w < record.mCount; ++w) {
+    const std::int32_t node = writes[w].mNode;
+    if (mChanged[node]) return false;
     if (node >= mBandCount) {
-      if (mTaint[node] != 0) return false;
+      quiet = quiet && mTaint[node] == 0;
     } else {
       const std::int32_t mate = mState[node].mMate;
-      if (mChanged[node] || (mate >= 0 && mChanged[mate])) return false;
+      if (mate >= 0 && mChanged[mate]) return false;
+    }
+  }
+  if (quiet) return true;
+  ++mReadStampNow;
+  for (std::int32_t w = 0; w < record.mCount; ++w) mReadStamp[writes[w].mNode] = mReadStampNow;
+  const std::int32_t end = writes[record.mCount - 1].mNode;
+  const std::int64_t endDistance = record.mEndDistance;
+  for (std::int32_t w = 0; w < record.mCount; ++w) {
+    const std::int32_t r = writes[w].mNode;
+    if (r < mBandCount || mTaint[r] == 0) continue;
+    const std::int64_t potential = mState[r].mPotential;
+    const std::int64_t distance = writes[w].mState.mPotential - potential + endDistance;
+    for (const CEdge* e = Edges(r).mBegin, *last = Edges(r).mEnd; e != last; ++e) {
+      const std::int32_t c = e->mTo;
+      if (!mInPart[c] || !mChanged[c] || c == mState[r].mMate || mReadStamp[c] == mReadStampNow) continue;
+      const std::int64_t reached = distance + e->mCost + potential - mState[c].mPotential;
+      if (reached < endDistance || (reached == endDistance && c < end)) return false;
     }
   }
   return true;
@@ -596,6 +634,7 @@ void CIncrementalMatcher::Search(std::int32_t source) {
   for (std::int32_t s : mSettled) mWrites.push_back({s, mState[s]});
   record.mCount = static_cast<std::int32_t>(mSettled.size());
   record.mDirect = false;
+  record.mEndDistance = endDistance;
 }
 
 // The rows of the part where level pixels are left over, in node order,
@@ -689,11 +728,8 @@ void CIncrementalMatcher::EndLevel() {
 
 // The graph brought to this level with a maximum matching, the part where
 // level pixels are left over and its searches; then what is paired.
-std::int64_t CIncrementalMatcher::Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change,
-                                       PIXEL_MARKS& matchedPixels) {
+std::int64_t CIncrementalMatcher::Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change) {
   Q_ASSERT_MSG(mTruth != nullptr, "Start comes before Next");
-  Q_ASSERT(matchedPixels.size() ==
-           static_cast<std::size_t>(mTruth->mWidth) * static_cast<std::size_t>(mTruth->mHeight));
   const double scale = MatchingCostScale(double(level.size()) + double(mTruth->Count()), mReach);
   const bool fresh = scale != mScale;
   if (fresh) Restart(scale);
@@ -701,7 +737,6 @@ std::int64_t CIncrementalMatcher::Next(const std::vector<std::int32_t>& level, c
   if (!fresh && mLeft.empty() && mJoined.empty()) {
     // The graph within reach of the truth is the level before's: so is
     // everything found on it.
-    for (std::int32_t v : mMatched) matchedPixels[static_cast<std::size_t>(mBand[v])] = 1;
     return mPairs;
   }
   MarkLevelLeftOver();
@@ -709,10 +744,7 @@ std::int64_t CIncrementalMatcher::Next(const std::vector<std::int32_t>& level, c
   AssignLeastDistance();
   mMatched.clear();
   for (std::int32_t v : mActive)
-    if (!mInPart[v] || mState[v].mMate >= 0) {
-      matchedPixels[static_cast<std::size_t>(mBand[v])] = 1;
-      mMatched.push_back(v);
-    }
+    if (!mInPart[v] || mState[v].mMate >= 0) mMatched.push_back(v);
   EndLevel();
   return mPairs;
 }

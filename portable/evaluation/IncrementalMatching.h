@@ -56,12 +56,14 @@ class CIncrementalMatcher {
 
   /// The next level: `level` its boundary pixels (ascending, row-major, on
   /// the truth's grid) and `change` how they differ from the previous
-  /// level's (after Start: every pixel added). Sets matchedPixels[p] to 1
-  /// for every level pixel p that gets a partner, leaving the other entries
-  /// as they are (one entry per pixel of the grid), and returns the number
-  /// of pairs.
-  std::int64_t Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change,
-                    PIXEL_MARKS& matchedPixels);
+  /// level's (after Start: every pixel added). Returns the number of pairs.
+  std::int64_t Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change);
+
+  /// Calls visit(p) for every pixel p of the last level that has a partner.
+  template <class VISIT>
+  void ForEachMatched(VISIT visit) const {
+    for (std::int32_t node : mMatched) visit(mBand[static_cast<std::size_t>(node)]);
+  }
 
  private:
   /// A neighbour in the graph of pairs within reach and the distance to it.
@@ -89,6 +91,10 @@ class CIncrementalMatcher {
     /// The search paired its row at once with its nearest free neighbour,
     /// reading only the row and the row's neighbours.
     bool mDirect = false;
+    /// Otherwise: the distance at which it reached the free column it
+    /// ended at (its last write); a node settled at distance d had its
+    /// potential moved by d - mEndDistance.
+    std::int64_t mEndDistance = 0;
   };
 
   /// A node's edges, ascending.
@@ -115,7 +121,7 @@ class CIncrementalMatcher {
   void KeepBefore(std::int32_t node);
   void ApplyBefore(const CSearchRecord& record);
   void ReconsiderRecord(const CSearchRecord& record);
-  bool CanReplay(std::int32_t row, const CSearchRecord& record) const;
+  bool CanReplay(std::int32_t row, const CSearchRecord& record);
   void Search(std::int32_t source);
   void AssignLeastDistance();
   void EndLevel();
@@ -174,7 +180,8 @@ class CIncrementalMatcher {
   std::vector<CNodeState> mState, mStateBefore;
   std::vector<std::int8_t> mHasBefore, mStructural, mChanged;
   std::vector<std::int32_t> mTaint;
-  std::vector<std::int32_t> mWritten, mMarked;
+  std::vector<std::int32_t> mWritten, mMarked, mReadStamp;
+  std::int32_t mReadStampNow = 0;
   std::vector<std::int8_t> mWrittenFlag, mMarkedFlag;
   // Each row's last search, by truth pixel, and the rows that have one
   // (ascending) at this level and at the level before.
