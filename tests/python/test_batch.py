@@ -447,20 +447,26 @@ class BatchTest(unittest.TestCase):
 
     def test_an_interrupt_at_any_moment_ends_the_run_with_one_line(self):
         # Enough work that the run is still going at the latest interrupt.
-        self.add_images(["photo%d.ppm" % n for n in range(8)], "coffee_481x321.ppm")
-        cases = [(delay, whole_group) for delay in (0.0, 0.3, 0.8, 2.0) for whole_group in (True, False)]
-        for delay, whole_group in cases:
-            with self.subTest(delay=delay, whole_group=whole_group):
+        self.add_images(["photo%02d.ppm" % n for n in range(24)], "coffee_481x321.ppm")
+        # When (seconds after the line before the cluster starts, or once
+        # the first image is done), and to whom: a terminal's Ctrl-C reaches
+        # the whole group, kill -INT the runner alone.
+        cases = [(when, whole_group) for when in (0.0, 0.3, 0.8, "working") for whole_group in (True, False)]
+        for when, whole_group in cases:
+            with self.subTest(when=when, whole_group=whole_group):
                 shutil.rmtree(self.out, ignore_errors=True)
                 runner = subprocess.Popen([sys.executable, "-m", "quarrow.batch", self.images, "--out", self.out,
                                            "--workers", "2"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                           universal_newlines=True, start_new_session=True)
-                first = runner.stderr.readline()  # the cluster starts after this line
-                time.sleep(delay)
-                # A terminal's Ctrl-C reaches the whole group, kill -INT the runner alone.
+                seen = [runner.stderr.readline()]
+                if when == "working":
+                    seen.append(runner.stderr.readline())
+                    self.assertIn("1/24 images", seen[-1])
+                else:
+                    time.sleep(when)
                 (os.killpg if whole_group else os.kill)(runner.pid, signal.SIGINT)
                 rest = runner.communicate(timeout=120)[1]
-                self.assertIn("8 to do", first)
+                self.assertIn("24 to do", seen[0])
                 self.assertEqual((runner.returncode, rest.splitlines()[-1:]), (130, [INTERRUPTED]), rest)
                 self.assertNotIn("Traceback", rest)
                 self.assertEqual([n for n in os.listdir(self.out) if n.startswith(".")], [])
@@ -468,7 +474,6 @@ class BatchTest(unittest.TestCase):
                 while session_processes(runner.pid) and time.monotonic() < deadline:
                     time.sleep(0.1)
                 self.assertEqual(session_processes(runner.pid), [])
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

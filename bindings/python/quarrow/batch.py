@@ -780,9 +780,13 @@ def segment_on(client, options, images, parameters, evaluator):
 
 
 def main(argv=None):
+    """The command line (sys.argv when argv is None); returns the exit status."""
     try:
         options = parse_arguments(sys.argv[1:] if argv is None else argv)
-        return run(options)
+        status = run(options)
+        if argv is None:  # the results are whole: an interrupt now would only lose the status
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+        return status
     except UsageError as error:
         print("quarrow.batch: %s" % error, file=sys.stderr)
         return 2
