@@ -148,6 +148,10 @@ def segment(task, parameters, sharing):
     if "tree" in task["outputs"]:  # the run the evaluation reads, when there is one
         run = level_name(name, extension, 0) + ".qtree"
         files[run] = p.to_bytes()
+    if task["truths"]:
+        evaluator = Evaluator(find_evaluator(task["eval_program"] if os.path.isfile(task["eval_program"] or "")
+                                             else None))
+        files.update(evaluator.evaluate(files, run, task["truths"], threads))
     return {"files": files, "list": run, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
             "levels": p.level_count - 1, "region_counts": p.region_counts[1:].tolist(), "seconds": seconds,
             "threads": threads}
@@ -331,7 +335,7 @@ def matches(record, image, parameters):
 
 # ---------------------------------------------------------------- results
 
-def write_result(image, inputs, result, parameters, outputs, evaluator):
+def write_result(image, inputs, result, parameters, outputs):
     """Writes the image's files into a temporary folder and renames it to the
     result's place; the evaluation, when there are ground truths, first."""
     out = os.path.dirname(image.result)
@@ -341,8 +345,6 @@ def write_result(image, inputs, result, parameters, outputs, evaluator):
         for n, data in result["files"].items():
             with open(os.path.join(temporary, n), "wb") as f:
                 f.write(data)
-        if image.truths:
-            files.extend(evaluator.evaluate(temporary, result["list"], image.truths))
         summary = {
             "image": image.path, "name": image.name, "source": inputs["source"], "parameters": parameters,
             "ground_truths": inputs["ground_truths"], "width": result["width"], "height": result["height"],
@@ -382,27 +384,43 @@ class Evaluator:
     def __init__(self, program):
         self.program = program
 
-    def run(self, arguments, cwd=None):
-        done = subprocess.run([self.program] + arguments, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def run(self, arguments, cwd=None, threads=None, places=()):
+        """quarrow-eval's standard output; RuntimeError with its reason, the
+        local names of `places` ((local, original) prefixes) put back."""
+        env = None if threads is None else dict(os.environ, QUARROW_THREADS=str(threads))
+        done = subprocess.run([self.program] + arguments, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
         if done.returncode != 0:
             message = done.stderr.decode("utf-8", "replace").strip() or "status %d" % done.returncode
+            for local, original in places:
+                message = message.replace(local, original)
             raise RuntimeError(message)
-        return done.stdout.decode("utf-8", "surrogateescape")
+        return done.stdout
 
-    def evaluate(self, folder, sil, truths):
-        """Writes the image's tables into the folder; returns their names."""
-        truths = [os.path.abspath(t) for t in truths]
-        names = []
-        for name, extra in (("evaluation.csv", ["--csv"]), ("evaluation.txt", [])):
-            table = self.run(["--protocol", "standard"] + extra + [sil, "--gt"] + truths, cwd=folder)
-            with open(os.path.join(folder, name), "w") as f:
-                f.write(table)
-            names.append(name)
-        return names
+    def evaluate(self, files, run, truths, threads):
+        """The standard protocol's tables of a run (its files by name, `run`
+        the one to read) against the truths ((path, bytes) each), made in a
+        private folder: {"evaluation.csv": bytes, "evaluation.txt": bytes}."""
+        with tempfile.TemporaryDirectory(prefix="quarrow-batch-") as folder:
+            for n in (files if run.endswith(".sil") else [run]):
+                with open(os.path.join(folder, n), "wb") as f:
+                    f.write(files[n])
+            local, places = [], []
+            for number, (path, data) in enumerate(truths):
+                person = os.path.join(folder, "truth", str(number))
+                os.makedirs(person)
+                local.append(os.path.join(person, os.path.basename(path)))
+                with open(local[-1], "wb") as f:
+                    f.write(data)
+                where = os.path.dirname(path)
+                places.append((person + os.sep, where + os.sep if where else ""))
+            return {name: self.run(["--protocol", "standard"] + extra + [run, "--gt"] + local, cwd=folder,
+                                   threads=threads, places=places)
+                    for name, extra in (("evaluation.csv", ["--csv"]), ("evaluation.txt", []))}
 
     def summarise(self, out, tables):
-        text = self.run(["summary"] + tables)
-        table = self.run(["summary", "--csv"] + tables)
+        text = self.run(["summary"] + tables).decode("utf-8", "surrogateescape")
+        table = self.run(["summary", "--csv"] + tables).decode("utf-8", "surrogateescape")
         write_atomically(os.path.join(out, "evaluation.txt"), text)
         write_atomically(os.path.join(out, "evaluation.csv"), table)
 
@@ -735,6 +753,7 @@ def segment_on(client, options, images, parameters, evaluator):
     from dask.distributed import as_completed
     progress = Progress(len(images))
     sharing = worker_threads(client)
+    evaluator_program = evaluator.program if evaluator is not None else None
     workers = max(1, sum(sharing.values()) or (options.workers or 1))
     pending = list(images)
     running = as_completed()
@@ -745,7 +764,8 @@ def segment_on(client, options, images, parameters, evaluator):
             image = pending.pop(0)
             try:
                 inputs = image.inputs()
-                task = {"path": image.path, "image": read_source(image.path), "outputs": options.outputs}
+                task = {"path": image.path, "image": read_source(image.path), "outputs": options.outputs,
+                        "truths": [(t, read_source(t)) for t in image.truths], "eval_program": evaluator_program}
             except OSError as error:
                 record_failure(image, "cannot read %s: %s" % (quoted(image.path), error.strerror or error),
                                parameters)
@@ -767,7 +787,7 @@ def segment_on(client, options, images, parameters, evaluator):
     for future in running:
         image, inputs = owner.pop(future.key)
         try:
-            write_result(image, inputs, future.result(), parameters, options.outputs, evaluator)
+            write_result(image, inputs, future.result(), parameters, options.outputs)
             progress.count(False)
         except Exception as error:  # the image fails, the others go on
             reason = str(error) or type(error).__name__
