@@ -63,6 +63,23 @@ CLevelSink SinkThroughBar(CLevelFiles& files, CProgressBar* bar) {
   return told;
 }
 
+/// Tells, in one line on standard error, of the items of --levels that
+/// choose no level of a run whose top level is `top` (a level number or a
+/// range beyond it): they write nothing, which the user may not expect. A
+/// range that reaches past the top but starts within is what it says.
+void WarnOfLevelsBeyondTop(const CLevelChoice& choice, long top) {
+  std::string beyond;
+  for (const auto& range : choice.mRanges) {
+    if (range.first <= top) continue;
+    beyond += beyond.empty() ? "" : ", ";
+    beyond += std::to_string(range.first);
+    if (range.second != range.first) beyond += "-" + std::to_string(range.second);
+  }
+  if (!beyond.empty())
+    std::cerr << "quarrow: --levels: the run built levels 1 to " << top << " only; nothing is written for "
+              << beyond << std::endl;
+}
+
 }  // namespace
 
 bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcome) {
@@ -192,6 +209,7 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   outcome.mHierarchyFileWritten = treeWritten;
   outcome.mLevelsBuilt = levelsBuilt;
   if (outOfMemory) ReportOutOfMemory(reports, inputFile);
+  if (built && levelsBuilt > 0) WarnOfLevelsBeyondTop(parameters.mLevelFiles, levelsBuilt);
   return built;
 }
 
