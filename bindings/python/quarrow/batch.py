@@ -309,6 +309,11 @@ class Progress:
 
 # ---------------------------------------------------------------- the run
 
+def _pixel_count(text):
+    """A --min-size value: whole pixels as an int, a share ("0.1%") as it stands for the build to read."""
+    return text if text.endswith("%") else int(text)
+
+
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(prog="python3 -m quarrow.batch",
                                      description="Segment a dataset with quarrow on dask.distributed.")
@@ -324,7 +329,8 @@ def parse_arguments(argv):
     parser.add_argument("--reduction", choices=quarrow.REDUCTIONS, default="mis")
     parser.add_argument("--steps", default="bc", help='the step commands (default "bc")')
     parser.add_argument("--sigma", type=float, default=0.0, help="Gaussian smoothing first (default 0)")
-    parser.add_argument("--min-size", type=int, default=0, help="the minimum region size (default 0)")
+    parser.add_argument("--min-size", type=_pixel_count, default=0,
+                        help="the minimum region size in pixels, or a share of the image such as 0.1%% (default 0)")
     parser.add_argument("--merge-fraction", type=float, default=1.0, metavar="Q",
                         help="the lightest fraction of the candidate edges a step keeps (default 1: all)")
     parser.add_argument("--retry-failed", action="store_true", help="try the images that failed before again")

@@ -56,6 +56,8 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
       {{"--sigma=536870911"}, false, true, true, {}, false, 0, 536870911.0, 0},
       {{"--min-size=20"}, false, true, true, {}, false, 0, 0.0, 20},
       {{"--min-size=0"}, false, true, true, {}, false, 0, 0.0, 0},
+      {{"--min-size=0.5%"}, false, true, true, {}, false, 0, 0.0, 5},
+      {{"--min-size=100%"}, false, true, true, {}, false, 0, 0.0, 1000},
       {{"--outputs=bsi", "--levels=top", "--quiet", "--min-size=5", "--"}, true, false, true, {}, true, 0, 0.0, 5},
       {{"--merge-fraction=0.35"}, false, true, true, {}, false, 0, 0.0, 0, 0.35},
       {{"--merge-fraction=1"}, false, true, true, {}, false, 0, 0.0, 0, 1.0},
@@ -74,7 +76,8 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
     EXPECT_EQ(p.mLevelFiles.mTop, c.top);
     EXPECT_EQ(p.mThreads, c.threads);
     EXPECT_EQ(p.mSigma, c.sigma);
-    EXPECT_EQ(p.mMinSize, c.minSize);
+    // Shares are taken of an image of 1000 pixels.
+    EXPECT_EQ(quarrow::PixelsOf(p.mMinSize, 1000), c.minSize);
     EXPECT_EQ(p.mMergeFraction, c.fraction);
   }
 }
@@ -122,7 +125,14 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
       {{"--sigma=0.8px"}, "option '--sigma=0.8px' refused: sigma must be a number of pixels from 0 to 536870911"},
       {{"--sigma="}, "option '--sigma=' refused: sigma must be a number of pixels from 0 to 536870911"},
       {{"--min-size=1.5"},
-       "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to 2147483647"},
+       "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to "
+       "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
+      {{"--min-size=100.5%"},
+       "option '--min-size=100.5%' refused: the minimum region size must be a whole number of pixels from 0 to "
+       "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
+      {{"--min-size=-1%"},
+       "option '--min-size=-1%' refused: the minimum region size must be a whole number of pixels from 0 to "
+       "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
       {{"--merge-fraction=0"},
        "option '--merge-fraction=0' refused: the merge fraction must be a number above 0 and at most 1"},
       {{"--merge-fraction=1.01"},
