@@ -13,11 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-images=(chelsea_48x32.ppm coffee_60x40.ppm rocket_64x43.ppm camera_48x48.pgm clock_64x48.pgm)
-if [ "$mode" != quick ]; then
-  images+=(chelsea_240x160.ppm coffee_180x120.ppm rocket_211x141.ppm camera_160x160.pgm clock_200x150.pgm
-           coffee_481x321.ppm)
-fi
+# shellcheck source=bench/compare_images.sh
+. "$root/bench/compare_images.sh"
 argsets=("" "-m" "-d" "50 -s b" "-s r0.3bcr0.5" "1000 -m -d -s c" "-s" "-s c" "-m -s r0.2b" "20 -d -s bcr0.1")
 # Quarrow's own options before the input file, each run with the default arguments.
 optsets=("--sigma=0.8" "--min-size=50" "--merge-fraction=0.35 --min-size=20"

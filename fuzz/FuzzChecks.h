@@ -14,13 +14,17 @@
 #include "MST/MST_ContractionLoop.h"
 #include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CommandLine.h"
+#include "evaluation/DatasetSummary.h"
+#include "evaluation/ScoreTable.h"
 #include "MST/MST_OutputPattern.h"
 #include "FuzzInputFile.h"
+#include "hierarchy/HierarchyFile.h"
 #include "image/image.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -226,6 +230,79 @@ inline void CheckSegReader(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(again.mWidth == width && again.mHeight == height && again.mIndexes == grid.mIndexes);
 }
 
+// ---------------------------------------------------------------- hierarchy files
+
+/// Whether a decoded hierarchy keeps its invariants, checked here on its
+/// own: every level's sizes add up to the pixels, the background holds
+/// none and every other face some, parents lie in the next level with the
+/// background going into the background and nothing else, and altitudes
+/// never fall from a face to its parent.
+inline void CheckHierarchyInvariants(const hierarchy::CHierarchy& h) {
+  const std::int64_t pixels = std::int64_t(h.mWidth) * h.mHeight;
+  FUZZ_CHECK(h.mWidth > 0 && h.mHeight > 0 && (h.mChannels == 1 || h.mChannels == 3));
+  FUZZ_CHECK(static_cast<std::int64_t>(h.mPixelRegion.size()) == (h.mLevels.empty() ? 0 : pixels));
+  for (std::size_t l = 0; l < h.mLevels.size(); ++l) {
+    const hierarchy::CLevel& level = h.mLevels[l];
+    const std::size_t faces = static_cast<std::size_t>(level.mFaceCount);
+    FUZZ_CHECK(level.mFaceCount >= 2 && level.mBackground >= 0 && level.mBackground < level.mFaceCount);
+    FUZZ_CHECK(level.mSize.size() == faces && level.mColour.size() == faces && level.mAltitude.size() == faces);
+    std::int64_t total = 0;
+    for (std::size_t f = 0; f < faces; ++f) {
+      total += level.mSize[f];
+      FUZZ_CHECK((static_cast<INDEX>(f) == level.mBackground) == (level.mSize[f] == 0));
+    }
+    FUZZ_CHECK(total == pixels);
+    if (l + 1 == h.mLevels.size()) {
+      FUZZ_CHECK(level.mParent.empty());
+      continue;
+    }
+    const hierarchy::CLevel& next = h.mLevels[l + 1];
+    FUZZ_CHECK(level.mParent.size() == faces && next.mAltitude.size() == static_cast<std::size_t>(next.mFaceCount));
+    for (std::size_t f = 0; f < faces; ++f) {
+      const INDEX parent = level.mParent[f];
+      FUZZ_CHECK(parent >= 0 && parent < next.mFaceCount);
+      FUZZ_CHECK((parent == next.mBackground) == (static_cast<INDEX>(f) == level.mBackground));
+      if (static_cast<INDEX>(f) != level.mBackground) FUZZ_CHECK(next.mAltitude[parent] >= level.mAltitude[f]);
+    }
+  }
+  for (INDEX face : h.mPixelRegion) FUZZ_CHECK(face >= 0 && face < h.mLevels[0].mFaceCount);
+}
+
+/// Reads the bytes as a hierarchy file, from memory and from a file, which
+/// must agree. A refused file has a one-line reason; an accepted one keeps
+/// the invariants, and encoding it again gives a file that decodes to the
+/// same hierarchy and encodes to the same bytes.
+inline void CheckHierarchyReader(const std::uint8_t* data, std::size_t size) {
+  static const CFuzzFile input("in.qtree");
+  FUZZ_CHECK(input.Write(data, size));
+
+  hierarchy::CHierarchy decoded, fromFile;
+  std::string reason, fileReason;
+  const bool accepted = hierarchy::DecodeHierarchy(data, size, decoded, reason);
+  FUZZ_CHECK(hierarchy::ReadHierarchyFile(input.Path(), fromFile, fileReason) == accepted);
+  if (!accepted) {
+    FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos && reason == fileReason);
+    return;
+  }
+  CheckHierarchyInvariants(decoded);
+
+  std::vector<unsigned char> again, third;
+  hierarchy::EncodeHierarchy(decoded, again);
+  hierarchy::CHierarchy round;
+  FUZZ_CHECK(hierarchy::DecodeHierarchy(again.data(), again.size(), round, reason));
+  FUZZ_CHECK(round.mWidth == decoded.mWidth && round.mHeight == decoded.mHeight &&
+             round.mChannels == decoded.mChannels && round.mPixelRegion == decoded.mPixelRegion &&
+             round.mLevels.size() == decoded.mLevels.size());
+  for (std::size_t l = 0; l < round.mLevels.size(); ++l) {
+    const hierarchy::CLevel& a = round.mLevels[l];
+    const hierarchy::CLevel& b = decoded.mLevels[l];
+    FUZZ_CHECK(a.mFaceCount == b.mFaceCount && a.mBackground == b.mBackground && a.mParent == b.mParent &&
+               a.mSize == b.mSize && a.mColour == b.mColour && a.mAltitude == b.mAltitude);
+  }
+  hierarchy::EncodeHierarchy(round, third);
+  FUZZ_CHECK(third == again);
+}
+
 // ---------------------------------------------------------------- command line
 
 /// A fixed, repeatable stand-in for rand: never 2147483647, so a rejection
@@ -351,6 +428,93 @@ inline void CheckCommandLine(const std::uint8_t* data, std::size_t size) {
   CheckStepCommands(p.mStepCommands);
   for (const std::string& warning : StepCommandWarnings(p.mStepCommands.c_str()))
     FUZZ_CHECK(!warning.empty() && warning.find('\n') == std::string::npos);
+}
+
+// ---------------------------------------------------------------- score table
+
+/// The table written back with the columns the summary reads, each number
+/// with the digits that read back as the same double.
+inline std::string ScoreTableText(const evaluation::CScoreTable& table) {
+  std::string text = "level,regions,pri," + table.mViColumn +
+                     ",level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,truth_area\n";
+  char line[512];
+  for (const evaluation::CScoreRow& row : table.mRows) {
+    const evaluation::CPooledCounts& c = row.mCounts;
+    std::snprintf(line, sizeof line, "%d,%lld,%.17g,%.17g,%lld,%lld,%lld,%lld,%.17g,%lld\r\n", int(row.mLevel),
+                  static_cast<long long>(row.mRegionCount), row.mRandIndex, row.mVariationOfInformation,
+                  static_cast<long long>(c.mLevelBoundary), static_cast<long long>(c.mLevelMatched),
+                  static_cast<long long>(c.mTruthBoundary), static_cast<long long>(c.mTruthMatched),
+                  c.mCoveringSum, static_cast<long long>(c.mTruthArea));
+    text += line;
+  }
+  return text;
+}
+
+inline bool SameRow(const evaluation::CScoreRow& a, const evaluation::CScoreRow& b) {
+  return a.mLevel == b.mLevel && a.mRegionCount == b.mRegionCount && a.mRandIndex == b.mRandIndex &&
+         a.mVariationOfInformation == b.mVariationOfInformation &&
+         a.mCounts.mLevelBoundary == b.mCounts.mLevelBoundary &&
+         a.mCounts.mLevelMatched == b.mCounts.mLevelMatched &&
+         a.mCounts.mTruthBoundary == b.mCounts.mTruthBoundary &&
+         a.mCounts.mTruthMatched == b.mCounts.mTruthMatched && a.mCounts.mCoveringSum == b.mCounts.mCoveringSum &&
+         a.mCounts.mTruthArea == b.mCounts.mTruthArea;
+}
+
+inline bool InUnitRange(double value) { return value >= 0.0 && value <= 1.0; }
+
+/// Parses the bytes as a per-image table of the dataset summary. A refusal
+/// has a reason of one line. An accepted table holds levels 1, 2, ... with
+/// every column in its range; written back with every number in full it
+/// reads again the same; and the summary of a dataset of it and of it
+/// again, by level and by region count, scores within the ranges of the
+/// measures at settings that the tables have.
+inline void CheckScoreTable(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  evaluation::CScoreTable table;
+  std::string reason;
+  if (!evaluation::ParseScoreTable(text, table, reason)) {
+    FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos);
+    return;
+  }
+  FUZZ_CHECK(!table.mRows.empty());
+  FUZZ_CHECK(table.mViColumn == "vi_bits" || table.mViColumn == "vi_nats");
+  const std::int64_t most = std::int64_t(1) << 40;
+  std::int64_t fewest = most, mostRegions = 0;
+  for (std::size_t r = 0; r < table.mRows.size(); ++r) {
+    const evaluation::CScoreRow& row = table.mRows[r];
+    const evaluation::CPooledCounts& c = row.mCounts;
+    FUZZ_CHECK(row.mLevel == std::int32_t(r + 1));
+    FUZZ_CHECK(row.mRegionCount >= 0 && row.mRegionCount <= most);
+    FUZZ_CHECK(c.mLevelMatched >= 0 && c.mLevelMatched <= c.mLevelBoundary && c.mLevelBoundary <= most);
+    FUZZ_CHECK(c.mTruthMatched >= 0 && c.mTruthMatched <= c.mTruthBoundary && c.mTruthBoundary <= most);
+    FUZZ_CHECK(c.mCoveringSum >= 0.0 && c.mCoveringSum <= double(c.mTruthArea) && c.mTruthArea <= most);
+    FUZZ_CHECK(InUnitRange(row.mRandIndex));
+    FUZZ_CHECK(row.mVariationOfInformation >= 0.0 && row.mVariationOfInformation <= 128.0);
+    fewest = std::min(fewest, row.mRegionCount);
+    mostRegions = std::max(mostRegions, row.mRegionCount);
+  }
+
+  evaluation::CScoreTable again;
+  FUZZ_CHECK(evaluation::ParseScoreTable(ScoreTableText(table), again, reason));
+  FUZZ_CHECK(again.mViColumn == table.mViColumn && again.mRows.size() == table.mRows.size());
+  for (std::size_t r = 0; r < table.mRows.size(); ++r) FUZZ_CHECK(SameRow(again.mRows[r], table.mRows[r]));
+
+  const std::vector<evaluation::CScoreTable> dataset = {table, again};
+  for (evaluation::SUMMARY_AXIS axis : {evaluation::axis_level, evaluation::axis_regions}) {
+    const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(dataset, axis);
+    const std::int64_t least = axis == evaluation::axis_level ? 1 : fewest;
+    const std::int64_t last = axis == evaluation::axis_level ? std::int64_t(table.mRows.size()) : mostRegions;
+    for (const evaluation::CMeasureSummary* m :
+         {&summary.mRandIndex, &summary.mVariationOfInformation, &summary.mCovering, &summary.mPrecision,
+          &summary.mRecall, &summary.mFMeasure}) {
+      FUZZ_CHECK(m->mOdsAt >= least && m->mOdsAt <= last);
+      FUZZ_CHECK(m->mOds >= 0.0 && m->mOis >= 0.0);
+      FUZZ_CHECK(m == &summary.mVariationOfInformation || (InUnitRange(m->mOds) && InUnitRange(m->mOis)));
+    }
+    FUZZ_CHECK(!summary.mCurve.empty());
+    for (const evaluation::CCurvePoint& point : summary.mCurve)
+      FUZZ_CHECK(InUnitRange(point.mPrecision) && InUnitRange(point.mRecall) && InUnitRange(point.mFMeasure));
+  }
 }
 
 }  // namespace fuzz

@@ -7,7 +7,7 @@
 # SECONDS: how long each target runs (default 60). The targets run side by
 # side, so the whole run takes about SECONDS plus the build.
 # TARGET: image_loader, png_loader, jpeg_loader, bsi_reader, seg_reader,
-# command_line (default: all).
+# hierarchy_reader, command_line, score_table (default: all).
 #
 # Each target starts from its seeds in fuzz/corpus/TARGET and keeps what it
 # learns in build-fuzz/corpus/TARGET, so a second run goes on from there. An
@@ -19,7 +19,7 @@
 # past a known leak.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-all_targets=(image_loader png_loader jpeg_loader bsi_reader seg_reader command_line)
+all_targets=(image_loader png_loader jpeg_loader bsi_reader seg_reader hierarchy_reader command_line score_table)
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift

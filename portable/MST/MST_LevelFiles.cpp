@@ -89,7 +89,7 @@ CLevelSink CLevelFiles::Sink() {
   sink.mOnLevel = [this](const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket) {
     OnLevel(pyramid, lines, ticket);
   };
-  sink.mOnBuilt = [this](const PYRAMID& pyramid, CBuildLines& lines) { OnBuilt(pyramid, lines); };
+  sink.mOnBuilt = [this](const PYRAMID&, CBuildLines&) { EndLevels(); };
   return sink;
 }
 
@@ -109,9 +109,31 @@ void CLevelFiles::OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLine
   const MAP& map = pyramid.GetTopMap();
   level.mColours.resize(map.FaceCount());
   for (INDEX f = 0; f < map.FaceCount(); ++f) level.mColours[f] = map.GetFaceData(f).mColor;
+  if (mHierarchy) {
+    level.mBackground = map.GetBackgroundFace();
+    level.mAltitudes.resize(map.FaceCount());
+    for (INDEX f = 0; f < map.FaceCount(); ++f) level.mAltitudes[f] = map.GetFaceData(f).mInternalContrast;
+  }
   level.mLines = &lines;
   level.mTicket = ticket;
+  Enqueue(std::move(level));
+}
 
+// A level from elsewhere than a build goes the same way as a built one.
+void CLevelFiles::HandOver(std::int32_t number, std::vector<INDEX> faceChange, std::vector<INDEX> colours,
+                           CBuildLines& lines, CBuildLines::TICKET ticket) {
+  Q_ASSERT_MSG(mHierarchy == nullptr, "a level handed over is not encoded");
+  ++mLevelsSeen;
+  CLevel level;
+  level.mNumber = number;
+  level.mFaceChange = std::move(faceChange);
+  level.mColours = std::move(colours);
+  level.mLines = &lines;
+  level.mTicket = ticket;
+  Enqueue(std::move(level));
+}
+
+void CLevelFiles::Enqueue(CLevel level) {
   std::unique_lock<std::mutex> lock(mMutex);
   // At most two levels wait or are being written.
   mChanged.wait(lock, [this] { return mFailed || mQueue.size() + (mBusy ? 1 : 0) < 2; });
@@ -126,7 +148,7 @@ void CLevelFiles::OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLine
 }
 
 // Every level still waiting is handled; the last one is the top.
-void CLevelFiles::OnBuilt(const PYRAMID&, CBuildLines&) {
+void CLevelFiles::EndLevels() {
   std::unique_lock<std::mutex> lock(mMutex);
   mBuilt = true;
   mEnded = true;
@@ -179,18 +201,35 @@ void CLevelFiles::WriterLoop() {
 }
 
 void CLevelFiles::Handle(CLevel& level, bool isTop) {
-  const std::vector<INDEX>& change = level.mFaceChange;
-  INDEX* labels = mLabels.data();
-  quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
-    for (std::int64_t p = b; p < e; ++p) labels[p] = change[labels[p]];
-  });
+  // Without level files, the hierarchy needs the pixels' regions at level 1 only.
+  const bool levelFiles = mChoice.mImages || mChoice.mSegmentIndexFiles;
+  if (levelFiles || level.mNumber == 1) {
+    const std::vector<INDEX>& change = level.mFaceChange;
+    INDEX* labels = mLabels.data();
+    quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
+      for (std::int64_t p = b; p < e; ++p) labels[p] = change[labels[p]];
+    });
+  }
   const bool chosen = mChoice.ChoosesByNumber(level.mNumber) || (mChoice.AlsoChoosesTop() && isTop);
   std::vector<std::string> reports;
   std::uint64_t bytes = 0;
   if (chosen && mChoice.mSegmentIndexFiles) reports = WriteSegmentIndexFile(level.mNumber, bytes);
   level.mLines->Complete(level.mTicket, reports);
   if (chosen && mChoice.mImages) WriteImage(level.mNumber, level.mColours, bytes);
+  if (mHierarchy) EncodeHierarchyLevel(level, bytes);
   if (mOnWritten) mOnWritten(level.mNumber, bytes);
+}
+
+// Level 1's elements below are the pixels, whose regions the labels now
+// hold; every other level's are the faces of the level below.
+void CLevelFiles::EncodeHierarchyLevel(CLevel& level, std::uint64_t& bytes) {
+  Q_ASSERT_MSG(level.mNumber == mHierarchy->LevelCount() + 1, "the hierarchy gets every level from level 1");
+  hierarchy::CLevel encoded;
+  encoded.mFaceCount = static_cast<INDEX>(level.mColours.size());
+  encoded.mBackground = level.mBackground;
+  encoded.mColour = std::move(level.mColours);
+  encoded.mAltitude = std::move(level.mAltitudes);
+  bytes += mHierarchy->AddLevel(level.mNumber == 1 ? mLabels : level.mFaceChange, std::move(encoded));
 }
 
 std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number, std::uint64_t& bytes) {

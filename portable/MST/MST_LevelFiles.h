@@ -14,14 +14,18 @@
 #include "MST/MST_BuildContext.h"
 #include "MST/MST_BuildLines.h"
 #include "MST/MST_RegionData.h"
+#include "hierarchy/HierarchyOutput.h"
 #include "image/TImage.h"
 
-/// Which of its level files a run writes: the kinds (level images,
-/// segment-index files with their list lines) and the levels (all by
-/// default; otherwise those in the ranges, and the top level when `mTop`).
+/// Which of its files a run writes: the kinds (level images, segment-index
+/// files with their list lines, the hierarchy file) and the levels whose
+/// level files are written (all by default; otherwise those in the ranges,
+/// and the top level when `mTop`). The hierarchy file holds every level
+/// whatever the levels chosen.
 struct CLevelChoice {
   bool mImages = true;
   bool mSegmentIndexFiles = true;
+  bool mHierarchyFile = false;
   /// Inclusive ranges of level numbers; with no range and no `mTop`, every level.
   std::vector<std::pair<std::int32_t, std::int32_t>> mRanges;
   bool mTop = false;
@@ -48,6 +52,15 @@ struct CLevelChoice {
 /// thread of its own, with at most two levels waiting or being written;
 /// with one thread, at once. The files are the same either way.
 ///
+/// Given a hierarchy output, the writer also encodes every level into it
+/// (its face change, face count, background, and its faces' colours and
+/// altitudes). When no level file is chosen, the pixels' regions are kept
+/// up to level 1 only, which is all the hierarchy needs of them.
+///
+/// Levels may also come from elsewhere than a build (HandOver, EndLevels),
+/// such as a hierarchy file whose level files are wanted: they are written
+/// by the same code, so the files are the same.
+///
 /// Should memory run out while a level is handled, that level's files are
 /// left as its writers leave them on failure (none in part), no later
 /// level is written, and the sink throws std::bad_alloc to the build at
@@ -66,6 +79,24 @@ class CLevelFiles {
 
   /// The level sink that writes through this object, which must outlive the build.
   CLevelSink Sink();
+
+  /// Every level is also encoded into `output`, which must have begun with
+  /// the base image's size and outlive this object. Set before the first
+  /// level, which must be level 1.
+  void WriteHierarchyTo(hierarchy::CHierarchyOutput& output) { mHierarchy = &output; }
+
+  /// Hands over level `number` (levels in order from 1, as a build would):
+  /// the level's face of every face of the level below (of every base
+  /// face for level 1: pixel p is base face p + 1, pixel 0 face 0, face 1
+  /// the background) and the packed colour of each of its faces. Its
+  /// files are written as the sink writes a built level's, and its line in
+  /// `lines` is completed with their reports.
+  void HandOver(std::int32_t number, std::vector<INDEX> faceChange, std::vector<INDEX> colours, CBuildLines& lines,
+                CBuildLines::TICKET ticket);
+  /// After the last level handed over: the files that waited for the top
+  /// level to be known are written, and every level's files are waited
+  /// for. Throws std::bad_alloc when memory ran out on the way.
+  void EndLevels();
 
   /// Called once for every level, in level order, after its chosen files
   /// were written (or were found not to be wanted), on the thread that wrote
@@ -92,12 +123,15 @@ class CLevelFiles {
     std::int32_t mNumber = 0;
     std::vector<INDEX> mFaceChange;  // the level's index of every face of the level below
     std::vector<INDEX> mColours;     // the packed colour of every face of the level
+    INDEX mBackground = -1;          // the level's background face, for the hierarchy
+    std::vector<double> mAltitudes;  // every face's altitude, for the hierarchy
     CBuildLines* mLines = nullptr;
     CBuildLines::TICKET mTicket = 0;
   };
 
   void OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket);
-  void OnBuilt(const PYRAMID& pyramid, CBuildLines& lines);
+  /// Queues a level, waiting while two levels wait or are being written.
+  void Enqueue(CLevel level);
   /// Handles the queued levels whose files can be decided; all of them once
   /// the build is over. Runs on the writer thread, or here with one thread.
   void Drain(std::unique_lock<std::mutex>& lock);
@@ -112,6 +146,8 @@ class CLevelFiles {
   std::vector<std::string> WriteSegmentIndexFile(std::int32_t number, std::uint64_t& bytes);
   /// Paints and writes the level image; adds its bytes when it was written.
   void WriteImage(std::int32_t number, const std::vector<INDEX>& colours, std::uint64_t& bytes);
+  /// Encodes the level into the hierarchy output; adds its bytes.
+  void EncodeHierarchyLevel(CLevel& level, std::uint64_t& bytes);
 
   image::TImage<unsigned char> mImage;  // painted anew for every level image
 
@@ -122,6 +158,7 @@ class CLevelFiles {
   CLevelChoice mChoice;
   int mThreads;
   LEVEL_WRITTEN mOnWritten;
+  hierarchy::CHierarchyOutput* mHierarchy = nullptr;
 
   std::vector<INDEX> mLabels;  // the region of every pixel, row by row, at the last level handled
   long mLevelsSeen = 0;        // levels taken by OnLevel (on the build's thread)

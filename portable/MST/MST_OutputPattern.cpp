@@ -108,6 +108,12 @@ bool FormatListFileName(const char* pattern, char (&name)[kFileNameBufferSize]) 
   return FormatWithExtension(pattern, 0, ".sil", name);
 }
 
+std::string FormatHierarchyFileName(const char* pattern) {
+  char name[kFileNameBufferSize];
+  if (!FormatLevelFileName(pattern, 0, name)) return std::string();
+  return std::string(name) + ".qtree";
+}
+
 const char* WithoutDirectory(const char* fileName) {
   const char* slash = std::strrchr(fileName, '/');
   const char* backslash = std::strrchr(fileName, '\\');

@@ -4,8 +4,9 @@
 /// The output pattern: a printf format that turns a level number into a file
 /// name ("cup_level_%02d.ppm" gives "cup_level_01.ppm" for level 1). Every
 /// name made from it is made here: the level image, its segment-index file
-/// (the image name with ".bsi" appended) and the list file (the name for
-/// level 0 with ".sil" appended).
+/// (the image name with ".bsi" appended), the list file (the name for
+/// level 0 with ".sil" appended) and the hierarchy file (the same with
+/// ".qtree").
 ///
 /// A usable pattern holds exactly one integer conversion: "%", then any of the
 /// flags "-+ #0", an optional width, an optional "." with a precision, and one
@@ -54,6 +55,11 @@ bool FormatSegmentIndexFileName(const char* pattern, std::int32_t level, char (&
 /// The list file: the name for level 0 with ".sil" appended. False, with an
 /// empty name, where FormatLevelFileName fails.
 bool FormatListFileName(const char* pattern, char (&name)[kFileNameBufferSize]);
+
+/// The hierarchy file: the name for level 0 with ".qtree" appended (the
+/// list file's name with ".qtree" in place of ".sil"). Empty where
+/// FormatLevelFileName fails.
+std::string FormatHierarchyFileName(const char* pattern);
 
 /// The name without its directory: the text after the last '/' or '\',
 /// whichever stands later; the whole name when it holds neither.

@@ -13,6 +13,17 @@ using quarrow::QuotedName;
 const char kPlaces[] = {'r', 'b', 'r', 'c', 'r'};
 const int kPlaceCount = 5;
 
+/// The character that starts at `start`: one byte, or the whole of a UTF-8
+/// sequence (a lead byte and the continuation bytes after it), so that a
+/// letter such as "é" is shown as itself.
+std::string FirstCharacter(const char* start) {
+  const unsigned char lead = static_cast<unsigned char>(*start);
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  int taken = 1;
+  while (taken < length && (static_cast<unsigned char>(start[taken]) & 0xC0) == 0x80) ++taken;
+  return std::string(start, start + taken);
+}
+
 }  // namespace
 
 std::vector<std::string> StepCommandWarnings(const char* stepCommands) {
@@ -37,7 +48,7 @@ std::vector<std::string> StepCommandWarnings(const char* stepCommands) {
                            ignored + " is ignored");
       } else {
         warnings.push_back("step commands " + QuotedName(text) + ": " +
-                           QuotedName(std::string(start, start + 1)) +
+                           QuotedName(FirstCharacter(start)) +
                            " is not a step command (r, b or c), so " + ignored + " is ignored");
       }
       break;

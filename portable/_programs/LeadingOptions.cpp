@@ -1,57 +1,30 @@
 #include "_programs/LeadingOptions.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ostream>
 
+#include "common/NumberText.h"
+#include "common/Parallel.h"
 #include "common/PixelCount.h"
 #include "common/QuotedName.h"
+#include "image/GaussianSmoothing.h"
 
 namespace {
 
 using quarrow::QuotedName;
 
-/// A whole number of decimal digits only, from `least` to 2147483647.
+/// A whole number from `least` to 2147483647.
 bool ReadWholeNumber(const std::string& text, std::int32_t least, std::int32_t& value) {
-  if (text.empty() || text.size() > 10) return false;
-  std::int64_t number = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return false;
-    number = number * 10 + (ch - '0');
-  }
-  if (number < least || number > INT32_MAX) return false;
-  value = static_cast<std::int32_t>(number);
-  return true;
+  return quarrow::ReadWholeNumber(text, least, INT32_MAX, value);
 }
 
-/// The largest sigma: its kernel radius, 4 sigma rounded up, still fits a
-/// signed 32-bit number.
-constexpr double kLargestSigma = 536870911.0;
+}  // namespace
 
-bool ReadSigma(const std::string& text, double& sigma) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(value) || !(value >= 0.0) || value > kLargestSigma) return false;
-  sigma = value;
-  return true;
-}
-
-/// A merge fraction: a number above 0 and at most 1.
-bool ReadFraction(const std::string& text, double& fraction) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !(value > 0.0) || !(value <= 1.0)) return false;
-  fraction = value;
-  return true;
-}
-
-/// The kinds of level file in a list such as "images,bsi".
+/// The kinds of output file in a list such as "images,bsi,tree".
 bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string& reason) {
   choice.mImages = false;
   choice.mSegmentIndexFiles = false;
+  choice.mHierarchyFile = false;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
@@ -60,17 +33,17 @@ bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string&
       choice.mImages = true;
     } else if (kind == "bsi") {
       choice.mSegmentIndexFiles = true;
+    } else if (kind == "tree") {
+      choice.mHierarchyFile = true;
     } else {
-      reason = kind.empty() ? "it needs images, bsi or both, as in --outputs=images,bsi"
-                            : QuotedName(kind) + " is not a kind of output file: images or bsi";
+      reason = kind.empty() ? "it needs images, bsi or tree, or several, as in --outputs=images,bsi"
+                            : QuotedName(kind) + " is not a kind of output file: images, bsi or tree";
       return false;
     }
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
 }
-
-}  // namespace
 
 bool ReadLevelList(const std::string& text, CLevelChoice& choice, std::string& reason) {
   choice.mRanges.clear();
@@ -141,14 +114,18 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
   } else if (name == "--outputs") {
     if (!ReadOutputKinds(value, parameters.mLevelFiles, reason)) return refuse(reason);
   } else if (name == "--threads") {
-    if (!ReadWholeNumber(value, 1, parameters.mThreads))
-      return refuse("the number of threads must be a whole number from 1 to 2147483647");
+    if (!quarrow::ReadWholeNumber(value, 1, quarrow::kMostThreads, parameters.mThreads))
+      return refuse("the number of threads must be a whole number from 1 to " +
+                    std::to_string(quarrow::kMostThreads));
   } else if (name == "--sigma") {
-    if (!ReadSigma(value, parameters.mSigma))
-      return refuse("sigma must be a number of pixels from 0 to 536870911");
+    if (!quarrow::ReadDecimalNumber(value, 0.0, image::kLargestSmoothingSigma, parameters.mSigma))
+      return refuse("sigma must be a decimal number of pixels from 0 to " +
+                    std::to_string(int(image::kLargestSmoothingSigma)));
   } else if (name == "--merge-fraction") {
-    if (!ReadFraction(value, parameters.mMergeFraction))
-      return refuse("the merge fraction must be a number above 0 and at most 1");
+    double fraction = 0.0;
+    if (!quarrow::ReadDecimalNumber(value, 0.0, 1.0, fraction) || !(fraction > 0.0))
+      return refuse("the merge fraction must be a decimal number above 0 and at most 1");
+    parameters.mMergeFraction = fraction;
   } else {
     if (!quarrow::ReadPixelCount(value, parameters.mMinSize))
       return refuse("the minimum region size must be a whole number of pixels from 0 to 2147483647, or a "
@@ -167,10 +144,12 @@ void PrintLeadingOptions(std::ostream& out) {
          "                   and top (the last level), as in --levels=1,5,10-20,top\n"
          "                   (default: every level)\n"
          "  --outputs=KINDS  write these kinds of file only: images (the level images),\n"
-         "                   bsi (the segment-index files and their list), or images,bsi\n"
-         "                   (the default)\n"
-         "  --threads=N      worker threads, N >= 1 (default: QUARROW_THREADS, else one per\n"
-         "                   hardware thread)\n"
+         "                   bsi (the segment-index files and their list), tree (the\n"
+         "                   hierarchy file of every level), or several, as in\n"
+         "                   images,bsi,tree (default: images,bsi)\n"
+         "  --threads=N      worker threads, N from 1 to 4096, at most one per processor\n"
+         "                   the process may use (default: QUARROW_THREADS, else one per\n"
+         "                   such processor)\n"
          "  --sigma=S        smooth the input with a Gaussian of S pixels before the base\n"
          "                   level (default 0: no smoothing)\n"
          "  --min-size=N     regions of fewer than N pixels are never kept apart by the\n"

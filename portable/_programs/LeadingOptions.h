@@ -6,9 +6,10 @@
 /// add to a run what the argument grammar after them cannot say; with none
 /// given, a run is exactly what that grammar describes.
 ///
-/// Values are read whole: a number is decimal digits only (a sigma may be
-/// any finite number strtod reads), and anything left over refuses the
-/// option. Each option may be given once.
+/// Values are read whole, numbers as common/NumberText.h reads them (whole
+/// numbers decimal digits only, sigma and the merge fraction decimal
+/// numbers), and anything left over refuses the option. Each option may be
+/// given once.
 
 #include <iosfwd>
 #include <set>
@@ -34,6 +35,10 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
 /// Reads a level list ("1,5,10-20,top") into `choice`'s levels; false, with
 /// the reason, when it is not one.
 bool ReadLevelList(const std::string& text, CLevelChoice& choice, std::string& reason);
+
+/// Reads a list of output kinds ("images,bsi,tree") into `choice`'s kinds;
+/// false, with the reason, when it is not one.
+bool ReadOutputKinds(const std::string& text, CLevelChoice& choice, std::string& reason);
 
 /// The lines of the help text that describe the leading options.
 void PrintLeadingOptions(std::ostream& out);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "MST/MST_OutputPattern.h"
 #include "MST/MST_segm_file_io.h"
 #include "_programs/RunMemory.h"
 #include "common/Index.h"
@@ -9,6 +10,7 @@
 #include "common/Parallel.h"
 #include "common/QuotedName.h"
 #include "common/Stopwatch.h"
+#include "hierarchy/HierarchyOutput.h"
 #include "_programs/ProgressBar.h"
 #include "image/GaussianSmoothing.h"
 #include "image/image.h"
@@ -59,6 +61,23 @@ CLevelSink SinkThroughBar(CLevelFiles& files, CProgressBar* bar) {
     sink.mOnBuilt(pyramid, lines);
   };
   return told;
+}
+
+/// Tells, in one line on standard error, of the items of --levels that
+/// choose no level of a run whose top level is `top` (a level number or a
+/// range beyond it): they write nothing, which the user may not expect. A
+/// range that reaches past the top but starts within is what it says.
+void WarnOfLevelsBeyondTop(const CLevelChoice& choice, long top) {
+  std::string beyond;
+  for (const auto& range : choice.mRanges) {
+    if (range.first <= top) continue;
+    beyond += beyond.empty() ? "" : ", ";
+    beyond += std::to_string(range.first);
+    if (range.second != range.first) beyond += "-" + std::to_string(range.second);
+  }
+  if (!beyond.empty())
+    std::cerr << "quarrow: --levels: the run built levels 1 to " << top << " only; nothing is written for "
+              << beyond << std::endl;
 }
 
 }  // namespace
@@ -135,10 +154,17 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   if (parameters.mProgressBar)
     bar.reset(new CProgressBar(stderr, std::int64_t(inputImage.Width()) * inputImage.Height()));
   const CStdoutThroughBar stdoutThroughBar(bar.get());
-  // The lines outlive the level writer too, which completes them.
+  // The lines outlive the level writer too, which completes them, and so
+  // does the hierarchy file that it writes.
   CBuildLines lines(progress, &reports);
+  std::unique_ptr<hierarchy::CHierarchyOutput> tree;
+  if (parameters.mLevelFiles.mHierarchyFile) {
+    tree.reset(new hierarchy::CHierarchyOutput(FormatHierarchyFileName(parameters.mOutputPattern.c_str())));
+    tree->Begin(inputImage.Width(), inputImage.Height(), inputImage.PixelDimension());
+  }
   CLevelFiles files(parameters.mOutputPattern, inputImage.Width(), inputImage.Height(),
                     inputImage.PixelDimension(), parameters.mLevelFiles, threads);
+  if (tree) files.WriteHierarchyTo(*tree);
   bool built = false;
   bool outOfMemory = false;
   long levelsBuilt = 0;
@@ -167,13 +193,25 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     outOfMemory = true;
     files.Abandon();
   }
+  // The hierarchy file is whole once the build is: a build that stopped leaves none.
+  bool treeWritten = true;
+  if (tree) {
+    if (built && !outOfMemory) {
+      treeWritten = tree->Finish();
+    } else {
+      tree->Abandon();
+    }
+  }
   const double end = clock.Now();
   if (progress && !outOfMemory) *progress << " Total time:  " << end - start << "s " << std::endl;
   for (const std::string& line : files.ImageReports()) reports << line << std::endl;
+  if (!treeWritten) reports << "Could not write hierarchy file " << tree->Path() << "!" << std::endl;
   outcome.mSegmentIndexFilesWritten = files.SegmentIndexFilesWritten();
   outcome.mLevelImagesWritten = files.ImagesWritten();
+  outcome.mHierarchyFileWritten = treeWritten;
   outcome.mLevelsBuilt = levelsBuilt;
   if (outOfMemory) ReportOutOfMemory(reports, inputFile);
+  if (built && levelsBuilt > 0) WarnOfLevelsBeyondTop(parameters.mLevelFiles, levelsBuilt);
   return built;
 }
 

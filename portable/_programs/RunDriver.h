@@ -13,11 +13,13 @@ struct CRunOutcome {
   bool mPyramidBuilt = false;             // image loaded and supported, pyramid built
   bool mSegmentIndexFilesWritten = true;  // every .bsi file and list entry written
   bool mLevelImagesWritten = false;       // every level image written
+  bool mHierarchyFileWritten = true;      // the hierarchy file written, when it was chosen
   long mLevelsBuilt = 0;                  // levels the build made above the base
 
   EXIT_STATUS ExitStatus() const {
-    return mPyramidBuilt && mSegmentIndexFilesWritten && mLevelImagesWritten ? exit_success
-                                                                              : exit_run_failed;
+    return mPyramidBuilt && mSegmentIndexFilesWritten && mLevelImagesWritten && mHierarchyFileWritten
+               ? exit_success
+               : exit_run_failed;
   }
 };
 

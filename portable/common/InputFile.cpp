@@ -10,11 +10,9 @@
 
 namespace quarrow {
 
-namespace {
-
-// What a file that is not a regular file is instead.
-std::string NotRegular(mode_t mode) {
+std::string NotRegular(unsigned int mode) {
   const char* kind = S_ISDIR(mode)    ? "a folder"
+                     : S_ISLNK(mode)  ? "a symbolic link"
                      : S_ISFIFO(mode) ? "a FIFO"
                      : S_ISCHR(mode)  ? "a character device"
                      : S_ISBLK(mode)  ? "a block device"
@@ -22,8 +20,6 @@ std::string NotRegular(mode_t mode) {
                                       : "a special file";
   return std::string("not a regular file but ") + kind;
 }
-
-}  // namespace
 
 std::FILE* OpenRegularFile(const char* path, std::string& reason) {
   if (path == nullptr || *path == '\0') {

@@ -15,6 +15,10 @@
 
 namespace quarrow {
 
+/// What a file of this mode (st_mode) is instead of a regular file, as a
+/// reason: "not a regular file but a FIFO", "... a folder", ...
+std::string NotRegular(unsigned int mode);
+
 /// Opens a regular file for reading ("rb"). Null when the name is missing,
 /// is not a regular file or cannot be opened; `reason` then says which in a
 /// short phrase ("not a regular file but a FIFO", "No such file or

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "common/ControlGroups.h"
 
 namespace quarrow {
 
@@ -50,13 +53,10 @@ std::uint64_t SystemAvailable() {
 /// The number a control-group file starts with; false when the file is
 /// missing or holds no number ("max": no limit).
 bool GroupNumber(const std::string& path, std::uint64_t& value) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
-  unsigned long long number = 0;
-  const bool read = std::fscanf(file, "%llu", &number) == 1;
-  std::fclose(file);
-  value = number;
-  return read;
+  const std::vector<std::uint64_t> numbers = ControlGroupNumbers(path);
+  if (numbers.empty()) return false;
+  value = numbers[0];
+  return true;
 }
 
 /// The number after "key " in a memory.stat file; 0 when it is missing.
@@ -78,11 +78,11 @@ std::uint64_t GroupStat(const std::string& path, const char* key) {
 /// Version 1 writes no limit as a number near 2^63.
 const std::uint64_t kNoGroupLimit = std::uint64_t(1) << 62;
 
-/// The room under the limits of the groups from `folder` up to `top`.
-std::uint64_t GroupsRoom(std::string folder, const std::string& top, const char* limitFile, const char* usageFile,
+/// The room under the limits of `group` and the groups above it.
+std::uint64_t GroupsRoom(const CControlGroup& group, const char* limitFile, const char* usageFile,
                          const char* inactiveKey, std::uint64_t resident) {
   std::uint64_t room = UINT64_MAX;
-  for (;;) {
+  for (const std::string& folder : ControlGroupChain(group)) {
     std::uint64_t limit = 0, usage = 0;
     if (GroupNumber(folder + "/" + limitFile, limit) && limit < kNoGroupLimit &&
         GroupNumber(folder + "/" + usageFile, usage)) {
@@ -91,38 +91,21 @@ std::uint64_t GroupsRoom(std::string folder, const std::string& top, const char*
       const std::uint64_t free = limit > held ? limit - held : 0;
       if (free + resident < room) room = free + resident;
     }
-    if (folder.size() <= top.size()) return room;
-    folder.erase(folder.rfind('/'));
   }
+  return room;
 }
 
 }  // namespace
 
 std::uint64_t ControlGroupRoom(const char* selfCgroup, const char* root, std::uint64_t resident) {
-  std::FILE* file = std::fopen(selfCgroup, "r");
-  if (file == nullptr) return UINT64_MAX;
   std::uint64_t room = UINT64_MAX;
-  char line[4096];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    // "ID:CONTROLLERS:PATH"; version 2 has ID 0 and no controllers.
-    std::string entry(line);
-    while (!entry.empty() && (entry.back() == '\n' || entry.back() == '/')) entry.pop_back();
-    const std::size_t first = entry.find(':'), second = entry.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    const std::string controllers = "," + entry.substr(first + 1, second - first - 1) + ",";
-    const std::string path = entry.substr(second + 1);
-    std::uint64_t groupRoom = UINT64_MAX;
-    if (entry.compare(0, first + 1, "0:") == 0 && controllers == ",,") {
-      const std::string top = root;
-      groupRoom = GroupsRoom(top + path, top, "memory.max", "memory.current", "inactive_file", resident);
-    } else if (controllers.find(",memory,") != std::string::npos) {
-      const std::string top = std::string(root) + "/memory";
-      groupRoom = GroupsRoom(top + path, top, "memory.limit_in_bytes", "memory.usage_in_bytes",
-                             "total_inactive_file", resident);
-    }
+  for (const CControlGroup& group : ControlGroupsOf(selfCgroup, root, "memory")) {
+    const std::uint64_t groupRoom =
+        group.mVersion2 ? GroupsRoom(group, "memory.max", "memory.current", "inactive_file", resident)
+                        : GroupsRoom(group, "memory.limit_in_bytes", "memory.usage_in_bytes",
+                                     "total_inactive_file", resident);
     if (groupRoom < room) room = groupRoom;
   }
-  std::fclose(file);
   return room;
 }
 

@@ -1,12 +1,15 @@
 #include "common/Parallel.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+#include "common/NumberText.h"
+#include "common/Processors.h"
+#include "common/QuotedName.h"
 
 namespace quarrow {
 
@@ -14,19 +17,17 @@ namespace {
 
 std::atomic<int> gSetCount{0};
 
-/// QUARROW_THREADS, else the hardware's thread count; read once.
+/// QUARROW_THREADS, else the processors the process may use; read once.
 int DefaultCount() {
   static const int count = [] {
-    const int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int usable = UsableProcessorCount();
     const char* text = std::getenv("QUARROW_THREADS");
-    if (text == nullptr || *text == '\0') return hardware;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 1 || value > 4096) {
-      std::cerr << "QUARROW_THREADS=" << text << " is not a positive thread count; using " << hardware
-                << " threads" << std::endl;
-      return hardware;
+    if (text == nullptr || *text == '\0') return usable;
+    std::int32_t value = 0;
+    if (!ReadWholeNumber(text, 1, kMostThreads, value)) {
+      std::cerr << "QUARROW_THREADS=" << QuotedName(text) << " is not a thread count (a whole number from 1 to "
+                << kMostThreads << "); using " << usable << " threads" << std::endl;
+      return usable;
     }
     return static_cast<int>(value);
   }();
@@ -37,7 +38,7 @@ int DefaultCount() {
 
 int ThreadCount() {
   const int set = gSetCount.load(std::memory_order_relaxed);
-  return set > 0 ? set : DefaultCount();
+  return std::min(set > 0 ? set : DefaultCount(), static_cast<int>(UsableProcessorCount()));
 }
 
 void SetThreadCount(int count) { gSetCount.store(count > 0 ? count : 0, std::memory_order_relaxed); }

@@ -13,10 +13,15 @@
 
 namespace quarrow {
 
+/// The most threads a count may ask for.
+constexpr std::int32_t kMostThreads = 4096;
+
 /// The number of threads the process's work may use, at least 1: the count
 /// set by SetThreadCount, else the environment variable QUARROW_THREADS (a
-/// positive integer; anything else is reported once on standard error and
-/// ignored), else the hardware's thread count. 1 means no extra threads.
+/// whole number from 1 to kMostThreads; anything else is reported once on
+/// standard error and ignored), else the processors the process may use
+/// (UsableProcessorCount). Never more than those processors, whatever was
+/// asked: a larger count works as that many. 1 means no extra threads.
 int ThreadCount();
 
 /// Sets the thread count for the rest of the process; 0 returns to the

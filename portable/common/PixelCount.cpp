@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/NumberText.h"
+
 namespace quarrow {
 
 namespace {
@@ -13,21 +15,9 @@ const int kMostDigits = 18;
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-/// A whole number of decimal digits only, up to 2147483647.
-bool ReadWhole(const std::string& text, std::int32_t& value) {
-  if (text.empty() || text.size() > 10) return false;
-  std::int64_t number = 0;
-  for (char ch : text) {
-    if (!IsDigit(ch)) return false;
-    number = number * 10 + (ch - '0');
-  }
-  if (number > 2147483647) return false;
-  value = static_cast<std::int32_t>(number);
-  return true;
-}
-
-/// A decimal number as its significant digits and a power of ten, exactly.
-bool ReadDecimal(const std::string& text, std::uint64_t& digits, std::int32_t& exponent) {
+/// A decimal number that ReadDecimalNumber read, as its significant digits
+/// and a power of ten, exactly.
+bool DecomposeDecimal(const std::string& text, std::uint64_t& digits, std::int32_t& exponent) {
   std::size_t i = 0;
   std::uint64_t m = 0;
   int kept = 0;       // significant digits in m
@@ -98,16 +88,19 @@ bool ReadPixelCount(const std::string& text, CPixelCount& count) {
   if (text.empty()) return false;
   if (text.back() != '%') {
     std::int32_t pixels = 0;
-    if (!ReadWhole(text, pixels)) return false;
+    if (!ReadWholeNumber(text, 0, 2147483647, pixels)) return false;
     count = CPixelCount();
     count.mPixels = pixels;
     return true;
   }
+  const std::string share = text.substr(0, text.size() - 1);
+  double nearest = 0.0;
   std::uint64_t digits = 0;
   std::int32_t exponent = 0;
-  if (!ReadDecimal(text.substr(0, text.size() - 1), digits, exponent)) return false;
-  // At most 100: the leading digit's power of ten at most 2, and at 2 the
-  // digits no more than 1 followed by zeros.
+  if (!ReadDecimalNumber(share, 0.0, 100.0, nearest) || !DecomposeDecimal(share, digits, exponent)) return false;
+  // At most 100 exactly (the nearest double of a little more may be 100):
+  // the leading digit's power of ten at most 2, and at 2 the digits no more
+  // than 1 followed by zeros.
   if (digits > 0) {
     const int lead = DigitCount(digits) - 1 + exponent;
     if (lead > 2) return false;

@@ -8,29 +8,12 @@
 
 namespace evaluation {
 
-// Interior pixels look at their block; the last row and column at their one
-// neighbour inside the grid.
+// Every pixel by the block rule.
 void MarkBlockBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary) {
-  const std::int32_t width = labelling.mWidth, height = labelling.mHeight;
-  boundary.assign(static_cast<std::size_t>(labelling.PixelCount()), 0);
-  const INDEX* labels = labelling.mLabels.data();
-  for (std::int32_t y = 0; y < height; ++y) {
-    const std::int32_t row = y * width;
-    const bool lastRow = y + 1 == height;
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::int32_t p = row + x;
-      const bool lastColumn = x + 1 == width;
-      bool mark = false;
-      if (!lastRow && !lastColumn)
-        mark = labels[p + 1] != labels[p] || labels[p + width] != labels[p] ||
-               labels[p + width + 1] != labels[p];
-      else if (lastRow && !lastColumn)
-        mark = labels[p + 1] != labels[p];
-      else if (!lastRow && lastColumn)
-        mark = labels[p + width] != labels[p];
-      boundary[p] = mark ? 1 : 0;
-    }
-  }
+  const std::int32_t count = labelling.PixelCount();
+  boundary.resize(static_cast<std::size_t>(count));
+  for (std::int32_t p = 0; p < count; ++p)
+    boundary[p] = IsBlockBoundary(labelling.mLabels.data(), labelling.mWidth, labelling.mHeight, p) ? 1 : 0;
 }
 
 namespace detail {
@@ -62,66 +45,87 @@ REMOVAL_TABLES MakeRemovalTables() {
 
 }  // namespace detail
 
-// Works on a copy framed by one unmarked pixel on every side, so that every
-// pixel has eight neighbours. A subiteration's decision for a pixel depends
-// only on its neighbourhood, so a pixel that a subiteration kept is looked
-// at by that subiteration again only after a neighbour was removed: each
-// subiteration has a list of the marked pixels it still has to look at,
-// every mark at first, then the marked neighbours of the pixels removed.
-// This gives the same marks as looking at every pixel every time.
-void ThinMarks(PIXEL_MARKS& marks, std::int32_t width, std::int32_t height) {
+// Works on a copy framed by one unmarked pixel on every side, so that
+// every pixel has eight neighbours. A subiteration's decision for a pixel
+// depends only on its neighbourhood, so a pixel that a subiteration kept is
+// looked at by that subiteration again only after a neighbour was removed:
+// each subiteration has a list of the marked pixels it still has to look
+// at, every mark at first, then the marked neighbours of the pixels
+// removed. This gives the same marks as looking at every pixel every time.
+// The framed copy is cleared again from the list of marks.
+void CThinning::Thin(const std::vector<std::int32_t>& marked, std::int32_t width, std::int32_t height,
+                     std::vector<std::int32_t>& thinned) {
   Q_ASSERT(width>=0 && height>=0);
-  Q_ASSERT(marks.size()==static_cast<std::size_t>(width)*static_cast<std::size_t>(height));
   static const detail::REMOVAL_TABLES tables = detail::MakeRemovalTables();
   const std::ptrdiff_t stride = std::ptrdiff_t(width) + 2;
-  const std::size_t framedSize = static_cast<std::size_t>(stride * (std::ptrdiff_t(height) + 2));
-  std::vector<unsigned char> framed(framedSize, 0);
-  // Bit p of listed[q]: pixel q is on the list of subiteration p.
-  std::vector<unsigned char> listed(framedSize, 0);
-  std::vector<std::ptrdiff_t> pending[2];
-  for (std::int32_t y = 0; y < height; ++y)
-    for (std::int32_t x = 0; x < width; ++x)
-      if (marks[static_cast<std::size_t>(y) * width + x]) {
-        const std::ptrdiff_t q = (std::ptrdiff_t(y) + 1) * stride + x + 1;
-        framed[q] = 1;
-        listed[q] = 3;
-        pending[0].push_back(q);
-      }
-  pending[1] = pending[0];
+  if (width != mWidth || height != mHeight) {
+    const std::size_t framedSize = static_cast<std::size_t>(stride * (std::ptrdiff_t(height) + 2));
+    mFramed.assign(framedSize, 0);
+    // Bit p of mListed[q]: pixel q is on the list of subiteration p.
+    mListed.assign(framedSize, 0);
+    mWidth = width;
+    mHeight = height;
+  }
+  auto framedOf = [&](std::int32_t p) { return (std::ptrdiff_t(p / width) + 1) * stride + p % width + 1; };
+  mPending[0].clear();
+  for (std::int32_t p : marked) {
+    Q_ASSERT(p >= 0 && std::int64_t(p) < std::int64_t(width) * height);
+    const std::ptrdiff_t q = framedOf(p);
+    mFramed[q] = 1;
+    mListed[q] = 3;
+    mPending[0].push_back(q);
+  }
+  mPending[1] = mPending[0];
 
   // x1 .. x8 as offsets in the framed copy.
   const std::ptrdiff_t neighbour[8] = {1,      1 - stride, -stride, -1 - stride,
                                        -1,     -1 + stride, stride, 1 + stride};
-  std::vector<std::ptrdiff_t> removed, looking;
-  while (!pending[0].empty() || !pending[1].empty()) {
+  while (!mPending[0].empty() || !mPending[1].empty()) {
     for (int pass = 0; pass < 2; ++pass) {
-      removed.clear();
-      looking.swap(pending[pass]);
-      pending[pass].clear();
-      for (std::ptrdiff_t q : looking) {
-        listed[q] &= static_cast<unsigned char>(~(1 << pass));
-        if (!framed[q]) continue;
+      mRemoved.clear();
+      mLooking.swap(mPending[pass]);
+      mPending[pass].clear();
+      for (std::ptrdiff_t q : mLooking) {
+        mListed[q] &= static_cast<unsigned char>(~(1 << pass));
+        if (!mFramed[q]) continue;
         int code = 0;
-        for (int i = 0; i < 8; ++i) code |= framed[q + neighbour[i]] << i;
-        if (tables[pass][code]) removed.push_back(q);
+        for (int i = 0; i < 8; ++i) code |= mFramed[q + neighbour[i]] << i;
+        if (tables[pass][code]) mRemoved.push_back(q);
       }
-      for (std::ptrdiff_t q : removed) framed[q] = 0;
-      for (std::ptrdiff_t q : removed)
+      for (std::ptrdiff_t q : mRemoved) mFramed[q] = 0;
+      for (std::ptrdiff_t q : mRemoved)
         for (int i = 0; i < 8; ++i) {
           const std::ptrdiff_t n = q + neighbour[i];
-          if (!framed[n]) continue;
+          if (!mFramed[n]) continue;
           for (int p = 0; p < 2; ++p)
-            if (!(listed[n] & (1 << p))) {
-              listed[n] |= static_cast<unsigned char>(1 << p);
-              pending[p].push_back(n);
+            if (!(mListed[n] & (1 << p))) {
+              mListed[n] |= static_cast<unsigned char>(1 << p);
+              mPending[p].push_back(n);
             }
         }
     }
   }
 
-  for (std::int32_t y = 0; y < height; ++y)
-    for (std::int32_t x = 0; x < width; ++x)
-      marks[static_cast<std::size_t>(y) * width + x] = framed[(std::ptrdiff_t(y) + 1) * stride + x + 1];
+  thinned.clear();
+  for (std::int32_t p : marked) {
+    const std::ptrdiff_t q = framedOf(p);
+    if (mFramed[q]) thinned.push_back(p);
+    mFramed[q] = 0;
+    mListed[q] = 0;
+  }
+}
+
+// The marks as a list, thinned, and back.
+void ThinMarks(PIXEL_MARKS& marks, std::int32_t width, std::int32_t height) {
+  Q_ASSERT(width>=0 && height>=0);
+  Q_ASSERT(marks.size()==static_cast<std::size_t>(width)*static_cast<std::size_t>(height));
+  std::vector<std::int32_t> marked, thinned;
+  for (std::size_t p = 0; p < marks.size(); ++p)
+    if (marks[p]) marked.push_back(static_cast<std::int32_t>(p));
+  CThinning thinning;
+  thinning.Thin(marked, width, height, thinned);
+  std::fill(marks.begin(), marks.end(), 0);
+  for (std::int32_t p : thinned) marks[static_cast<std::size_t>(p)] = 1;
 }
 
 // The block rule's map, thinned.

@@ -4,7 +4,9 @@
 #include "evaluation/BoundaryMeasures.h"
 #include "evaluation/Labelling.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace evaluation {
 
@@ -21,6 +23,18 @@ namespace evaluation {
 /// thick on the upper or left side; at corners and junctions it gives
 /// clumps up to two pixels thick, which ThinMarks then takes away.
 void MarkBlockBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary);
+
+/// Whether pixel `p` of a width by height grid of labels (row-major) is a
+/// boundary pixel by the block rule of MarkBlockBoundaries.
+inline bool IsBlockBoundary(const INDEX* labels, std::int32_t width, std::int32_t height, std::int32_t p) {
+  const std::int32_t x = p % width;
+  const bool lastColumn = x + 1 == width, lastRow = p >= width * (height - 1);
+  if (!lastRow && !lastColumn)
+    return labels[p + 1] != labels[p] || labels[p + width] != labels[p] || labels[p + width + 1] != labels[p];
+  if (lastRow && !lastColumn) return labels[p + 1] != labels[p];
+  if (!lastRow && lastColumn) return labels[p + width] != labels[p];
+  return false;
+}
 
 /// Thins the marks to lines one pixel wide, keeping their connectivity and
 /// their end points: the two-subiteration parallel thinning of Guo and Hall
@@ -40,6 +54,25 @@ void MarkBlockBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary);
 /// Within a subiteration every decision is taken on the marks as they were
 /// before it, so the result does not depend on the order of the pixels.
 void ThinMarks(PIXEL_MARKS& marks, std::int32_t width, std::int32_t height);
+
+/// ThinMarks for a map given as the list of its marked pixels. It keeps its
+/// working space (a framed copy of the grid) from one call to the next, so
+/// that a call costs in proportion to the marks rather than to the grid.
+class CThinning {
+ public:
+  /// Thins the marks at `marked` (row-major numbers, ascending, each below
+  /// width * height); `thinned` gets those that stay, ascending.
+  void Thin(const std::vector<std::int32_t>& marked, std::int32_t width, std::int32_t height,
+            std::vector<std::int32_t>& thinned);
+
+ private:
+  std::int32_t mWidth = -1;
+  std::int32_t mHeight = -1;
+  std::vector<unsigned char> mFramed;
+  std::vector<unsigned char> mListed;
+  std::vector<std::ptrdiff_t> mPending[2];
+  std::vector<std::ptrdiff_t> mRemoved, mLooking;
+};
 
 /// MarkBlockBoundaries, then ThinMarks: the boundary map that the standard
 /// protocol matches, for a level and for a ground truth alike.

@@ -80,6 +80,14 @@ double MatchingReach(double maxDistance, std::int32_t width, std::int32_t height
   return fraction * std::sqrt(double(width) * width + double(height) * height);
 }
 
+// The finest unit, halved until the bounds hold.
+double MatchingCostScale(double pixels, double reach) {
+  double scale = detail::finestCostScale;
+  while ((pixels + 1) * (reach * scale + 1) > detail::costBound || reach * scale > detail::edgeCostBound)
+    scale /= 2;
+  return scale;
+}
+
 // Scans the window of reach around each pixel of the side with fewer pixels,
 // row by row, so that each pixel's neighbours are found in ascending order.
 // Only pixels with a neighbour become nodes, numbered in ascending order on
@@ -422,10 +430,7 @@ COneToOneMatch COneToOneMatcher::Match(const CBoundaryPixels& level, const CBoun
   Q_ASSERT(level.mWidth==truth.mWidth && level.mHeight==truth.mHeight && reach>=0.0);
   Q_ASSERT(levelMatched.size()==level.mPixels.size());
   COneToOneMatch result;
-  const double pixels = double(level.Count()) + double(truth.Count());
-  double scale = detail::finestCostScale;
-  while ((pixels + 1) * (reach * scale + 1) > detail::costBound || reach * scale > detail::edgeCostBound)
-    scale /= 2;
+  const double scale = MatchingCostScale(double(level.Count()) + double(truth.Count()), reach);
   result.mCostScale = scale;
   if (level.Count() == 0 || truth.Count() == 0) return result;
 

@@ -38,6 +38,12 @@ void ListBoundaryPixels(const PIXEL_MARKS& marks, std::int32_t width, std::int32
 /// (no two pixels of the image lie farther apart than its diagonal).
 double MatchingReach(double maxDistance, std::int32_t width, std::int32_t height);
 
+/// The unit of distance of a matching between boundaries of `pixels`
+/// pixels in all at the reach: 1/65536 pixel, made coarser only where a
+/// distance could leave 31 bits or sums approach 64 bits (see
+/// COneToOneMatcher).
+double MatchingCostScale(double pixels, double reach);
+
 /// How one boundary was matched with another.
 struct COneToOneMatch {
   std::int64_t mPairs = 0;  ///< matched pairs

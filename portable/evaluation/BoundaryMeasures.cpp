@@ -9,9 +9,12 @@ namespace evaluation {
 
 // Right and lower neighbours only; the last column and row have none there.
 void MarkBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary) {
-  const std::int32_t width = labelling.mWidth, height = labelling.mHeight;
-  boundary.assign(static_cast<std::size_t>(labelling.PixelCount()), 0);
-  const INDEX* labels = labelling.mLabels.data();
+  MarkBoundaries(labelling.mLabels.data(), labelling.mWidth, labelling.mHeight, boundary);
+}
+
+// As above, on the bare labels.
+void MarkBoundaries(const INDEX* labels, std::int32_t width, std::int32_t height, PIXEL_MARKS& boundary) {
+  boundary.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::int32_t row = y * width;
     for (std::int32_t x = 0; x < width; ++x) {
@@ -141,8 +144,14 @@ void MarkWithinTolerance(const PIXEL_MARKS& features, std::int32_t width, std::i
 
 // Boundaries first, then their tolerance band.
 void MakeBoundaryMaps(const CLabelling& labelling, double tolerance, CBoundaryMaps& maps) {
-  MarkBoundaries(labelling, maps.mBoundary);
-  MarkWithinTolerance(maps.mBoundary, labelling.mWidth, labelling.mHeight, tolerance, maps.mNear);
+  MakeBoundaryMaps(labelling.mLabels.data(), labelling.mWidth, labelling.mHeight, tolerance, maps);
+}
+
+// As above, on the bare labels.
+void MakeBoundaryMaps(const INDEX* labels, std::int32_t width, std::int32_t height, double tolerance,
+                      CBoundaryMaps& maps) {
+  MarkBoundaries(labels, width, height, maps.mBoundary);
+  MarkWithinTolerance(maps.mBoundary, width, height, tolerance, maps.mNear);
 }
 
 // One pass over the pixels counts both directions. Marks are 0 or 1, so

@@ -19,6 +19,9 @@ typedef std::vector<unsigned char> PIXEL_MARKS;
 /// neighbour.
 void MarkBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary);
 
+/// The same for a width by height grid of labels, row-major.
+void MarkBoundaries(const INDEX* labels, std::int32_t width, std::int32_t height, PIXEL_MARKS& boundary);
+
 /// The largest whole g >= 0 with g * g <= value, or -1 for a negative
 /// value: how many whole pixels a distance reaches.
 std::int64_t WholeRoot(double value);
@@ -42,6 +45,10 @@ struct CBoundaryMaps {
 
 /// MarkBoundaries, then MarkWithinTolerance of those boundaries.
 void MakeBoundaryMaps(const CLabelling& labelling, double tolerance, CBoundaryMaps& maps);
+
+/// The same for a width by height grid of labels, row-major.
+void MakeBoundaryMaps(const INDEX* labels, std::int32_t width, std::int32_t height, double tolerance,
+                      CBoundaryMaps& maps);
 
 /// Boundary pixels of a machine segmentation and of a ground truth, and how
 /// many of each lie within tolerance of the other's boundary.

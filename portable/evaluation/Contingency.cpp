@@ -56,10 +56,16 @@ void GroupRunsByRegion(const CLabelling& labelling, CRegionRuns& grouped) {
 void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
                            const CRegionRuns& truthRuns, CContingencyTable& table) {
   Q_ASSERT(machine.mWidth==truth.mWidth && machine.mHeight==truth.mHeight);
+  BuildContingencyTable(machine.mLabels.data(), machine.mRegionCount, truth, truthRuns, table);
+}
+
+// As above, from the labels alone.
+void BuildContingencyTable(const INDEX* machineLabels, INDEX machineLabelCount, const CLabelling& truth,
+                           const CRegionRuns& truthRuns, CContingencyTable& table) {
   Q_ASSERT(truthRuns.RegionCount()==truth.mRegionCount);
 
   table.mPixelCount = truth.PixelCount();
-  table.mMachineSizes.assign(static_cast<std::size_t>(machine.mRegionCount), 0);
+  table.mMachineSizes.assign(static_cast<std::size_t>(machineLabelCount), 0);
   table.mTruthSizes = truthRuns.mSizes;
   table.mTruthBegin.resize(static_cast<std::size_t>(truth.mRegionCount) + 1);
   table.mCellMachine.clear();
@@ -79,7 +85,7 @@ void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
     table.mMachineSizes[i] += count;
   };
 
-  const INDEX* labels = machine.mLabels.data();
+  const INDEX* labels = machineLabels;
   for (INDEX j = 0; j < truth.mRegionCount; ++j) {
     const std::int32_t first = table.CellCount();
     table.mTruthBegin[j] = first;
@@ -100,6 +106,43 @@ void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
     for (std::int32_t c = first; c < table.CellCount(); ++c) cellOfMachine[table.mCellMachine[c]] = -1;
   }
   table.mTruthBegin[truth.mRegionCount] = table.CellCount();
+}
+
+// Each truth region's cells in order, each moved to its parent's cell,
+// which the first of them opens (a slot per parent finds it, cleared when
+// the truth region ends). Cells only shrink in number, so the table is
+// rewritten in place.
+void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTable& table) {
+  std::vector<std::int32_t> sizes(static_cast<std::size_t>(parentCount), 0);
+  for (INDEX i = 0; i < table.MachineRegionCount(); ++i) {
+    Q_ASSERT(parent[i] >= 0 && parent[i] < parentCount);
+    sizes[static_cast<std::size_t>(parent[i])] += table.mMachineSizes[static_cast<std::size_t>(i)];
+  }
+  table.mMachineSizes.swap(sizes);
+  std::vector<std::int32_t>& cellOfParent = table.mSlotOfMachine;
+  if (cellOfParent.size() < static_cast<std::size_t>(parentCount))
+    cellOfParent.resize(static_cast<std::size_t>(parentCount), -1);
+
+  std::int32_t written = 0;
+  for (INDEX j = 0; j < table.TruthRegionCount(); ++j) {
+    const std::int32_t first = written, begin = table.mTruthBegin[j], end = table.mTruthBegin[j + 1];
+    table.mTruthBegin[j] = first;
+    for (std::int32_t c = begin; c < end; ++c) {
+      const INDEX i = parent[table.mCellMachine[c]];
+      std::int32_t& cell = cellOfParent[static_cast<std::size_t>(i)];
+      if (cell < 0) {
+        cell = written++;
+        table.mCellMachine[cell] = i;
+        table.mCellCount[cell] = table.mCellCount[c];
+      } else {
+        table.mCellCount[cell] += table.mCellCount[c];
+      }
+    }
+    for (std::int32_t c = first; c < written; ++c) cellOfParent[table.mCellMachine[c]] = -1;
+  }
+  table.mTruthBegin[table.TruthRegionCount()] = written;
+  table.mCellMachine.resize(static_cast<std::size_t>(written));
+  table.mCellCount.resize(static_cast<std::size_t>(written));
 }
 
 // Convenience for a single comparison.

@@ -73,6 +73,21 @@ void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
 void BuildContingencyTable(const CLabelling& machine, const CLabelling& truth,
                            CContingencyTable& table);
 
+/// The same for a machine segmentation given as one label per pixel
+/// (row-major, the truth's size), each in 0 .. machineLabelCount - 1; a
+/// label that no pixel has is a region of size 0 and gets no cell.
+void BuildContingencyTable(const INDEX* machineLabels, INDEX machineLabelCount, const CLabelling& truth,
+                           const CRegionRuns& truthRuns, CContingencyTable& table);
+
+/// Turns the table of a machine segmentation into that of a coarser one
+/// whose region parent[i] holds region i (every machine label i has a
+/// parent in 0 .. parentCount - 1): the cells of regions with one parent
+/// are added up. Within a truth region the cells keep the order of their
+/// first pixels, so the table is the one BuildContingencyTable makes from
+/// the coarser segmentation's pixels (its labels being the parents).
+/// Linear in the cells plus the labels.
+void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTable& table);
+
 }  // namespace evaluation
 
 #endif

@@ -22,6 +22,37 @@ void PrepareGroundTruth(CLabelling labelling, const CProtocol& protocol, CGround
   }
 }
 
+// Means over the ground truths in the simple protocol; in the standard one
+// the covering as a sum over the truth area.
+void AddRegionScores(const CContingencyTable& table, PROTOCOL protocol, CLevelScores& scores) {
+  scores.mRandIndex += RandIndex(table);
+  scores.mVariationOfInformation += VariationOfInformation(table);
+  if (protocol == protocol_simple) {
+    scores.mCovering += SegmentationCovering(table);
+  } else {
+    scores.mCounts.mCoveringSum += CoveringSum(table);
+    scores.mCounts.mTruthArea += table.mPixelCount;
+  }
+}
+
+// Means of the sums, or ratios of the pooled counts.
+void FinishScores(PROTOCOL protocol, std::size_t truthCount, CLevelScores& scores) {
+  const double count = double(truthCount);
+  scores.mRandIndex /= count;
+  if (protocol == protocol_simple) {
+    scores.mVariationOfInformation /= count;
+    scores.mCovering /= count;
+    scores.mPrecision /= count;
+    scores.mRecall /= count;
+  } else {
+    scores.mVariationOfInformation /= count * std::log(2.0);
+    scores.mCovering = scores.mCounts.Covering();
+    scores.mPrecision = scores.mCounts.Precision();
+    scores.mRecall = scores.mCounts.Recall();
+  }
+  scores.mFMeasure = FMeasure(scores.mPrecision, scores.mRecall);
+}
+
 namespace detail {
 
 // Simple protocol: one contingency table and one band match per ground
@@ -35,20 +66,12 @@ CLevelScores EvaluateSimple(const CLabelling& level, const std::vector<CGroundTr
   CContingencyTable table;
   for (const CGroundTruth& truth : truths) {
     BuildContingencyTable(level, truth.mLabelling, truth.mRuns, table);
-    scores.mRandIndex += RandIndex(table);
-    scores.mVariationOfInformation += VariationOfInformation(table);
-    scores.mCovering += SegmentationCovering(table);
+    AddRegionScores(table, protocol_simple, scores);
     const CBoundaryMatch match = MatchBoundaries(levelBoundaries, truth.mBoundaries);
     scores.mPrecision += match.Precision();
     scores.mRecall += match.Recall();
   }
-  const double count = double(truths.size());
-  scores.mRandIndex /= count;
-  scores.mVariationOfInformation /= count;
-  scores.mCovering /= count;
-  scores.mPrecision /= count;
-  scores.mRecall /= count;
-  scores.mFMeasure = FMeasure(scores.mPrecision, scores.mRecall);
+  FinishScores(protocol_simple, truths.size(), scores);
   return scores;
 }
 
@@ -70,24 +93,14 @@ CLevelScores EvaluateStandard(const CLabelling& level, const std::vector<CGround
   CContingencyTable& table = scratch.mTable;
   for (const CGroundTruth& truth : truths) {
     BuildContingencyTable(level, truth.mLabelling, truth.mRuns, table);
-    scores.mRandIndex += RandIndex(table);
-    scores.mVariationOfInformation += VariationOfInformation(table);
-    counts.mCoveringSum += CoveringSum(table);
-    counts.mTruthArea += table.mPixelCount;
+    AddRegionScores(table, protocol_standard, scores);
     counts.mTruthMatched +=
         scratch.mMatcher.Match(levelPixels, truth.mThinBoundary, reach, matched).mPairs;
     counts.mTruthBoundary += truth.mThinBoundary.Count();
   }
   counts.mLevelBoundary = levelPixels.Count();
   for (unsigned char m : matched) counts.mLevelMatched += m;
-
-  const double count = double(truths.size());
-  scores.mRandIndex /= count;
-  scores.mVariationOfInformation /= count * std::log(2.0);
-  scores.mCovering = counts.Covering();
-  scores.mPrecision = counts.Precision();
-  scores.mRecall = counts.Recall();
-  scores.mFMeasure = FMeasure(scores.mPrecision, scores.mRecall);
+  FinishScores(protocol_standard, truths.size(), scores);
   return scores;
 }
 

@@ -9,6 +9,7 @@
 #include "evaluation/Labelling.h"
 #include "evaluation/PooledCounts.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,18 @@ CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTru
 /// The same with working space of its own.
 CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTruth>& truths,
                            const CProtocol& protocol);
+
+/// Adds one ground truth's region scores, from its contingency table with
+/// the level, to `scores` as the protocol pools them: the Rand index and VI
+/// (in nats) summed; the covering summed (simple) or its sum and the truth
+/// area added to the counts (standard).
+void AddRegionScores(const CContingencyTable& table, PROTOCOL protocol, CLevelScores& scores);
+
+/// Turns what AddRegionScores and the boundary counts (simple: the summed
+/// precision and recall; standard: the pooled counts) left in `scores`, for
+/// `truthCount` ground truths, into the level's scores as EvaluateLevel
+/// gives them.
+void FinishScores(PROTOCOL protocol, std::size_t truthCount, CLevelScores& scores);
 
 /// Positions (from 0) in a list of level scores of the best level by each
 /// measure: the highest Rand index, covering and F-measure, the lowest

@@ -1,10 +1,10 @@
 #include "evaluation/ScoreTable.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+
+#include "common/InputFile.h"
+#include "common/NumberText.h"
+#include "common/QuotedName.h"
 
 namespace evaluation {
 
@@ -13,7 +13,8 @@ namespace detail {
 /// Splits CSV text into records of fields.
 class CCsvRecords {
  public:
-  explicit CCsvRecords(const std::string& text) : mText(text) {}
+  /// A UTF-8 byte-order mark before the heading is no part of it.
+  explicit CCsvRecords(const std::string& text) : mText(text), mAt(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) {}
 
   /// The next record; false at the end of the text or for a quote that is
   /// never closed (then `broken` is set). mLine is the line the record
@@ -23,7 +24,7 @@ class CCsvRecords {
     broken = false;
     // Empty lines between records (and a last line break) are skipped.
     while (mAt < mText.size() && (mText[mAt] == '\n' || mText[mAt] == '\r')) {
-      if (mText[mAt] == '\n') ++mNextLine;
+      if (mText[mAt] == '\n' || mAt + 1 == mText.size() || mText[mAt + 1] != '\n') ++mNextLine;
       ++mAt;
     }
     if (mAt >= mText.size()) return false;
@@ -39,7 +40,7 @@ class CCsvRecords {
         } else if (c == '"') {
           quoted = false;
         } else {
-          if (c == '\n') ++mNextLine;
+          if (c == '\n' || (c == '\r' && (mAt + 1 == mText.size() || mText[mAt + 1] != '\n'))) ++mNextLine;
           field += c;
         }
       } else if (c == '"') {
@@ -47,8 +48,8 @@ class CCsvRecords {
       } else if (c == ',') {
         fields.push_back(field);
         field.clear();
-      } else if (c == '\n' || (c == '\r' && mAt + 1 < mText.size() && mText[mAt + 1] == '\n')) {
-        mAt += (c == '\r') ? 2 : 1;
+      } else if (c == '\n' || c == '\r') {
+        mAt += (c == '\r' && mAt + 1 < mText.size() && mText[mAt + 1] == '\n') ? 2 : 1;
         ++mNextLine;
         fields.push_back(field);
         return true;
@@ -68,7 +69,7 @@ class CCsvRecords {
 
  private:
   const std::string& mText;
-  std::size_t mAt = 0;
+  std::size_t mAt;
   std::int64_t mNextLine = 1;
 };
 
@@ -79,22 +80,17 @@ const std::int64_t kMostCount = std::int64_t(1) << 40;
 
 // A whole field that is a whole number from 0 to kMostCount.
 bool ParseCount(const std::string& text, std::int64_t& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || parsed > kMostCount) return false;
-  value = parsed;
-  return true;
+  return quarrow::ReadWholeNumber(text, std::int64_t(0), kMostCount, value);
 }
 
-// A whole field that is a finite number from 0 up.
-bool ParseNonNegative(const std::string& text, double& value) {
-  if (text.empty() || text.find_first_of(" \t\n\r") != std::string::npos) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(value) && value >= 0.0;
+// A whole field that is a decimal number from 0 to `most`.
+bool ParseMeasure(const std::string& text, double most, double& value) {
+  return quarrow::ReadDecimalNumber(text, 0.0, most, value);
 }
+
+/// The largest variation of information taken, in bits or nats: twice the
+/// logarithm of a count of pixels far above any image's.
+const double kMostVariation = 128.0;
 
 }  // namespace detail
 
@@ -117,6 +113,12 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
   const char* const countNames[] = {"level", "regions", "level_boundary", "level_matched",
                                     "truth_boundary", "truth_matched", "truth_area"};
   const char* const numberNames[] = {"pri", "covering_sum"};
+  for (const char* name : {"level", "regions", "level_boundary", "level_matched", "truth_boundary", "truth_matched",
+                           "truth_area", "pri", "covering_sum", "vi_bits", "vi_nats"})
+    if (std::count(heading.begin(), heading.end(), std::string(name)) > 1) {
+      reason = std::string("the column ") + name + " appears twice in the heading";
+      return false;
+    }
   for (const char* name : countNames)
     if (column(name) < 0) {
       reason = std::string("no column ") + name +
@@ -151,9 +153,12 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
     double numbers[3];
     const std::int64_t numberColumns[3] = {column("pri"), column("covering_sum"), column(table.mViColumn)};
     const char* const numberColumnNames[3] = {"pri", "covering_sum", table.mViColumn.c_str()};
+    const double most[3] = {1.0, double(detail::kMostCount), detail::kMostVariation};
+    const char* const ranges[3] = {" is not a decimal number from 0 to 1", " is not a decimal number from 0 to 2^40",
+                                   " is not a decimal number from 0 to 128"};
     for (int i = 0; i < 3; ++i)
-      if (!detail::ParseNonNegative(fields[numberColumns[i]], numbers[i])) {
-        reason = line + ": " + numberColumnNames[i] + " is not a number >= 0";
+      if (!detail::ParseMeasure(fields[numberColumns[i]], most[i], numbers[i])) {
+        reason = line + ": " + numberColumnNames[i] + ranges[i];
         return false;
       }
     CScoreRow row;
@@ -191,17 +196,16 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
   return true;
 }
 
-// The whole file, then the parser.
+// The whole file (a regular file only: a FIFO would wait for a writer, a
+// device never end), then the parser.
 bool ReadScoreTable(const std::string& path, CScoreTable& table, std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    reason = "cannot read the table '" + path + "'";
+  std::vector<unsigned char> bytes;
+  if (!quarrow::ReadRegularFile(path.c_str(), bytes, reason)) {
+    reason = "cannot read the table " + quarrow::QuotedName(path) + ": " + reason;
     return false;
   }
-  if (ParseScoreTable(text.str(), table, reason)) return true;
-  reason = "'" + path + "' is not a per-image table: " + reason;
+  if (ParseScoreTable(std::string(bytes.begin(), bytes.end()), table, reason)) return true;
+  reason = quarrow::QuotedName(path) + " is not a per-image table: " + reason;
   return false;
 }
 

@@ -33,13 +33,18 @@ struct CScoreTable {
 /// Parses a table from its text. The heading names the columns, in any
 /// order; the summary needs level, regions, pri, vi_bits or vi_nats,
 /// level_boundary, level_matched, truth_boundary, truth_matched,
-/// covering_sum and truth_area, and ignores the others. Fields may be
-/// quoted ("..." with doubled quotes inside, line breaks allowed); lines end
-/// in "\n" or "\r\n". False, with the reason in one phrase (naming the line
-/// and the column where it can), for text that is not such a table.
+/// covering_sum and truth_area, and ignores the others; none of these may
+/// be named twice. Fields may be quoted ("..." with doubled quotes inside,
+/// line breaks allowed); lines end in "\n", "\r\n" or "\r"; a UTF-8
+/// byte-order mark may come first. Counts are whole numbers from 0 to
+/// 2^40, PRI a decimal number from 0 to 1, VI from 0 to 128, the covering
+/// sum from 0 to the truth area (common/NumberText.h). False, with the
+/// reason in one phrase (naming the line and the column where it can), for
+/// text that is not such a table.
 bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& reason);
 
-/// Reads and parses the table in a file. False, with the reason in one
+/// Reads and parses the table in a file, a regular file only (a FIFO, a
+/// device or a folder is refused at once). False, with the reason in one
 /// phrase that names the file, when it cannot be read or is not a table.
 bool ReadScoreTable(const std::string& path, CScoreTable& table, std::string& reason);
 

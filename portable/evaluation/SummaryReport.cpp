@@ -1,10 +1,11 @@
 #include "evaluation/SummaryReport.h"
 
+#include "common/ReplacedFile.h"
 #include "evaluation/EvaluationReport.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 namespace evaluation {
 
@@ -76,14 +77,11 @@ void PrintCurveCsv(std::ostream& out, const CDatasetSummary& summary, SUMMARY_AX
 }
 
 // A stream to the temporary name, checked after closing; removed on failure.
-bool WriteCurveFile(const std::string& path, const CDatasetSummary& summary, SUMMARY_AXIS axis) {
-  const std::string partial = path + ".partial";
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  if (out) PrintCurveCsv(out, summary, axis);
-  out.close();
-  if (out && std::rename(partial.c_str(), path.c_str()) == 0) return true;
-  std::remove(partial.c_str());
-  return false;
+bool WriteCurveFile(const std::string& path, const CDatasetSummary& summary, SUMMARY_AXIS axis,
+                    std::string& reason) {
+  std::ostringstream text;
+  PrintCurveCsv(text, summary, axis);
+  return quarrow::ReplaceFile(path, text.str(), reason);
 }
 
 }  // namespace evaluation

@@ -25,10 +25,12 @@ void PrintSummaryCsv(std::ostream& out, const CDatasetSummary& summary, const st
 /// row per setting.
 void PrintCurveCsv(std::ostream& out, const CDatasetSummary& summary, SUMMARY_AXIS axis);
 
-/// Writes the curve to a file: to a temporary name beside it first, renamed
-/// when complete, so that a failed write leaves no partial curve (and an
-/// older file of that name as it was). False if it cannot be written.
-bool WriteCurveFile(const std::string& path, const CDatasetSummary& summary, SUMMARY_AXIS axis);
+/// Writes the curve to a file whole or not at all (common/ReplacedFile.h:
+/// a temporary file created anew beside it, renamed when complete; only an
+/// absent name or a writable regular file is replaced). False, with the
+/// reason, if it cannot be written; the name is then as it was.
+bool WriteCurveFile(const std::string& path, const CDatasetSummary& summary, SUMMARY_AXIS axis,
+                    std::string& reason);
 
 }  // namespace evaluation
 

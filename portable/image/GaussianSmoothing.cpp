@@ -36,7 +36,9 @@ std::vector<double> GaussianKernel(double sigma) {
   std::vector<double> kernel(2 * radius + 1);
   double sum = 0.0;
   for (int t = -radius; t <= radius; ++t) {
-    const double weight = std::exp(-static_cast<double>(t) * t / (2.0 * sigma * sigma));
+    // The middle weight is 1 whatever S; for an S so small that 2 S^2
+    // underflows to 0 the others are 0, and the smoothing leaves the image.
+    const double weight = t == 0 ? 1.0 : std::exp(-static_cast<double>(t) * t / (2.0 * sigma * sigma));
     kernel[t + radius] = weight;
     sum += weight;
   }

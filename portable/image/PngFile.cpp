@@ -1,5 +1,6 @@
 #include "image/PngFile.h"
 
+#include "common/QuotedName.h"
 #include "image/image.h"
 
 #include <png.h>
@@ -51,6 +52,39 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   reading->mAt += length;
 }
 
+/// The most a single ancillary chunk (text, profile, ...) may make libpng
+/// allocate, and the most such chunks it keeps: far above what an image's
+/// metadata needs, far below what a hostile length would ask for.
+constexpr png_alloc_size_t kMostChunkBytes = 16000000;
+constexpr png_uint_32 kMostCachedChunks = 1000;
+
+std::uint32_t BigEndianAt(const BYTES& file, std::size_t at) {
+  return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 | std::uint32_t(file[at + 2]) << 8 |
+         std::uint32_t(file[at + 3]);
+}
+
+/// Walks the chunks after the signature up to IEND: a chunk that declares
+/// more data than the file has left is refused here, before libpng would
+/// allocate for it. A chunk cut inside its length or type is left to
+/// libpng, which reports it as it reads.
+bool ChunksFitFile(const BYTES& file, std::string& reason) {
+  const std::size_t signature = 8;
+  std::size_t at = signature;
+  while (file.size() >= at + 8) {
+    const std::uint64_t length = BigEndianAt(file, at);
+    const std::string type(reinterpret_cast<const char*>(file.data()) + at + 4, 4);
+    const std::uint64_t left = file.size() - (at + 8);
+    if (length > left) {
+      reason = "the file ends early (truncated): its chunk " + quarrow::QuotedName(type) + " declares " +
+               std::to_string(length) + " bytes of data, and " + std::to_string(left) + " are left";
+      return false;
+    }
+    if (type == "IEND") return true;
+    at += 12 + length;
+  }
+  return true;
+}
+
 /// Creates libpng's structures and reads up to the image data.
 bool ReadInfo(CPngReading& reading) {
   reading.mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, OnPngError, OnPngWarning);
@@ -58,6 +92,11 @@ bool ReadInfo(CPngReading& reading) {
   reading.mInfo = png_create_info_struct(reading.mPng);
   if (!reading.mInfo) return false;
   if (setjmp(png_jmpbuf(reading.mPng))) return false;
+  png_set_chunk_malloc_max(reading.mPng, kMostChunkBytes);
+  png_set_chunk_cache_max(reading.mPng, kMostCachedChunks);
+  // The image size is this program's own check (CheckHeader); libpng's
+  // default limits stay as they are.
+  png_set_user_limits(reading.mPng, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
   png_set_read_fn(reading.mPng, &reading, ReadFromMemory);
   png_set_crc_action(reading.mPng, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
   png_read_info(reading.mPng, reading.mInfo);
@@ -153,6 +192,10 @@ bool DropOpaqueAlpha(const std::vector<png_byte>& rows, std::int32_t width, std:
 }  // namespace
 
 bool ReadPngHeader(const BYTES& file, CImageHeader& header, std::string& reason) {
+  if (!ChunksFitFile(file, reason)) {
+    header.mCut = true;
+    return false;
+  }
   CPngReading reading;
   reading.mFile = &file;
   if (!ReadInfo(reading)) {
@@ -165,6 +208,7 @@ bool ReadPngHeader(const BYTES& file, CImageHeader& header, std::string& reason)
 
 bool DecodePng(const BYTES& file, TImage<unsigned char>& image, std::string& reason,
                const SIZE_CHECK& beforePixels) {
+  if (!ChunksFitFile(file, reason)) return false;
   CPngReading reading;
   reading.mFile = &file;
   CImageHeader header;

@@ -547,6 +547,9 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       // Found by fuzzing: libjpeg fails after decoding has started.
       {"error-after-decoding-started.jpg",
        ReadFile(std::string(QUARROW_TEST_DATA_DIR) + "/regression/jpeg_loader/error-after-decoding-started.jpg")},
+      // Found by fuzzing: a chunk that declares a gigabyte in a 48-byte file.
+      {"chunk-longer-than-the-file.png",
+       ReadFile(std::string(QUARROW_TEST_DATA_DIR) + "/regression/png_loader/chunk-longer-than-the-file.png")},
       // Sizes whose grid would fit, claimed by files that do not hold their
       // pixels.
       {"claims-20000-squared.ppm", "P6\n20000 20000\n255\n" + eightBytes},
@@ -587,7 +590,8 @@ TEST(HostileImageTest, RefusedInOneLineWithoutAllocatingWhatTheHeaderClaims) {
       {"pam-rgba.pnm", "a PAM file (P7)"},
       {"bitmap.pgm", "a bitmap (P4)"},
       {"zero-maxval.pgm", "the maximum value is 0"},
-      {"truncated.png", "libpng: the file ends early"},
+      {"truncated.png", "the file ends early (truncated)"},
+      {"chunk-longer-than-the-file.png", "its chunk 'zTXt' declares 1128484890 bytes of data, and 7 are left"},
       {"truncated.jpg", "libjpeg: "},
       {"anymap-named.png", "libpng: Not a PNG file"},
       {"transparent.png", "transparent pixels: pixel (0, 0) is not fully opaque"},

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,10 +100,11 @@ TEST(ThreadCountTest, EveryThreadCountWritesTheSameFilesAndLines) {
   }
 }
 
-TEST(ThreadCountTest, AThreadCountThatIsNoPositiveNumberIsReportedAndTheDefaultUsed) {
+TEST(ThreadCountTest, AVariableThatIsNoThreadCountIsReportedAndTheDefaultUsed) {
   const std::string sample = "camera_48x48.pgm";
   const CRunResult one = RunAt(sample, {}, 1);
-  for (const char* bad : {"0", "-3", "many", "2x"}) {
+  // The rule of --threads: decimal digits only, from 1 to 4096.
+  for (const char* bad : {"0", "-3", "many", "2x", " 3", "+3", "0x4", "4097", "2147483648"}) {
     SCOPED_TRACE(bad);
     CTempDir dir;
     setenv("QUARROW_THREADS", bad, 1);
@@ -108,9 +112,67 @@ TEST(ThreadCountTest, AThreadCountThatIsNoPositiveNumberIsReportedAndTheDefaultU
     unsetenv("QUARROW_THREADS");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(WithoutTimes(run.out), one.out);
-    EXPECT_NE(run.err.find(std::string("QUARROW_THREADS=") + bad + " is not a positive thread count"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("QUARROW_THREADS='" + std::regex_replace(bad, std::regex("[+]"), "\\+") +
+                                                     "' is not a thread count \\(a whole number from 1 to "
+                                                     "4096\\); using [0-9]+ threads\n")))
         << run.err;
+  }
+}
+
+/// Runs `run` on a thread whose affinity mask holds only the first
+/// `processors` processors of the process's own mask, so that the programs
+/// it starts may use no more; false when the mask has fewer.
+template <class RUN>
+bool OnFewerProcessors(int processors, const RUN& run) {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0 || CPU_COUNT(&mask) < processors) return false;
+  cpu_set_t fewer;
+  CPU_ZERO(&fewer);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) {
+      CPU_SET(cpu, &fewer);
+      ++taken;
+    }
+  bool restricted = false;
+  std::thread thread([&] {
+    restricted = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+    if (restricted) run();
+  });
+  thread.join();
+  return restricted;
+}
+
+// A process that may run on fewer processors than it asks threads for runs
+// on as many as it may: nothing on standard error from the thread library,
+// and the same files and lines as one thread, whether the count is the
+// default, the variable or the option.
+TEST(ThreadCountTest, MoreThreadsThanTheProcessorsAllowedRunQuietlyOnThose) {
+  const std::string sample = "camera_160x160.pgm";
+  const CRunResult one = RunAt(sample, {}, 1);
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const std::vector<std::string>& leading :
+       std::vector<std::vector<std::string>>{{}, {"--threads=4096"}, {"--threads=3", "--sigma=1"}}) {
+    SCOPED_TRACE(testing::PrintToString(leading));
+    for (const char* variable : {"", "64"}) {
+      SCOPED_TRACE(variable);
+      CTempDir dir;
+      CRun run;
+      std::vector<std::string> args = leading;
+      args.push_back(std::string(QUARROW_TEST_DATA_DIR) + "/../../samples/" + sample);
+      args.push_back("out_%02d.pgm");
+      ASSERT_TRUE(OnFewerProcessors(2, [&] {
+        if (*variable != '\0') setenv("QUARROW_THREADS", variable, 1);
+        run = RunQuarrow(dir, args);
+        unsetenv("QUARROW_THREADS");
+      })) << "needs two processors";
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      if (leading.size() < 2) {
+        EXPECT_EQ(WithoutTimes(run.out), one.out);
+        for (const auto& file : one.files) EXPECT_TRUE(testsupport::ReadFile(dir.File(file.first)) == file.second);
+      }
+    }
   }
 }
 

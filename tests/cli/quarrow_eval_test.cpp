@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,12 @@ const std::string kStandardHeading =
 //   lv_01 "aa/ab" (indexes 7 7 / 7 9), lv_02 rows "aa/bb" (4 4 / 9 9),
 //   lv_03 one region (5 everywhere), lv_04 single pixels (a stale level).
 // Ground truths: gt_rows.seg, the rows as text; gt_one.bsi, one region.
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 class QuarrowEvalTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -196,19 +206,71 @@ TEST_F(QuarrowEvalTest, SummaryOfADataset) {
             "level,precision,recall,f\n"
             "1,0.628571,0.666667,0.647059\n"
             "2,0.866667,0.300000,0.445714\n");
-  EXPECT_EQ(mDir.Names().count("curve.csv.partial"), 0u);
+  EXPECT_EQ(mDir.Names(), (std::set<std::string>{"a.csv", "b.csv", "curve.csv", "gt_one.bsi", "gt_rows.seg", "run"}));
+  EXPECT_EQ(std::filesystem::status(mDir.File("curve.csv")).permissions(),
+            std::filesystem::perms(0666 & ~CurrentUmask()));
 
-  // A curve that cannot be written: status 1 and nothing on standard output.
-  const CRun unwritable = Run({"summary", "--curve=nowhere/curve.csv", "a.csv", "b.csv"});
-  EXPECT_EQ(unwritable.status, 1);
-  EXPECT_EQ(unwritable.out, "");
-  EXPECT_EQ(unwritable.err, "quarrow-eval: cannot write the curve 'nowhere/curve.csv'\n");
+  // A curve that cannot be written: status 1, nothing on standard output,
+  // the reason; whatever is at the name is left as it was, and nothing is
+  // written through a link, neither at the name nor at a temporary name.
+  Write("victim.txt", "keep");
+  std::filesystem::create_symlink("victim.txt", mDir.File("link.csv"));
+  std::filesystem::create_symlink("victim.txt", mDir.File("curve.csv.partial"));
+  ASSERT_EQ(mkfifo(mDir.File("fifo.csv").c_str(), 0600), 0);
+  std::filesystem::create_directory(mDir.File("folder.csv"));
+  const struct {
+    std::string curve, reason;
+  } unwritable[] = {
+      {"nowhere/curve.csv", "No such file or directory"},
+      {"link.csv", "not a regular file but a symbolic link"},
+      {"fifo.csv", "not a regular file but a FIFO"},
+      {"folder.csv", "not a regular file but a folder"},
+      {"/dev/null", "not a regular file but a character device"},
+  };
+  for (const auto& c : unwritable) {
+    SCOPED_TRACE(c.curve);
+    const std::set<std::string> before = mDir.Names();
+    const CRun run = Run({"summary", "--curve=" + c.curve, "a.csv", "b.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quarrow-eval: cannot write the curve '" + c.curve + "': " + c.reason + "\n");
+    EXPECT_EQ(mDir.Names(), before);
+  }
+  EXPECT_EQ(testsupport::ReadFile(mDir.File("victim.txt")), "keep");
+  // A temporary name taken by a link does not stop the curve either.
+  EXPECT_EQ(Run({"summary", "--curve=curve.csv", "a.csv", "b.csv"}).status, 0);
+  EXPECT_EQ(testsupport::ReadFile(mDir.File("victim.txt")), "keep");
 
   // By region count: 9, 6, 3, 2 are tried. At 6 the images take levels 2
   // and 1, the per-image best by F: F = 3040/4300.
   const CRun regions = Run({"summary", "--csv", "--by=regions", "a.csv", "b.csv"});
   EXPECT_EQ(regions.status, 0);
   EXPECT_NE(regions.out.find("\nf,0.706977,6,0.706977\n"), std::string::npos) << regions.out;
+}
+
+// The standard protocol pairs every boundary pixel with those in reach: on
+// 400 x 300 pixels of small squares a reach of the whole diagonal asks for
+// some 6 10^9 pairs, hundreds of gigabytes. Refused at once in one line,
+// whatever the machine; a reach that fits is scored as always.
+TEST_F(QuarrowEvalTest, AMatchingThatCannotFitIsRefusedBeforeTheWork) {
+  const int width = 400, height = 300;
+  std::vector<INDEX> columns(width * height), rows(width * height);
+  for (int p = 0; p < width * height; ++p) {
+    columns[p] = (p % width) / 2 + width * ((p / width) / 2);
+    rows[p] = (p % width) / 3 + width * ((p / width) / 3);
+  }
+  SaveLevel("columns.bsi", columns, width, height);
+  SaveLevel("rows.bsi", rows, width, height);
+  const CRun refused = Run({"--protocol=standard", "--max-dist=1", "columns.bsi", "--gt", "rows.bsi"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(std::regex_match(refused.err,
+                               std::regex("quarrow-eval: matching the boundaries within 500 pixels needs about "
+                                          "[0-9.]+ GB for 'columns.bsi' against 'rows.bsi', more than the [0-9.]+ "
+                                          "[MG]B this process may use; a smaller --max-dist needs less\n")))
+      << refused.err;
+  const CRun scored = Run({"--protocol=standard", "--csv", "--max-dist=0.002", "columns.bsi", "--gt", "rows.bsi"});
+  EXPECT_EQ(scored.status, 0) << scored.err;
 }
 
 TEST_F(QuarrowEvalTest, HelpNamesTheOptionsAndTheDefaultTolerance) {
@@ -228,6 +290,7 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
   Write("uncovered.seg", "format ascii cr\nwidth 2\nheight 2\ndata\n0 0 0 1\n");
   Write("run/missing.sil", "lv_01.bsi\nlv_09.bsi\n");
   Write("empty.sil", "\n");
+  ASSERT_EQ(mkfifo(mDir.File("fifo.csv").c_str(), 0600), 0);
   Write("plain.txt", "");
   Write("simple.csv", "level,regions,pri,vi,covering,precision,recall,f,file\n1,1,1,0,1,1,1,1,a.bsi\n");
   const std::string counts =
@@ -259,11 +322,11 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
       {{"run/lv_01.bsi", "--gt"}, "no ground truth given: put the files after --gt"},
       {{"--gt", "gt_rows.seg"}, "no segmentation given (see --help)"},
       {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--tolerance", "-1"},
-       "--tolerance needs a number of pixels >= 0, not '-1'"},
+       "--tolerance needs a decimal number of pixels >= 0, not '-1'"},
       {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--tolerance=2px"},
-       "--tolerance needs a number of pixels >= 0, not '2px'"},
+       "--tolerance needs a decimal number of pixels >= 0, not '2px'"},
       {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--tolerance"},
-       "--tolerance needs a number of pixels >= 0"},
+       "--tolerance needs a decimal number of pixels >= 0"},
       {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--verbose"},
        "unknown option '--verbose' (see --help)"},
       {{"--protocol", "strict", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
@@ -273,11 +336,29 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
       {{"--max-dist=0.01", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
        "--max-dist belongs to --protocol standard"},
       {{"--protocol=standard", "--max-dist=-0.1", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
-       "--max-dist needs a fraction of the image diagonal >= 0, not '-0.1'"},
+       "--max-dist needs a decimal fraction of the image diagonal >= 0, not '-0.1'"},
+      // Numbers as every option reads them; each valued option once.
+      {{"run/lv_01.bsi", "--gt", "gt_rows.seg", "--tolerance", " 1"},
+       "--tolerance needs a decimal number of pixels >= 0, not ' 1'"},
+      {{"--protocol=standard", "--max-dist=0x10", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--max-dist needs a decimal fraction of the image diagonal >= 0, not '0x10'"},
+      {{"--protocol=standard", "--max-dist=inf", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--max-dist needs a decimal fraction of the image diagonal >= 0, not 'inf'"},
+      {{"--protocol=standard", "--max-dist=0.01", "--max-dist", "0.02", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--max-dist was given before"},
+      {{"--tolerance=1", "run/lv_01.bsi", "--tolerance=1", "--gt", "gt_rows.seg"}, "--tolerance was given before"},
+      {{"--protocol=standard", "--protocol=simple", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "--protocol was given before"},
+      {{"summary", "--by", "levels", "--by=regions", "t.csv"}, "--by was given before"},
+      {{"summary", "--curve=a.csv", "--curve=b.csv", "t.csv"}, "--curve was given before"},
       {{"summary"}, "summary needs the per-image tables (see --help)"},
       {{"summary", "--by", "pixels", "t.csv"}, "--by needs levels or regions, not 'pixels'"},
       {{"summary", "--curve"}, "--curve needs a file name"},
-      {{"summary", "nowhere.csv"}, "cannot read the table 'nowhere.csv'"},
+      {{"summary", "nowhere.csv"}, "cannot read the table 'nowhere.csv': No such file or directory"},
+      // Refused at once, never waited on: only regular files are tables.
+      {{"summary", "fifo.csv"}, "cannot read the table 'fifo.csv': not a regular file but a FIFO"},
+      {{"summary", "run"}, "cannot read the table 'run': not a regular file but a folder"},
+      {{"summary", "/dev/zero"}, "cannot read the table '/dev/zero': not a regular file but a character device"},
       {{"summary", "simple.csv"},
        "'simple.csv' is not a per-image table: no column level_boundary (the per-image tables come "
        "from quarrow-eval --protocol standard --csv)"},

@@ -217,9 +217,9 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "no picture asked for: boundaries, regions, sheet or ucm (see --help)"},
+      {{}, "no picture asked for: boundaries, regions, sheet, ucm or levels (see --help)"},
       {{"contour", "in.ppm", "halves.bsi", "o.png"},
-       "unknown picture 'contour': boundaries, regions, sheet or ucm (see --help)"},
+       "unknown picture 'contour': boundaries, regions, sheet, ucm or levels (see --help)"},
       {{"boundaries", "in.ppm", "o.png"}, "boundaries takes 3 files, not 2 (see --help)"},
       {{"regions", "halves.bsi", "in.ppm", "o.png"}, "regions takes 2 files, not 3 (see --help)"},
       {{"boundaries", "--fast", "in.ppm", "halves.bsi", "o.png"}, "unknown option '--fast' (see --help)"},
@@ -257,9 +257,9 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
       {{"sheet", "in.ppm", "empty.sil", "o.png"}, "the list 'empty.sil' names no segment-index files"},
       {{"sheet", "in.ppm", "gone.sil", "o.png"}, "cannot read the list 'gone.sil'"},
       {{"sheet", "in.ppm", "halves.bsi", "o.png"},
-       "'halves.bsi' is not a run's list (its name must end in .sil)"},
+       "'halves.bsi' is not a run's list or hierarchy file (its name must end in .sil or .qtree)"},
       {{"ucm", "in.ppm", "lv.sil", "o.png"}, "ucm takes 2 files, not 3 (see --help)"},
-      {{"ucm", "halves.bsi", "o.png"}, "'halves.bsi' is not a run's list (its name must end in .sil)"},
+      {{"ucm", "halves.bsi", "o.png"}, "'halves.bsi' is not a run's list or hierarchy file (its name must end in .sil or .qtree)"},
       {{"ucm", "--scale=2", "mismatch.sil", "o.png"}, "--scale is an option of boundaries and regions only"},
       {{"ucm", "mismatch.sil", "o.png"}, "size mismatch: 'small.bsi' is 3 x 2 pixels but 'halves.bsi' is 4 x 2"},
       {{"ucm", "missing.sil", "o.png"}, "cannot read 'none.bsi': missing, unreadable or not a valid .bsi file"},

@@ -133,6 +133,95 @@ class BuiltPyramidTest(unittest.TestCase):
                                           "level %d" % level)
 
 
+class HierarchyFileTest(unittest.TestCase):
+    """A pyramid that keeps its hierarchy file: what it holds, what it makes
+    on demand, how it is saved and read, and what is refused."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.image = quarrow.read_image(os.path.join(SAMPLES, "coffee_60x40.ppm"))
+        cls.p = quarrow.pyramid(cls.image, merge_fraction=0.1)
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quarrow-tree-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_a_build_holds_its_hierarchy_not_its_levels_by_pixel(self):
+        # Many levels: the hierarchy file is a small part of one label stack,
+        # and nothing by pixel is made until it is asked for.
+        import tracemalloc
+        tracemalloc.start()
+        try:
+            p = quarrow.pyramid(self.image, merge_fraction=0.1)
+            held, _ = tracemalloc.get_traced_memory()
+        finally:
+            tracemalloc.stop()
+        stack = p.level_count * self.image.shape[0] * self.image.shape[1] * 4
+        self.assertGreater(p.level_count, 100)
+        self.assertLess(held, stack / 10)
+        self.assertLess(len(p.to_bytes()), stack / 20)
+        self.assertEqual(p.labels.shape, (p.level_count,) + self.image.shape[:2])
+
+    def test_altitudes_never_fall_towards_the_root(self):
+        tree = self.p.merge_tree()
+        altitudes = self.p.altitudes
+        self.assertEqual(altitudes.dtype, np.float64)
+        self.assertEqual(altitudes.shape, tree.parent.shape)
+        self.assertTrue(np.all(altitudes[:tree.level_start[1]] == 0))
+        inner = np.flatnonzero(tree.parent >= 0)
+        self.assertTrue(np.all(altitudes[tree.parent[inner]] >= altitudes[inner]))
+        # A region of one part is that part unchanged; a merged one has an
+        # edge inside it, and every edge weighs more than 0.
+        children = np.bincount(tree.parent[inner], minlength=tree.parent.size)
+        only = inner[children[tree.parent[inner]] == 1]
+        np.testing.assert_array_equal(altitudes[tree.parent[only]], altitudes[only])
+        self.assertTrue(np.all(altitudes[children >= 2] > 0))
+        self.assertGreater(int((children >= 2).sum()), 0)
+
+    def test_save_writes_the_bytes_whole_and_read_gives_them_back(self):
+        path = os.path.join(self.dir, "cup_00.ppm.qtree")
+        umask = os.umask(0o027)
+        try:
+            self.p.save(path)
+        finally:
+            os.umask(umask)
+        self.assertEqual(os.listdir(self.dir), ["cup_00.ppm.qtree"])
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), self.p.to_bytes())
+        again = quarrow.Pyramid.read(path)
+        self.assertEqual(again.to_bytes(), self.p.to_bytes())
+        np.testing.assert_array_equal(again.labels, self.p.labels)
+        from_bytes = quarrow.Pyramid.from_bytes(bytearray(self.p.to_bytes()), base_image=self.p.mean_image(0))
+        np.testing.assert_array_equal(from_bytes.mean_images, self.p.mean_images)
+
+    def test_what_is_refused(self):
+        good = self.p.to_bytes()
+        cut = os.path.join(self.dir, "cut.qtree")
+        with open(cut, "wb") as f:
+            f.write(good[:-5])
+        os.mkfifo(os.path.join(self.dir, "fifo.qtree"))
+        for call, message in [
+            (lambda: quarrow.Pyramid.from_bytes(b"QTRE"), "not a hierarchy file: shorter than its header"),
+            (lambda: quarrow.Pyramid.from_bytes(good + b"\0"), "1 bytes follow the last level"),
+            (lambda: quarrow.Pyramid.read(cut), "cut.qtree: not a valid hierarchy file: level "),
+            (lambda: quarrow.Pyramid.read(os.path.join(self.dir, "fifo.qtree")), "not a regular file"),
+            (lambda: quarrow.Pyramid.from_bytes(good, base_image=np.zeros((3, 3), np.uint8)), "does not fit"),
+            (lambda: quarrow.Pyramid.read(cut.replace("cut", "missing")), "No such file"),
+            (lambda: small_pyramid().to_bytes(), "has no hierarchy file"),
+            (lambda: small_pyramid().altitudes, "has no hierarchy file"),
+            (lambda: small_pyramid().mean_image(1), "not known"),
+            (lambda: quarrow.Pyramid.from_bytes(good).mean_image(0), "not in a hierarchy file"),
+            (lambda: self.p.raw_labels(self.p.level_count), "is not in 0 .."),
+        ]:
+            with self.subTest(message=message):
+                with self.assertRaises((ValueError, OSError)) as caught:
+                    call()
+                self.assertIn(message, str(caught.exception))
+
+
 @unittest.skipUnless(os.environ.get("QUARROW_BINARY") and os.environ.get("QUARROW_VIEW_BINARY"),
                      "QUARROW_BINARY and QUARROW_VIEW_BINARY name no programs")
 class ViewerTest(unittest.TestCase):

@@ -101,6 +101,42 @@ class SameAsTheProgramTest(unittest.TestCase):
                 base_faces[0] = 0  # face 1 is the background
                 np.testing.assert_array_equal(p.raw_labels(0).ravel(), base_faces)
 
+    def test_the_hierarchy_file_is_the_programs_and_reads_back_the_same_pyramid(self):
+        for number, (name, arguments, keywords) in enumerate(self.CASES):
+            with self.subTest(name=name, arguments=arguments):
+                folder = os.path.join(self.dir, str(number))
+                os.mkdir(folder)
+                stem, ext = os.path.splitext(name)
+                subprocess.run([BINARY, "--outputs=tree"] + [a for a in arguments if a.startswith("--")] +
+                               [sample(name), "t_%02d" + ext] + [a for a in arguments if not a.startswith("--")],
+                               cwd=folder, check=True, stdout=subprocess.DEVNULL)
+                with open(os.path.join(folder, "t_00%s.qtree" % ext), "rb") as f:
+                    program = f.read()
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore")
+                    built = quarrow.pyramid(quarrow.read_image(sample(name)), **keywords)
+                self.assertEqual(built.to_bytes(), program)
+
+                read = quarrow.Pyramid.read(os.path.join(folder, "t_00%s.qtree" % ext))
+                np.testing.assert_array_equal(read.region_counts, built.region_counts)
+                np.testing.assert_array_equal(read.labels, built.labels)
+                self.assertIsNone(read.mean_images)
+                for level in range(1, read.level_count):
+                    np.testing.assert_array_equal(read.raw_labels(level), built.raw_labels(level))
+                    np.testing.assert_array_equal(read.mean_image(level), built.mean_images[level])
+                np.testing.assert_array_equal(read.saliency(), built.saliency())
+                for mine, theirs in zip(read.merge_tree(), built.merge_tree()):
+                    np.testing.assert_array_equal(mine, theirs)
+                np.testing.assert_array_equal(read.altitudes, built.altitudes)
+
+                # What the labels give, as the array-backed pyramid makes it.
+                arrays = quarrow.Pyramid(built.labels)
+                np.testing.assert_array_equal(arrays.saliency(size="image"), built.saliency(size="image"))
+                for mine, theirs in zip(arrays.merge_tree(), built.merge_tree()):
+                    np.testing.assert_array_equal(mine, theirs)
+                for level in range(built.level_count):
+                    np.testing.assert_array_equal(arrays.boundaries(level), built.boundaries(level))
+
     def test_other_threads_and_thread_counts_change_nothing(self):
         # A random step string draws numbers: builds on four threads at once,
         # each twice, and a build on one thread all give the numbers of one
@@ -129,6 +165,35 @@ class SameAsTheProgramTest(unittest.TestCase):
             np.testing.assert_array_equal(quarrow.pyramid(image, steps="r0.4bcr0.3").labels, alone.labels)
         finally:
             quarrow.set_thread_count(0)
+
+
+class ProcessorsAndNumbersTest(unittest.TestCase):
+    def test_the_usable_processors_bound_the_default_and_every_thread_count(self):
+        usable = quarrow.usable_processors()
+        self.assertGreaterEqual(usable, 1)
+        self.assertLessEqual(usable, len(os.sched_getaffinity(0)))
+        native = quarrow._native
+        try:
+            for count, threads in ((0, min(usable, native.thread_count())), (1, 1), (4096, usable)):
+                with self.subTest(count=count):
+                    quarrow.set_thread_count(count)
+                    self.assertEqual(native.thread_count(), threads)
+        finally:
+            quarrow.set_thread_count(0)
+
+    def test_option_text_is_read_as_the_programs_read_it(self):
+        whole = quarrow.number_argument("whole", 1, 4096)
+        decimal = quarrow.number_argument("decimal", 0.0, 100.0)
+        for convert, text, value in ((whole, "3", 3), (whole, "0004", 4), (decimal, "0.8", 0.8),
+                                     (decimal, ".5", 0.5), (decimal, "1e-3", 0.001), (decimal, "100", 100.0)):
+            with self.subTest(text=text):
+                self.assertEqual(convert(text), value)
+        for convert, text in ((whole, " 3"), (whole, "+3"), (whole, "0"), (whole, "4097"), (whole, "3.0"),
+                              (decimal, " 1"), (decimal, "0x10"), (decimal, "inf"), (decimal, "nan"),
+                              (decimal, "100.5"), (decimal, "-0"), (decimal, "0.5\0junk"), (decimal, "\ud800")):
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError):
+                    convert(text)
 
 
 class ArgumentsTest(unittest.TestCase):
@@ -175,6 +240,12 @@ class ArgumentsTest(unittest.TestCase):
             (ValueError, image, {"merge_fraction": 1.5}),
             (ValueError, image, {"merge_fraction": float("nan")}),
             (TypeError, image, {"merge_fraction": "0.5"}),
+            # Text UTF-8 cannot hold, numbers no float holds: the errors of
+            # the keyword, never the binding's nor an OverflowError.
+            (ValueError, image, {"steps": "b\ud800c"}),
+            (ValueError, image, {"sigma": 2**1100}),
+            (ValueError, image, {"merge_fraction": -2**1100}),
+            (ValueError, image, {"sigma": 100.5}),
         ]
         for error, value, keywords in cases:
             with self.subTest(error=error.__name__, keywords=keywords, value=getattr(value, "shape", value)):
@@ -186,6 +257,7 @@ class ArgumentsTest(unittest.TestCase):
         cases = [
             ("bc", []),
             ("bcx", ["'x' is not a step command"]),
+            ("b\u00e9c", ["'\u00e9' is not a step command"]),  # the letter, not its first byte
             ("r2bc", ["above 1 counts as 1 and rejects every candidate edge",
                       "no level was built: every candidate edge was rejected"]),
         ]

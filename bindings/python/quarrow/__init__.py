@@ -26,6 +26,7 @@ except ImportError as error:  # the readers still work
     _native_error = "" if "_native" in str(error) else ": %s" % error
 
 __all__ = ["pyramid", "Pyramid", "MergeTree", "read_image", "read_segmentation", "set_thread_count",
+           "usable_processors",
            "read_bsi", "read_sil", "read_levels", "write_bsi", "region_count", "relabel", "dense_labels",
            "REDUCTIONS"]
 
@@ -52,7 +53,33 @@ def _integer(value, name, low, high):
 def _number(value, name):
     if isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating)):
         raise TypeError("%s must be a number, not %r" % (name, value))
-    return float(value)
+    try:
+        return float(value)
+    except OverflowError:  # an int beyond every float: beyond every range too
+        raise ValueError("%s must be a number a float can hold; this integer has %d digits"
+                         % (name, len(str(abs(value))))) from None
+
+
+def number_argument(kind, least, most):
+    """A converter for an option's text (argparse's ``type``) that reads a
+    number as the programs read their options: ``kind`` "whole" for decimal
+    digits only, "decimal" for digits with a point and a power of ten at
+    most ("0.8", ".5", "1e-3"); no sign, blank, hexadecimal form, inf or
+    nan; from ``least`` to ``most``. Raises ValueError for other text."""
+    native = _require_native()
+    read = {"whole": native.read_whole_number, "decimal": native.read_decimal_number}[kind]
+
+    def convert(text):
+        try:
+            text.encode("utf-8")
+            value = read(text, least, most) if "\0" not in text else None
+        except UnicodeEncodeError:
+            value = None
+        if value is None:
+            raise ValueError("%s is not a %s number from %s to %s" % (text, kind, least, most))
+        return value
+    convert.__name__ = "%s number" % kind
+    return convert
 
 
 def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, merge_fraction=1.0):
@@ -70,7 +97,9 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     stays a candidate, besides the choices of regions below ``min_size``
     (above 0 and at most 1; 1 keeps them all).
 
-    Returns a ``Pyramid``. The interpreter lock is released while it builds,
+    Returns a ``Pyramid``, which holds the hierarchy (its hierarchy file's
+    bytes, ``to_bytes()``) and makes ``labels`` and ``mean_images`` only when
+    they are first used. The interpreter lock is released while it builds,
     so that builds on several threads run at the same time. Raises
     TypeError or ValueError for arguments it cannot take. Warns (a
     UserWarning, as the command line warns) about step commands that are
@@ -92,6 +121,10 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
         raise TypeError("steps must be a string, not %r" % (steps,))
     if "\0" in steps:
         raise ValueError("steps must not hold a NUL character")
+    try:
+        steps.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError("steps must be text that UTF-8 can encode, not %r" % (steps,)) from None
     sigma = _number(sigma, "sigma")
     if not 0.0 <= sigma <= 100.0:
         raise ValueError("sigma must be from 0 to 100, not %r" % (sigma,))
@@ -105,11 +138,11 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     for warning in native.step_command_warnings(steps):
         warnings.warn(warning, stacklevel=2)
     strategy = {"mis": native.MIS, "mies": native.MIES, "d3p": native.D3P}[reduction]
-    faces, labels, counts, images = native.build(np.ascontiguousarray(image), k, strategy, steps,
-                                                 sigma, min_size, merge_fraction)
-    if len(counts) == 1:
+    tree, base = native.build(np.ascontiguousarray(image), k, strategy, steps, sigma, min_size, merge_fraction)
+    p = Pyramid.from_bytes(tree, base_image=base)
+    if p.level_count == 1:
         warnings.warn("no level was built: every candidate edge was rejected", stacklevel=2)
-    return Pyramid(labels, raw_labels=faces, mean_images=images, region_counts=counts)
+    return p
 
 
 def read_image(path):
@@ -127,6 +160,15 @@ def read_segmentation(path):
 
 def set_thread_count(count):
     """The number of threads a build may use, for the rest of the process
-    (results never depend on it); 0 returns to the default: the environment
-    variable QUARROW_THREADS, else the hardware's thread count."""
+    (results never depend on it), from 1 to 4096, and never more than
+    ``usable_processors()`` work at once; 0 returns to the default: the
+    environment variable QUARROW_THREADS, else ``usable_processors()``."""
     _require_native().set_thread_count(_integer(count, "count", 0, 4096))
+
+
+def usable_processors():
+    """The processors this process may run on: those of its affinity mask
+    (``taskset``, a batch system's CPU set), fewer where its control group
+    grants less processor time (a container's CPU quota), at least 1. The
+    default thread count; processes that share a machine share these."""
+    return _require_native().usable_processors()

@@ -1,39 +1,47 @@
 """Segment a whole dataset on dask.distributed.
 
     python3 -m quarrow.batch IMAGES... --out DIR [--gt-dir DIR] [--scheduler ADDRESS]
-                             [--workers N] [--k K] [--reduction R] [--steps S]
-                             [--sigma S] [--min-size N] [--merge-fraction Q]
-                             [--retry-failed]
+                             [--workers N] [--retry-failed] [--k K] [--reduction R]
+                             [--steps S] [--sigma S] [--min-size N] [--merge-fraction Q] ...
 
-Every image (a folder stands for the images in it) is decoded here and built
-by quarrow.pyramid on a worker: on a local cluster of worker processes, or on
-the cluster whose scheduler is at ADDRESS. The results come back here and are
-written under DIR, so that the workers need the package but no shared files.
+Every image (a folder stands for the images in it) is read here and sent to
+a worker, which decodes it, builds it with quarrow.pyramid and sends the
+files of its result back: on a local cluster of worker processes, or on the
+cluster whose scheduler is at ADDRESS. The workers need the package but no
+shared files. Every keyword of quarrow.pyramid is an option of the same
+name (``min_size`` is ``--min-size``). Each worker process builds with its
+share of the processors of its machine: those it may run on, divided among
+the worker processes there.
 
 Per image, DIR/NAME/ (NAME the image's name without extension) holds the
 ``.bsi`` file of every level and the ``.sil`` list, named as the command line
-names them for the pattern NAME_%02d.EXT, and summary.json; with --gt-dir
-also evaluation.csv and evaluation.txt, quarrow-eval's tables of the levels
-against the image's ground truths. A result is written into a temporary
-folder that is renamed when it is whole, so an interrupted run leaves no
-partial result; a run skips the images whose results are complete for the
-same image file and arguments. An image that cannot be read or segmented is
-recorded in DIR/NAME.failed.json with its reason, and the others go on; a
-later run leaves it alone unless --retry-failed is given or the image
-changed. At the end DIR/summary.csv lists every image, and with --gt-dir
-DIR/evaluation.txt and DIR/evaluation.csv hold quarrow-eval's summary of
-the dataset.
+names them for the pattern NAME_%02d.EXT (NAME taken as it is, ``%`` and
+all), and summary.json; with --gt-dir also evaluation.csv and
+evaluation.txt, quarrow-eval's tables of the levels against the image's
+ground truths. A result is written into a temporary folder that is renamed
+when it is whole, so an interrupted run leaves no partial result; a run
+skips the images whose results are complete (every file there, of the size
+recorded) for the same image file, ground truths and options. An image
+that cannot be read or segmented is recorded in DIR/NAME.failed.json with
+its reason, and the others go on; a later run leaves it alone unless
+--retry-failed is given or the image changed. At the end DIR/summary.csv
+lists every image, and with --gt-dir DIR/evaluation.txt and
+DIR/evaluation.csv hold quarrow-eval's summary of the dataset.
 
-Exit status: 0 when every image has its result, 1 when one failed, 2 for a
-usage error.
+Exit status: 0 when every image has its result, 1 when one failed or a
+result could not be written, 2 for a usage error, 130 when interrupted.
 """
 
 import argparse
 import csv
+import inspect
 import io
 import json
 import os
+import secrets
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -50,27 +58,100 @@ TRUTH_EXTENSIONS = (".seg", ".bsi")
 SUMMARY = "summary.json"
 FAILED = ".failed.json"
 PARTIAL = ".partial-"
+LOOPBACK = "127.0.0.1"
+INTERRUPTED = "quarrow.batch: interrupted; complete results are kept"
+
+# The options' help, by quarrow.pyramid keyword; a keyword without one
+# still becomes an option.
+PARAMETER_HELP = {
+    "k": "the contrast allowance K (default 300)",
+    "reduction": "the kernel-size reduction: %s (default mis)" % ", ".join(quarrow.REDUCTIONS),
+    "steps": 'the step commands (default "bc")',
+    "sigma": "Gaussian smoothing first (default 0: none)",
+    "min_size": "the minimum region size (default 0)",
+    "merge_fraction": "the lightest fraction of the candidate edges a step keeps (default 1: all)",
+}
 
 
 class UsageError(Exception):
     pass
 
 
+def quoted(name):
+    """A file name in a message: in quotes, control characters escaped, so
+    that a message stays one line."""
+    return "'" + "".join(c if c.isprintable() else repr(c)[1:-1] for c in name) + "'"
+
+
 # ---------------------------------------------------------------- the work
 
-def segment(image, parameters):
-    """The worker's part: the face numbers of every level above the base and
-    the time the build took (in seconds)."""
+def thread_share(sharing):
+    """The threads this worker process builds with: the processors it may
+    use, divided among the worker threads of its machine (``sharing``: the
+    worker threads of every host), at least 1; QUARROW_THREADS may lower it."""
+    from distributed import get_worker
+    from distributed.comm import get_address_host
+    worker = get_worker()
+    own = max(1, worker.state.nthreads)
+    total = max(own, sharing.get(get_address_host(worker.address), own))
+    share = max(1, quarrow.usable_processors() * own // total)
+    limit = quarrow._native.read_whole_number(os.environ.get("QUARROW_THREADS", ""), 1, 4096)
+    if limit is not None:
+        share = min(share, limit)
+    return share
+
+
+def level_name(name, extension, number):
+    """The name the command line gives level `number` of an image NAME.EXT
+    for the pattern NAME_%02d.EXT, the image's name taken literally."""
+    return "%s_%02d%s" % (name, number, extension)
+
+
+def decode(path, data, read):
+    """The file `path` of the runner's machine, whose bytes are `data`, read
+    here by `read` (a reader of the package) from a private copy of the same
+    name; a reason names `path`."""
+    with tempfile.TemporaryDirectory(prefix="quarrow-batch-") as folder:
+        local = os.path.join(folder, os.path.basename(path))
+        with open(local, "wb") as f:
+            f.write(data)
+        try:
+            return read(local)
+        except ValueError as error:
+            where = os.path.dirname(path)
+            raise ValueError(str(error).replace(folder + os.sep, where + os.sep if where else "")) from None
+
+
+def segment(task, parameters, sharing):
+    """The worker's part: builds the image of the task (its path and bytes)
+    and returns the files of its result by name, with what the summary
+    tells of the build."""
+    pixels = decode(task["path"], task["image"], quarrow.read_image)
+    threads = thread_share(sharing)
+    quarrow.set_thread_count(threads)
     start = time.perf_counter()
     with warnings.catch_warnings():  # the runner told them once
         warnings.simplefilter("ignore")
-        p = quarrow.pyramid(image, **parameters)
+        p = quarrow.pyramid(pixels, **parameters)
     seconds = time.perf_counter() - start
-    return {"levels": np.stack([p.raw_labels(level) for level in range(1, p.level_count)]),
-            "region_counts": p.region_counts[1:].tolist(), "seconds": seconds}
+    name, extension = os.path.splitext(os.path.basename(task["path"]))
+    files = {}
+    for level in range(1, p.level_count):
+        files[level_name(name, extension, level) + ".bsi"] = bsi.bsi_bytes(p.raw_labels(level))
+    sil = level_name(name, extension, 0) + ".sil"
+    files[sil] = "".join(n + "\n" for n in files).encode("utf-8", "surrogateescape")
+    return {"files": files, "list": sil, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
+            "levels": p.level_count - 1, "region_counts": p.region_counts[1:].tolist(), "seconds": seconds,
+            "threads": threads}
 
 
 # ---------------------------------------------------------------- the images
+
+def file_source(path):
+    """What tells one version of a file from another: its size and time."""
+    status = os.stat(path)
+    return {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
+
 
 class Image:
     """One image of the dataset and the places of its results."""
@@ -83,12 +164,15 @@ class Image:
         self.failure = os.path.join(out, self.name + FAILED)
         self.truths = []
 
-    def pattern(self):
-        return self.name + "_%02d" + self.extension
-
     def source(self):
-        status = os.stat(self.path)
-        return {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
+        return file_source(self.path)
+
+    def truth_sources(self):
+        return [dict(file_source(t), path=t) for t in self.truths]
+
+    def inputs(self):
+        """The record of the files this image's result comes from."""
+        return {"source": self.source(), "ground_truths": self.truth_sources()}
 
 
 def list_images(arguments):
@@ -120,6 +204,8 @@ def find_truths(images, gt_dir):
                 wanted[stem].truths.append(path)
 
 
+# ---------------------------------------------------------------- files
+
 def read_json(path):
     try:
         with open(path) as f:
@@ -128,58 +214,138 @@ def read_json(path):
         return None
 
 
+def create_unique(folder, name, create):
+    """Makes a new entry beside `name` in `folder` with `create` (a folder
+    or a file) under a temporary name, and returns its path. The entries
+    are made with the umask's modes, as the command line's files are."""
+    while True:
+        path = os.path.join(folder, "." + name + PARTIAL + secrets.token_hex(6))
+        try:
+            create(path)
+            return path
+        except FileExistsError:
+            continue
+
+
+def create_file(path):
+    os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
+
+
+def remove(path):
+    """Removes a file, a link or a folder with all it holds."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.unlink(path)
+
+
 def write_atomically(path, text):
-    folder = os.path.dirname(path) or "."
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix="." + os.path.basename(path) + PARTIAL)
+    temporary = create_unique(os.path.dirname(path) or ".", os.path.basename(path), create_file)
     try:
-        with os.fdopen(handle, "w", newline="") as f:
+        with open(temporary, "w", newline="") as f:
             f.write(text)
         os.replace(temporary, path)
     except BaseException:
-        if os.path.exists(temporary):
+        if os.path.lexists(temporary):
             os.unlink(temporary)
         raise
 
 
-def matches(record, image, parameters):
-    """Whether a record on disk is of this image file, these arguments and
-    these ground truths."""
+def check_out(out):
+    """Refuses an output folder that cannot take the results, before any
+    work; makes it when it is missing."""
+    line = "cannot write the results into %s: " % quoted(out)
+    if not out:
+        raise UsageError("--out names no folder")
     try:
-        return (record is not None and record.get("parameters") == parameters
-                and record.get("source") == image.source() and record.get("ground_truths") == image.truths)
+        os.makedirs(out, exist_ok=True)
+    except FileExistsError:
+        raise UsageError(line + "it is not a folder")
+    except OSError as error:
+        raise UsageError(line + (error.strerror or str(error)).lower())
+    if not os.path.isdir(out):
+        raise UsageError(line + "it is not a folder")
+    try:  # the rights alone do not tell (root, read-only file systems)
+        os.unlink(create_unique(out, "check", create_file))
+    except OSError as error:
+        raise UsageError(line + "it is not writable (%s)" % (error.strerror or str(error)).lower())
+
+
+# ---------------------------------------------------------------- records
+
+def is_count(value):
+    return isinstance(value, int) and not isinstance(value, bool) and value >= 0
+
+
+def is_number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def read_summary(image):
+    """The image's summary when its result checks out: a record of the
+    expected shape, with every file it names present at its recorded size;
+    None otherwise."""
+    record = read_json(os.path.join(image.result, SUMMARY))
+    if not isinstance(record, dict):
+        return None
+    files, counts = record.get("files"), record.get("region_counts")
+    if not (isinstance(files, dict) and is_count(record.get("levels")) and isinstance(counts, list)
+            and all(is_count(c) for c in counts) and is_number(record.get("seconds"))
+            and isinstance(record.get("list"), str) and record["list"] in files):
+        return None
+    for name, size in files.items():
+        if os.path.basename(name) != name or name in ("", ".", "..") or not is_count(size):
+            return None
+        try:
+            status = os.lstat(os.path.join(image.result, name))
+        except OSError:
+            return None
+        if not (stat.S_ISREG(status.st_mode) and status.st_size == size):
+            return None
+    return record
+
+
+def read_failure(image):
+    record = read_json(image.failure)
+    return record if isinstance(record, dict) and isinstance(record.get("reason"), str) else None
+
+
+def matches(record, image, parameters):
+    """Whether a record on disk is of this image file, these ground truths
+    and these options."""
+    try:
+        inputs = image.inputs()
     except OSError:
         return False
+    return (record is not None and record.get("parameters") == parameters
+            and record.get("source") == inputs["source"] and record.get("ground_truths") == inputs["ground_truths"])
 
 
 # ---------------------------------------------------------------- results
 
-def write_result(image, result, parameters, evaluator):
+def write_result(image, inputs, result, parameters, evaluator):
     """Writes the image's files into a temporary folder and renames it to the
     result's place; the evaluation, when there are ground truths, first."""
     out = os.path.dirname(image.result)
-    temporary = tempfile.mkdtemp(dir=out, prefix="." + image.name + PARTIAL)
+    temporary = create_unique(out, image.name, os.mkdir)
     try:
-        pattern = image.pattern()
-        files = []
-        for number, labels in enumerate(result["levels"], start=1):
-            files.append(pattern % number + ".bsi")
-            bsi.write_bsi(os.path.join(temporary, files[-1]), labels)
-        sil = pattern % 0 + ".sil"
-        with open(os.path.join(temporary, sil), "w") as f:
-            f.write("".join(name + "\n" for name in files))
-        levels = result["levels"]
-        summary = {
-            "image": image.path, "name": image.name, "source": image.source(), "parameters": parameters,
-            "ground_truths": image.truths, "width": int(levels.shape[2]), "height": int(levels.shape[1]),
-            "levels": len(files), "region_counts": result["region_counts"], "seconds": result["seconds"],
-            "list": sil, "files": files,
-        }
+        files = list(result["files"])
+        for n, data in result["files"].items():
+            with open(os.path.join(temporary, n), "wb") as f:
+                f.write(data)
         if image.truths:
-            evaluator.evaluate(temporary, sil, image.truths)
+            files.extend(evaluator.evaluate(temporary, result["list"], image.truths))
+        summary = {
+            "image": image.path, "name": image.name, "source": inputs["source"], "parameters": parameters,
+            "ground_truths": inputs["ground_truths"], "width": result["width"], "height": result["height"],
+            "levels": result["levels"], "region_counts": result["region_counts"], "seconds": result["seconds"],
+            "threads": result["threads"], "list": result["list"],
+            "files": {n: os.path.getsize(os.path.join(temporary, n)) for n in files},
+        }
         with open(os.path.join(temporary, SUMMARY), "w") as f:
             json.dump(summary, f, indent=1)
-        if os.path.exists(image.result):
-            old = tempfile.mkdtemp(dir=out, prefix="." + image.name + PARTIAL)
+        if os.path.lexists(image.result):
+            old = create_unique(out, image.name, os.mkdir)
             os.rename(image.result, os.path.join(old, "old"))
             os.rename(temporary, image.result)
             shutil.rmtree(old)
@@ -188,18 +354,17 @@ def write_result(image, result, parameters, evaluator):
     except BaseException:
         shutil.rmtree(temporary, ignore_errors=True)
         raise
-    if os.path.exists(image.failure):
-        os.unlink(image.failure)
+    if os.path.lexists(image.failure):
+        remove(image.failure)
 
 
 def record_failure(image, reason, parameters):
     try:
-        source = image.source()
+        inputs = image.inputs()
     except OSError:
-        source = None
-    write_atomically(image.failure, json.dumps({
-        "image": image.path, "name": image.name, "source": source, "parameters": parameters,
-        "ground_truths": image.truths, "reason": reason}, indent=1) + "\n")
+        inputs = {"source": None, "ground_truths": None}
+    write_atomically(image.failure, json.dumps(dict(inputs, image=image.path, name=image.name, parameters=parameters,
+                                                    reason=reason), indent=1) + "\n")
 
 
 class Evaluator:
@@ -217,11 +382,15 @@ class Evaluator:
         return done.stdout.decode("utf-8", "surrogateescape")
 
     def evaluate(self, folder, sil, truths):
+        """Writes the image's tables into the folder; returns their names."""
         truths = [os.path.abspath(t) for t in truths]
+        names = []
         for name, extra in (("evaluation.csv", ["--csv"]), ("evaluation.txt", [])):
             table = self.run(["--protocol", "standard"] + extra + [sil, "--gt"] + truths, cwd=folder)
             with open(os.path.join(folder, name), "w") as f:
                 f.write(table)
+            names.append(name)
+        return names
 
     def summarise(self, out, tables):
         text = self.run(["summary"] + tables)
@@ -255,17 +424,16 @@ def write_dataset_summary(images, out, evaluator):
     writer.writerow(["image", "status", "levels", "region_counts", "seconds", "reason"])
     tables = []
     for image in images:
-        summary = read_json(os.path.join(image.result, SUMMARY))
-        failure = read_json(image.failure)
+        summary = read_summary(image)
+        failure = read_failure(image)
         if failure is not None:
-            writer.writerow([image.path, "failed", "", "", "", failure.get("reason", "")])
+            writer.writerow([image.path, "failed", "", "", "", failure["reason"]])
         elif summary is not None:
             counts = summary["region_counts"]
             writer.writerow([image.path, "done", summary["levels"], " ".join(str(c) for c in counts),
                              "%.3f" % summary["seconds"], ""])
-            table = os.path.join(image.result, "evaluation.csv")
-            if summary.get("ground_truths") and os.path.exists(table):
-                tables.append(table)
+            if "evaluation.csv" in summary["files"]:
+                tables.append(os.path.join(image.result, "evaluation.csv"))
         else:
             writer.writerow([image.path, "not done", "", "", "", ""])
     write_atomically(os.path.join(out, "summary.csv"), rows.getvalue())
@@ -309,12 +477,33 @@ class Progress:
 
 # ---------------------------------------------------------------- the run
 
-def _pixel_count(text):
-    """A --min-size value: whole pixels as an int, a share ("0.1%") as it stands for the build to read."""
-    return text if text.endswith("%") else int(text)
+def pyramid_keywords():
+    """quarrow.pyramid's keywords and their defaults."""
+    return {name: p.default for name, p in inspect.signature(quarrow.pyramid).parameters.items()
+            if p.default is not inspect.Parameter.empty}
+
+
+def option_value(text, default):
+    """An option's text as the keyword's value: text where the default is
+    text, else a number where it is one as the programs read their options
+    (decimal digits, no sign); quarrow.pyramid judges the rest, and the
+    ranges."""
+    if isinstance(default, str):
+        return text
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError:
+        return text
+    if "\0" in text:
+        return text
+    value = quarrow._native.read_whole_number(text, 0, 2**63 - 1)
+    if value is None:
+        value = quarrow._native.read_decimal_number(text, 0.0, sys.float_info.max)
+    return text if value is None else value
 
 
 def parse_arguments(argv):
+    whole = quarrow.number_argument("whole", 0, 2**63 - 1)
     parser = argparse.ArgumentParser(prog="python3 -m quarrow.batch",
                                      description="Segment a dataset with quarrow on dask.distributed.")
     parser.add_argument("images", nargs="+", metavar="IMAGES", help="image files, or folders of them")
@@ -323,87 +512,160 @@ def parse_arguments(argv):
                         "or the .seg and .bsi files of DIR/NAME/")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="the scheduler of a running cluster "
                         "(default: a local cluster of worker processes)")
-    parser.add_argument("--workers", type=int, default=None, metavar="N",
+    parser.add_argument("--workers", type=whole, default=None, metavar="N",
                         help="worker processes of the local cluster (default: the processors, at most 8)")
-    parser.add_argument("--k", type=int, default=300, help="the contrast allowance K (default 300)")
-    parser.add_argument("--reduction", choices=quarrow.REDUCTIONS, default="mis")
-    parser.add_argument("--steps", default="bc", help='the step commands (default "bc")')
-    parser.add_argument("--sigma", type=float, default=0.0, help="Gaussian smoothing first (default 0)")
-    parser.add_argument("--min-size", type=_pixel_count, default=0,
-                        help="the minimum region size in pixels, or a share of the image such as 0.1%% (default 0)")
-    parser.add_argument("--merge-fraction", type=float, default=1.0, metavar="Q",
-                        help="the lightest fraction of the candidate edges a step keeps (default 1: all)")
     parser.add_argument("--retry-failed", action="store_true", help="try the images that failed before again")
     parser.add_argument("--eval-program", metavar="PATH", help="quarrow-eval (default: the one beside the "
                         "package in a build tree, else on PATH)")
+    group = parser.add_argument_group("options of the build", "quarrow.pyramid's keywords")
+    for name, default in pyramid_keywords().items():
+        flag = "--" + name.replace("_", "-")
+        help = PARAMETER_HELP.get(name, "quarrow.pyramid's %s (default %r)" % (name, default))
+        if isinstance(default, bool):
+            group.add_argument(flag if not default else "--no-" + flag[2:], dest=name, action="store_const",
+                               const=not default, default=None, help=help)
+        else:
+            group.add_argument(flag, dest=name, default=None, metavar=name.upper(), help=help)
     options = parser.parse_args(argv)
     if options.workers is not None and options.workers < 1:
         parser.error("--workers must be 1 or more")
     return options
 
 
-def start_client(options):
-    from dask.distributed import Client, LocalCluster
-    if options.scheduler:
-        return Client(options.scheduler), None
-    import logging
-    workers = options.workers or min(8, os.cpu_count() or 1)
-    # Each worker builds one image at a time with its share of the processors.
-    os.environ.setdefault("QUARROW_THREADS", str(max(1, (os.cpu_count() or 1) // workers)))
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                           silence_logs=logging.ERROR)
-    return Client(cluster), cluster
+def given_parameters(options):
+    """The keywords of the build that differ from their defaults. Only
+    these are recorded, so that a result stays done when a keyword is
+    added to the package."""
+    parameters = {}
+    for name, default in pyramid_keywords().items():
+        text = getattr(options, name)
+        if text is None:
+            continue
+        value = text if isinstance(text, bool) else option_value(text, default)
+        if value != default:
+            parameters[name] = value
+    return parameters
 
 
-def load(image):
-    """The image's pixels, read here with the program's reader."""
-    return quarrow.read_image(image.path)
-
-
-def run(options):
-    paths = list_images(options.images)
-    if not paths:
-        raise UsageError("no images given")
-    out = options.out
-    os.makedirs(out, exist_ok=True)
-    images = [Image(p, out) for p in paths]
-    names = {}
-    for image in images:
-        if image.name in names:
-            raise UsageError("%s and %s would share the results %s" % (names[image.name], image.path, image.result))
-        names[image.name] = image.path
-    evaluator = None
-    if options.gt_dir:
-        if not os.path.isdir(options.gt_dir):
-            raise UsageError("--gt-dir %s is not a folder" % options.gt_dir)
-        find_truths(images, options.gt_dir)
-        evaluator = Evaluator(find_evaluator(options.eval_program))
-    parameters = {"k": options.k, "reduction": options.reduction, "steps": options.steps,
-                  "sigma": options.sigma, "min_size": options.min_size}
-    # Recorded only when it is used, so that the results of runs without it
-    # still count as done for the same arguments.
-    if options.merge_fraction != 1.0:
-        parameters["merge_fraction"] = options.merge_fraction
-    try:  # the arguments are checked once here, not once per image
+def check_parameters(parameters, steps):
+    """Refuses what quarrow.pyramid refuses, once here rather than once per
+    image, and tells the step commands' warnings once."""
+    try:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
             quarrow.pyramid(np.zeros((2, 2), np.uint8), **parameters)
     except (TypeError, ValueError) as error:
         raise UsageError(str(error))
-    for warning in quarrow._native.step_command_warnings(options.steps):
+    for warning in quarrow._native.step_command_warnings(steps):
         print("quarrow.batch: %s" % warning, file=sys.stderr)
+
+
+class DeferredInterrupts:
+    """Holds SIGINT back while the cluster starts and stops: a cluster cut
+    off half-way cannot be closed. The threads and the worker processes
+    started meanwhile keep it blocked, so that an interrupt from the
+    terminal reaches this process alone, which closes the cluster. A second
+    interrupt while one is held back ends the run at once."""
+
+    def __init__(self):
+        self.received = False
+        self.previous = None
+
+    def record(self, *_):
+        if self.received:
+            stop_at_once()
+        self.received = True
+
+    def hold(self):
+        if self.previous is None:
+            # The tracker of multiprocessing unblocks the signals of the
+            # thread that first starts it: started here, before.
+            from multiprocessing import resource_tracker
+            resource_tracker.ensure_running()
+            self.previous = signal.signal(signal.SIGINT, self.record)
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+
+    def allow(self):
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})  # one held back is recorded now
+        signal.signal(signal.SIGINT, self.previous)
+        self.previous = None
+        if self.received:
+            self.received = False
+            raise KeyboardInterrupt
+
+
+def stop_at_once():
+    """Ends this process and the processes it started, now."""
+    import psutil  # a dependency of dask.distributed
+    for child in psutil.Process().children(recursive=True):
+        try:
+            child.kill()
+        except psutil.Error:
+            pass
+    print(INTERRUPTED, file=sys.stderr, flush=True)
+    os._exit(130)
+
+
+def start_client(options):
+    """A client of the given scheduler, or of a local cluster that listens
+    on the loopback address only."""
+    from dask.distributed import Client, LocalCluster
+    if options.scheduler:
+        return Client(options.scheduler), None
+    import logging
+    workers = options.workers or min(8, quarrow.usable_processors())
+    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=LOOPBACK,
+                           dashboard_address=LOOPBACK + ":0", worker_dashboard_address=LOOPBACK + ":0",
+                           scheduler_kwargs={"dashboard": False}, silence_logs=logging.ERROR)
+    return Client(cluster), cluster
+
+
+def read_source(path):
+    """The bytes of an image file, read only when it is a regular file (a
+    FIFO would block, a device never end), refused as the program refuses it."""
+    status = os.stat(path)
+    if not stat.S_ISREG(status.st_mode):
+        mode = status.st_mode
+        kind = ("a folder" if stat.S_ISDIR(mode) else "a FIFO" if stat.S_ISFIFO(mode)
+                else "a character device" if stat.S_ISCHR(mode) else "a block device" if stat.S_ISBLK(mode)
+                else "a socket" if stat.S_ISSOCK(mode) else "a special file")
+        raise ValueError("cannot read %s: not a regular file but %s" % (quoted(path), kind))
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def run(options):
+    parameters = given_parameters(options)
+    check_parameters(parameters, parameters.get("steps", pyramid_keywords()["steps"]))
+    paths = list_images(options.images)
+    if not paths:
+        raise UsageError("no images given")
+    out = options.out
+    check_out(out)
+    images = [Image(p, out) for p in paths]
+    names = {}
+    for image in images:
+        if image.name in names:
+            raise UsageError("%s and %s would share the results %s" % (
+                quoted(names[image.name]), quoted(image.path), quoted(image.result)))
+        names[image.name] = image.path
+    evaluator = None
+    if options.gt_dir:
+        if not os.path.isdir(options.gt_dir):
+            raise UsageError("--gt-dir %s is not a folder" % quoted(options.gt_dir))
+        find_truths(images, options.gt_dir)
+        evaluator = Evaluator(find_evaluator(options.eval_program))
 
     # Partial results of an interrupted run go first.
     for n in os.listdir(out):
         if n.startswith(".") and PARTIAL in n:
-            target = os.path.join(out, n)
-            shutil.rmtree(target) if os.path.isdir(target) else os.unlink(target)
+            remove(os.path.join(out, n))
 
     to_do = []
     for image in images:
-        if matches(read_json(os.path.join(image.result, SUMMARY)), image, parameters):
+        if matches(read_summary(image), image, parameters):
             continue
-        if not options.retry_failed and matches(read_json(image.failure), image, parameters):
+        if not options.retry_failed and matches(read_failure(image), image, parameters):
             continue
         to_do.append(image)
     done = len(images) - len(to_do)
@@ -414,56 +676,84 @@ def run(options):
         failed = segment_all(options, to_do, parameters, evaluator)
     if to_do or not os.path.exists(os.path.join(out, "summary.csv")):
         write_dataset_summary(images, out, evaluator)
-    failed_before = sum(1 for image in images if image not in to_do and os.path.exists(image.failure))
+    failed_before = sum(1 for image in images if image not in to_do and read_failure(image) is not None)
     return 1 if failed or failed_before else 0
 
 
+def worker_threads(client):
+    """The worker threads of every host of the cluster."""
+    sharing = {}
+    for worker in client.scheduler_info().get("workers", {}).values():
+        sharing[worker["host"]] = sharing.get(worker["host"], 0) + worker.get("nthreads", 1)
+    return sharing
+
+
 def segment_all(options, images, parameters, evaluator):
-    """Segments the images on the cluster, at most a few per worker waiting
-    at a time; returns how many failed."""
-    from dask.distributed import as_completed
-    client, cluster = start_client(options)
-    progress = Progress(len(images))
+    """Segments the images on the cluster; returns how many failed."""
+    interrupts = DeferredInterrupts()
+    client = cluster = None
+    interrupts.hold()
     try:
-        workers = max(1, len(client.scheduler_info().get("workers", {})) or (options.workers or 1))
-        pending = list(images)
-        running = as_completed()
-        owner = {}
-
-        def submit_next():
-            while pending:
-                image = pending.pop(0)
-                try:
-                    pixels = load(image)
-                except (ValueError, OSError) as error:
-                    record_failure(image, str(error), parameters)
-                    progress.count(True)
-                    continue
-                future = client.submit(segment, pixels, parameters, pure=False)
-                owner[future.key] = image
-                running.add(future)
-                return True
-            return False
-
-        for _ in range(2 * workers):
-            if not submit_next():
-                break
-        for future in running:
-            image = owner.pop(future.key)
-            try:
-                write_result(image, future.result(), parameters, evaluator)
-                progress.count(False)
-            except Exception as error:  # the image fails, the others go on
-                reason = str(error) or type(error).__name__
-                record_failure(image, reason, parameters)
-                progress.count(True)
-            finally:
-                future.release()
-            submit_next()
+        client, cluster = start_client(options)
+        interrupts.allow()
+        failed = segment_on(client, options, images, parameters, evaluator)
     finally:
-        client.close()
+        interrupts.hold()
+        if client is not None:
+            client.close()
         if cluster is not None:
             cluster.close()
+        interrupts.allow()
+    return failed
+
+
+def segment_on(client, options, images, parameters, evaluator):
+    """Submits the images, at most a few per worker waiting at a time, and
+    writes each result as it comes; returns how many failed."""
+    from dask.distributed import as_completed
+    progress = Progress(len(images))
+    sharing = worker_threads(client)
+    workers = max(1, sum(sharing.values()) or (options.workers or 1))
+    pending = list(images)
+    running = as_completed()
+    owner = {}
+
+    def submit_next():
+        while pending:
+            image = pending.pop(0)
+            try:
+                inputs = image.inputs()
+                task = {"path": image.path, "image": read_source(image.path)}
+            except OSError as error:
+                record_failure(image, "cannot read %s: %s" % (quoted(image.path), error.strerror or error),
+                               parameters)
+                progress.count(True)
+                continue
+            except ValueError as error:
+                record_failure(image, str(error), parameters)
+                progress.count(True)
+                continue
+            future = client.submit(segment, task, parameters, sharing, pure=False)
+            owner[future.key] = (image, inputs)
+            running.add(future)
+            return True
+        return False
+
+    for _ in range(2 * workers):
+        if not submit_next():
+            break
+    for future in running:
+        image, inputs = owner.pop(future.key)
+        try:
+            write_result(image, inputs, future.result(), parameters, evaluator)
+            progress.count(False)
+        except Exception as error:  # the image fails, the others go on
+            reason = str(error) or type(error).__name__
+            record_failure(image, reason, parameters)
+            progress.count(True)
+        finally:
+            future.release()
+        submit_next()
     return progress.failed
 
 
@@ -475,8 +765,12 @@ def main(argv=None):
         print("quarrow.batch: %s" % error, file=sys.stderr)
         return 2
     except KeyboardInterrupt:
-        print("quarrow.batch: interrupted; complete results are kept", file=sys.stderr)
+        print(INTERRUPTED, file=sys.stderr)
         return 130
+    except OSError as error:  # a result or summary that cannot be written
+        where = " %s" % quoted(error.filename) if error.filename else ""
+        print("quarrow.batch: cannot write%s: %s" % (where, error.strerror or error), file=sys.stderr)
+        return 1
 
 
 if __name__ == "__main__":

@@ -101,9 +101,9 @@ def read_bsi(path):
     return labels.astype(np.int32).reshape(int(height), int(width))
 
 
-def write_bsi(path, labels):
-    """Write a 2-D array of region indexes (rows of pixels) as a ``.bsi``
-    file. The values must fit a signed 32-bit integer."""
+def bsi_bytes(labels):
+    """The bytes of the ``.bsi`` file of a 2-D array of region indexes (rows
+    of pixels). The values must fit a signed 32-bit integer."""
     labels = np.asarray(labels)
     if labels.ndim != 2 or labels.size == 0:
         raise ValueError("labels must be a non-empty 2-D array")
@@ -111,9 +111,15 @@ def write_bsi(path, labels):
         raise ValueError("labels must fit a signed 32-bit integer")
     height, width = labels.shape
     header = np.array([BSI_MAGIC, BSI_VERSION, width, height], dtype=_HEADER)
+    return header.tobytes() + labels.astype(_HEADER).tobytes()
+
+
+def write_bsi(path, labels):
+    """Write a 2-D array of region indexes (rows of pixels) as a ``.bsi``
+    file. The values must fit a signed 32-bit integer."""
+    data = bsi_bytes(labels)
     with open(path, "wb") as f:
-        f.write(header.tobytes())
-        f.write(labels.astype(_HEADER).tobytes())
+        f.write(data)
 
 
 def read_sil(path, all_runs=False):
@@ -149,12 +155,23 @@ def read_levels(path):
     """Return every level of the last run in a ``.sil`` list as one int32
     array of shape (levels + 1, height, width): entry ``[L]`` is level L,
     entry 0 the base level, in which every pixel is a region of its own
-    (pixel (x, y) numbered y * width + x). Raises ValueError for a list
-    without files or for files of different sizes."""
+    (pixel (x, y) numbered y * width + x). A file that the list names more
+    than once (under other spellings or links) is read once. Raises
+    ValueError for a list without files or for files of different sizes."""
     paths = read_sil(path)
     if not paths:
         raise ValueError("%s names no segment-index files" % path)
-    levels = [read_bsi(p) for p in paths]
+    read = {}
+    levels = []
+    for p in paths:
+        try:
+            status = os.stat(p)
+            identity = (status.st_dev, status.st_ino)
+        except OSError:
+            identity = p  # read_bsi says what is wrong with it
+        if identity not in read:
+            read[identity] = read_bsi(p)
+        levels.append(read[identity])
     shape = levels[0].shape
     for p, level in zip(paths, levels):
         if level.shape != shape:

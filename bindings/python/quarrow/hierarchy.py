@@ -20,11 +20,15 @@ A ``Pyramid`` comes from ``quarrow.pyramid(image)``, from the files of a run
 """
 
 import collections
+import itertools
 import operator
+import os
 
 import numpy as np
 
 from . import bsi
+
+_temporary_names = itertools.count()
 
 #: The merge tree of a pyramid: one node per region of every level, level 0
 #: first. Node ``level_start[L] + label`` is the region ``label`` of level L.
@@ -46,6 +50,15 @@ def dense_labels(labels):
     return order[inverse].reshape(labels.shape)
 
 
+def _native():
+    from . import _require_native  # the package's own check, with its message
+    return _require_native()
+
+
+def _is_tree_name(path):
+    return str(path).lower().endswith(".qtree")
+
+
 class Pyramid:
     """Every level of a segmentation pyramid over one image.
 
@@ -58,6 +71,15 @@ class Pyramid:
     - ``mean_images``: uint8 array (levels + 1, height, width[, 3]), every
       pixel in the mean colour of its region (the level images of a run; level
       0 the image the pyramid was built from), or None when not known.
+
+    A pyramid built in memory (``quarrow.pyramid``) or read from a hierarchy
+    file keeps only the hierarchy file's bytes, a few bytes a region: the
+    dense ``labels`` and ``mean_images`` are made when first used, and what
+    else it gives (``raw_labels``, ``mean_image``, ``saliency``,
+    ``merge_tree``, ``altitudes``, ``boundaries``) is made from the
+    hierarchy a level at a time, without them. ``to_bytes`` and ``save``
+    give the hierarchy file itself, the bytes of the command line's
+    ``--outputs=tree`` for the same image and arguments.
     """
 
     def __init__(self, labels, raw_labels=None, mean_images=None, region_counts=None):
@@ -71,26 +93,122 @@ class Pyramid:
             raise ValueError("labels must have the shape (levels + 1, height, width), not %s" % (stack.shape,))
         if stack.dtype.kind not in "iu":
             raise TypeError("labels must hold integers, not %s" % stack.dtype)
+        self._tree = None
+        self._base = None
         if raw_labels is None:
             self._raw = stack
-            self.labels = np.stack([dense_labels(level) for level in stack])
-            self.region_counts = np.array([level.max() + 1 for level in self.labels], dtype=np.int32)
+            self._labels = np.stack([dense_labels(level) for level in stack])
+            self.region_counts = np.array([level.max() + 1 for level in self._labels], dtype=np.int32)
         else:
             self._raw = raw_labels
-            self.labels = stack
+            self._labels = stack
             self.region_counts = np.asarray(region_counts, dtype=np.int32)
-        self.mean_images = mean_images
+        self._mean_images = mean_images
 
     @classmethod
-    def read(cls, sil_path):
-        """The pyramid of a run's files: its ``.sil`` list (the last run in
-        it) and the ``.bsi`` files named there; level 0 one region per pixel."""
-        return cls(bsi.read_levels(sil_path))
+    def from_bytes(cls, data, base_image=None):
+        """The pyramid of a hierarchy file's bytes (bytes, bytearray or any
+        buffer), checked whole as the programs check the file. ``base_image``
+        is the image of level 0 when it is known (uint8 (height, width) or
+        (height, width, 3), as the hierarchy); without it ``mean_images`` is
+        None and ``mean_image(0)`` unknown. ValueError for bytes that are not
+        a valid hierarchy file."""
+        data = bytes(data)
+        width, height, channels, face_counts = _native().tree_info(data)
+        p = cls.__new__(cls)
+        p._tree = data
+        if base_image is not None:
+            base_image = np.ascontiguousarray(base_image, dtype=np.uint8)
+            if base_image.shape != ((height, width) if channels == 1 else (height, width, 3)):
+                raise ValueError("base_image of the shape %s does not fit the hierarchy's %d x %d pixels with %d "
+                                 "channels" % (base_image.shape, width, height, channels))
+        p._base = base_image
+        p._raw = p._labels = p._mean_images = p._nodes = p._cursor = None
+        p.region_counts = np.array([width * height] + [count - 1 for count in face_counts], dtype=np.int32)
+        p._shape = (height, width)
+        return p
+
+    @classmethod
+    def read(cls, path):
+        """The pyramid of a run's files: its hierarchy file (``.qtree``,
+        from ``--outputs=tree``; no level file is read), or its ``.sil`` list
+        (the last run in it) and the ``.bsi`` files named there; level 0 one
+        region per pixel. ValueError for a file that is not a valid one (or
+        not a regular file)."""
+        if _is_tree_name(path):
+            bsi._refuse_unless_regular(path)
+            with open(path, "rb") as f:
+                data = f.read()
+            try:
+                return cls.from_bytes(data)
+            except ValueError as error:
+                raise ValueError("%s: %s" % (path, error)) from None
+        return cls(bsi.read_levels(path))
+
+    def to_bytes(self):
+        """The hierarchy file's bytes (``save`` writes them). ValueError for a
+        pyramid made from label arrays or a run's list, which has no
+        hierarchy file: its colours and altitudes are not known."""
+        return self._require_tree()
+
+    def save(self, path):
+        """Writes the hierarchy file (``.qtree``) that ``Pyramid.read`` and the
+        programs read: written under a temporary name in the same folder and
+        renamed when whole, with the modes the umask leaves."""
+        data = self._require_tree()
+        folder = os.path.dirname(os.path.abspath(path))
+        temporary = os.path.join(folder, ".qtree-%d-%d.partial" % (os.getpid(), next(_temporary_names)))
+        descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0), 0o666)
+        try:
+            with os.fdopen(descriptor, "wb") as f:
+                f.write(data)
+            os.replace(temporary, path)
+        except BaseException:
+            if os.path.lexists(temporary):
+                os.remove(temporary)
+            raise
+
+    def _require_tree(self):
+        if self._tree is None:
+            raise ValueError("this pyramid has no hierarchy file: it was made from label arrays or a run's list, "
+                             "whose colours and altitudes are not known")
+        return self._tree
+
+    @property
+    def labels(self):
+        if self._labels is None:
+            _, self._labels, _ = _native().tree_stacks(self._tree, None, False, True, False)
+        return self._labels
+
+    @property
+    def mean_images(self):
+        if self._mean_images is None and self._tree is not None and self._base is not None:
+            _, _, self._mean_images = _native().tree_stacks(self._tree, self._base, False, False, True)
+        return self._mean_images
+
+    @property
+    def altitudes(self):
+        """float64, one per node of ``merge_tree()`` (in its order): the
+        largest weight among the edges that joined the parts of the region,
+        at its level or below (0 for a pixel); never below its children's.
+        ValueError for a pyramid without a hierarchy file."""
+        self._require_tree()
+        return self._tree_nodes()[4]
+
+    def _tree_nodes(self):
+        if self._nodes is None:
+            self._nodes = _native().tree_nodes(self._tree)
+        return self._nodes
+
+    def _level_cursor(self):
+        if self._cursor is None:
+            self._cursor = _native().TreeCursor(self._tree)
+        return self._cursor
 
     @property
     def level_count(self):
         """The number of levels, the base level included."""
-        return self.labels.shape[0]
+        return len(self.region_counts)
 
     def _level(self, level):
         if isinstance(level, bool):
@@ -104,8 +222,33 @@ class Pyramid:
         """Level ``level`` with the region indexes of its source: for a built
         pyramid the face numbers that the run's ``.bsi`` files hold (level 0:
         face 0 for pixel 0, face p + 1 for pixel p above 0 in row-major order,
-        face 1 being the background)."""
-        return self._raw[self._level(level)]
+        face 1 being the background). From a hierarchy file, one level is made
+        at a time: levels asked for in increasing order cost one step each."""
+        number = self._level(level)
+        if self._tree is None:
+            return self._raw[number]
+        if number == 0:
+            faces = np.arange(1, self.region_counts[0] + 1, dtype=np.int32)
+            faces[0] = 0
+            return faces.reshape(self._shape)
+        return self._level_cursor().faces(number)
+
+    def mean_image(self, level):
+        """The level image of level ``level``: every pixel in the mean colour
+        of its region (level 0: the image the pyramid was built from). From a
+        hierarchy file, made without ``mean_images``. ValueError when it is
+        not known (level 0 of a pyramid read from a hierarchy file, any level
+        of one made from label arrays without ``mean_images``)."""
+        number = self._level(level)
+        if self._tree is None or self._mean_images is not None:
+            if self._mean_images is None:
+                raise ValueError("the level images of this pyramid are not known")
+            return self._mean_images[number]
+        if number == 0:
+            if self._base is None:
+                raise ValueError("the image of level 0 is not in a hierarchy file")
+            return self._base
+        return self._level_cursor().image(number)
 
     def level_for_regions(self, n):
         """The level whose region count is closest to ``n``; between two as
@@ -121,7 +264,7 @@ class Pyramid:
         """bool (height, width): the pixels of level ``level`` whose right or
         lower neighbour lies in another region, so that a border between two
         regions is one pixel wide, on its upper or left side."""
-        labels = self.labels[self._level(level)]
+        labels = self.raw_labels(level) if self._tree is not None else self.labels[self._level(level)]
         edge = np.zeros(labels.shape, dtype=bool)
         edge[:, :-1] |= labels[:, 1:] != labels[:, :-1]
         edge[:-1, :] |= labels[1:, :] != labels[:-1, :]
@@ -139,6 +282,8 @@ class Pyramid:
         the largest value of its right and lower boundary elements."""
         if size not in ("grid", "image"):
             raise ValueError('size must be "grid" or "image", not %r' % (size,))
+        if self._tree is not None:
+            return _native().tree_saliency(self._tree, size == "grid")
         above = self.labels[1:]
         levels = above.shape[0]
         height, width = self.labels.shape[1:]
@@ -164,6 +309,8 @@ class Pyramid:
         """The merge tree (a ``MergeTree``) over all regions of all levels.
         ValueError when a region of a level is split between two regions of
         the next (the levels do not nest)."""
+        if self._tree is not None:
+            return MergeTree(*self._tree_nodes()[:4])
         starts = np.zeros(self.level_count + 1, dtype=np.int64)
         starts[1:] = np.cumsum(self.region_counts, dtype=np.int64)
         nodes = int(starts[-1])

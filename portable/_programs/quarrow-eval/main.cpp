@@ -6,19 +6,29 @@
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
 #include "_programs/ProgramVersion.h"
+#include "_programs/RunLevels.h"
+#include "common/MemoryRoom.h"
+#include "common/NumberText.h"
+#include "evaluation/BlockBoundaries.h"
 #include "evaluation/DatasetSummary.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
+#include "evaluation/HierarchyEvaluation.h"
 #include "evaluation/LevelEvaluation.h"
+#include "evaluation/MatchingMemory.h"
 #include "evaluation/Labelling.h"
 #include "evaluation/ScoreTable.h"
 #include "evaluation/SegmentationList.h"
 #include "evaluation/SummaryReport.h"
+#include "hierarchy/HierarchyFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <limits>
 #include <utility>
 #include <iostream>
 #include <string>
@@ -38,9 +48,10 @@ const char* const kUsage =
     "truths of the same image, each score averaged over the ground truths; or,\n"
     "with summary, the whole dataset from the per-image tables.\n"
     "\n"
-    "  SEGMENTATION   a run's \".sil\" list, or \".bsi\" (or \".seg\") files, one\n"
-    "                 per level. Levels are numbered 1, 2, ... in the order of\n"
-    "                 the files; for a list that is the pyramid level. Names in\n"
+    "  SEGMENTATION   a run's \".sil\" list or \".qtree\" hierarchy file, or\n"
+    "                 \".bsi\" (or \".seg\") files, one per level. Levels are\n"
+    "                 numbered 1, 2, ... in the order of the files; for a list or\n"
+    "                 a hierarchy file that is the pyramid level. Names in\n"
     "                 a list are taken relative to the list's folder. A list that\n"
     "                 holds several runs (a later run with the same output pattern\n"
     "                 appends to it; a run ends where a name repeats) is evaluated\n"
@@ -97,18 +108,19 @@ struct COptions {
   bool mVersion = false;
 };
 
-/// A segment-index file to evaluate and the level it stands for.
+/// A segment-index file to evaluate and the level it stands for; or a
+/// level of a hierarchy file (`mRun`, its level `mRunLevel`).
 struct CLevelFile {
   std::int32_t mLevel;
   std::string mPath;
+  companion::CRunLevels* mRun = nullptr;
+  std::int32_t mRunLevel = 0;
 };
 
-// A number: a whole argument that reads as a finite number >= 0.
+// A number: a decimal number (common/NumberText.h), so finite and >= 0.
 double ParseNumber(const std::string& text, const std::string& need) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(value) || !(value >= 0.0))
-    Refuse(need + ", not " + Quoted(text));
+  double value = 0.0;
+  if (!quarrow::ReadDecimalNumber(text, 0.0, std::numeric_limits<double>::max(), value)) Refuse(need + ", not " + Quoted(text));
   return value;
 }
 
@@ -129,11 +141,11 @@ bool OptionValue(int argc, char** argv, int& a, const std::string& name, const s
 
 // Options anywhere; positional arguments are segmentations until --gt, ground truths after.
 COptions ParseArguments(int argc, char** argv) {
-  const std::string needTolerance = "--tolerance needs a number of pixels >= 0";
-  const std::string needMaxDistance = "--max-dist needs a fraction of the image diagonal >= 0";
+  const std::string needTolerance = "--tolerance needs a decimal number of pixels >= 0";
+  const std::string needMaxDistance = "--max-dist needs a decimal fraction of the image diagonal >= 0";
   const std::string needProtocol = "--protocol needs simple or standard";
   COptions options;
-  bool truths = false;
+  bool truths = false, protocolGiven = false;
   std::string value;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
@@ -146,12 +158,16 @@ COptions ParseArguments(int argc, char** argv) {
     } else if (arg == "--gt") {
       truths = true;
     } else if (OptionValue(argc, argv, a, "--tolerance", needTolerance, value)) {
+      if (options.mToleranceGiven) Refuse("--tolerance was given before");
       options.mProtocol.mTolerance = ParseNumber(value, needTolerance);
       options.mToleranceGiven = true;
     } else if (OptionValue(argc, argv, a, "--max-dist", needMaxDistance, value)) {
+      if (options.mMaxDistanceGiven) Refuse("--max-dist was given before");
       options.mProtocol.mMaxDistance = ParseNumber(value, needMaxDistance);
       options.mMaxDistanceGiven = true;
     } else if (OptionValue(argc, argv, a, "--protocol", needProtocol, value)) {
+      if (protocolGiven) Refuse("--protocol was given before");
+      protocolGiven = true;
       if (value != "simple" && value != "standard") Refuse(needProtocol + ", not " + Quoted(value));
       options.mProtocol.mKind = value == "simple" ? evaluation::protocol_simple : evaluation::protocol_standard;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -168,10 +184,19 @@ COptions ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// The level files named by the segmentation arguments, numbered from 1.
-std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std::string>& notes) {
+// The level files named by the segmentation arguments, numbered from 1;
+// `runs` keeps the hierarchy files they name.
+std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std::string>& notes,
+                                       std::deque<companion::CRunLevels>& runs) {
   std::vector<CLevelFile> files;
   for (const std::string& arg : options.mSegmentations) {
+    if (hierarchy::IsHierarchyFileName(arg)) {
+      companion::CRunLevels& run = runs.emplace_back(arg);
+      notes.push_back("hierarchy file " + arg + ": " + std::to_string(run.LevelCount()) + " levels");
+      for (std::int32_t level = 1; level <= run.LevelCount(); ++level)
+        files.push_back({std::int32_t(files.size()) + 1, run.LevelName(level), &run, level});
+      continue;
+    }
     if (!evaluation::IsSegmentationListName(arg)) {
       files.push_back({std::int32_t(files.size()) + 1, arg});
       continue;
@@ -193,25 +218,118 @@ std::vector<CLevelFile> ListLevelFiles(const COptions& options, std::vector<std:
 void CheckSizes(const COptions& options, const std::vector<CLevelFile>& levels,
                 std::int32_t& width, std::int32_t& height) {
   companion::ReadSegmentSize(options.mTruths[0], width, height);
-  auto check = [&](const std::string& path) {
-    std::int32_t w = 0, h = 0;
-    companion::ReadSegmentSize(path, w, h);
+  auto checkSize = [&](const std::string& path, std::int32_t w, std::int32_t h) {
     if (w != width || h != height)
       Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(w) + " x " +
              std::to_string(h) + " pixels but " + Quoted(options.mTruths[0]) + " is " +
              std::to_string(width) + " x " + std::to_string(height));
   };
+  auto check = [&](const std::string& path) {
+    std::int32_t w = 0, h = 0;
+    companion::ReadSegmentSize(path, w, h);
+    checkSize(path, w, h);
+  };
   for (const std::string& path : options.mTruths) check(path);
-  for (const CLevelFile& level : levels) check(level.mPath);
+  for (const CLevelFile& level : levels) {
+    if (!level.mRun) {
+      check(level.mPath);
+      continue;
+    }
+    std::int32_t w = 0, h = 0;
+    level.mRun->LevelSize(level.mRunLevel, w, h);
+    checkSize(level.mPath, w, h);
+  }
 }
 
-// Checks all inputs, prepares the ground truths, scores level after level, prints.
+// The standard protocol's matching holds every pair of boundary pixels within
+// reach. When even the most it could hold (every truth pixel paired with
+// every pixel in reach) does not fit the memory the process may use, the
+// pairs of each level are counted, and a level whose matching would not fit
+// is refused before any level is scored.
+void CheckMatchingMemory(const COptions& options, const std::vector<CLevelFile>& levelFiles,
+                         const std::vector<evaluation::CGroundTruth>& truths, std::int32_t width,
+                         std::int32_t height) {
+  if (options.mProtocol.mKind != evaluation::protocol_standard) return;
+  const double reach = evaluation::MatchingReach(options.mProtocol.mMaxDistance, width, height);
+  const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+  const std::uint64_t available = std::min(room.mAddressSpace, room.mPhysical);
+  std::int64_t mostTruthPixels = 0;
+  for (const evaluation::CGroundTruth& truth : truths)
+    mostTruthPixels = std::max<std::int64_t>(mostTruthPixels, truth.mThinBoundary.Count());
+  const double most = double(mostTruthPixels) * double(evaluation::OffsetsWithinReach(reach, width, height)) *
+                      double(evaluation::kMatchingBytesPerPair);
+  if (most <= double(available)) return;
+
+  evaluation::CLabelling level;
+  evaluation::PIXEL_MARKS thin;
+  evaluation::CBoundaryPixels levelPixels;
+  for (const CLevelFile& file : levelFiles) {
+    evaluation::MakeLabelling(file.mRun ? file.mRun->Level(file.mRunLevel) : companion::LoadSegments(file.mPath), level);
+    evaluation::MarkThinBoundaries(level, thin);
+    evaluation::ListBoundaryPixels(thin, width, height, levelPixels);
+    for (std::size_t t = 0; t < truths.size(); ++t) {
+      const std::uint64_t need = std::uint64_t(evaluation::PairsWithinReach(levelPixels, truths[t].mThinBoundary,
+                                                                            reach)) *
+                                 evaluation::kMatchingBytesPerPair;
+      if (need <= available) continue;
+      char needText[32], roomText[32], reachText[32];
+      std::snprintf(reachText, sizeof reachText, "%g", reach);
+      Refuse("matching the boundaries within " + std::string(reachText) + " pixels needs about " +
+             quarrow::MemoryAmountText(need, quarrow::round_up, needText) + " for " + Quoted(file.mPath) +
+             " against " + Quoted(options.mTruths[t]) + ", more than the " +
+             quarrow::MemoryAmountText(available, quarrow::round_down, roomText) +
+             " this process may use; a smaller --max-dist needs less");
+    }
+  }
+}
+
+// The levels as one hierarchy when they nest: a hierarchy file's own when
+// it is the only segmentation, else made from the segment-index files
+// (those of lists and loose ones) when none is a hierarchy file's. Null
+// otherwise.
+const hierarchy::CHierarchy* NestedLevelsOf(const std::vector<CLevelFile>& levelFiles,
+                                            std::deque<companion::CRunLevels>& runs, hierarchy::CHierarchy& built) {
+  std::string reason;
+  if (!runs.empty()) return runs.size() == 1 && levelFiles.size() == std::size_t(runs.front().LevelCount())
+                                ? runs.front().Nested(reason)
+                                : nullptr;
+  std::vector<std::string> paths;
+  for (const CLevelFile& file : levelFiles) paths.push_back(file.mPath);
+  return companion::NestedLevels(paths, built, reason) ? &built : nullptr;
+}
+
+// Levels that nest (a run's) are scored up their merge tree; any others one
+// by one. Both give the same numbers.
+std::vector<evaluation::CLevelResult> ScoreLevels(const std::vector<CLevelFile>& levelFiles,
+                                                  std::deque<companion::CRunLevels>& runs,
+                                                  const std::vector<evaluation::CGroundTruth>& truths,
+                                                  const evaluation::CProtocol& protocol) {
+  std::vector<evaluation::CLevelResult> results;
+  hierarchy::CHierarchy built;
+  if (const hierarchy::CHierarchy* tree = NestedLevelsOf(levelFiles, runs, built)) {
+    const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(*tree, truths, protocol);
+    for (std::size_t i = 0; i < levelFiles.size(); ++i)
+      results.push_back({levelFiles[i].mLevel, levelFiles[i].mPath, scores[i]});
+    return results;
+  }
+  evaluation::CLabelling level;
+  evaluation::CEvaluationScratch scratch;
+  for (const CLevelFile& file : levelFiles) {
+    evaluation::MakeLabelling(file.mRun ? file.mRun->Level(file.mRunLevel) : companion::LoadSegments(file.mPath),
+                              level);
+    results.push_back({file.mLevel, file.mPath, evaluation::EvaluateLevel(level, truths, protocol, scratch)});
+  }
+  return results;
+}
+
+// Checks all inputs, prepares the ground truths, scores the levels, prints.
 int Run(const COptions& options) {
   if (options.mSegmentations.empty()) Refuse("no segmentation given (see --help)");
   if (options.mTruths.empty()) Refuse("no ground truth given: put the files after --gt");
 
   std::vector<std::string> notes;
-  const std::vector<CLevelFile> levelFiles = ListLevelFiles(options, notes);
+  std::deque<companion::CRunLevels> runs;
+  const std::vector<CLevelFile> levelFiles = ListLevelFiles(options, notes, runs);
   std::int32_t width = 0, height = 0;
   CheckSizes(options, levelFiles, width, height);
 
@@ -222,14 +340,9 @@ int Run(const COptions& options) {
     evaluation::PrepareGroundTruth(std::move(labelling), options.mProtocol, truths[t]);
   }
 
-  std::vector<evaluation::CLevelResult> results;
-  evaluation::CLabelling level;
-  evaluation::CEvaluationScratch scratch;
-  for (const CLevelFile& file : levelFiles) {
-    evaluation::MakeLabelling(companion::LoadSegments(file.mPath), level);
-    results.push_back({file.mLevel, file.mPath,
-                       evaluation::EvaluateLevel(level, truths, options.mProtocol, scratch)});
-  }
+  CheckMatchingMemory(options, levelFiles, truths, width, height);
+  const std::vector<evaluation::CLevelResult> results =
+      ScoreLevels(levelFiles, runs, truths, options.mProtocol);
 
   const evaluation::PROTOCOL kind = options.mProtocol.mKind;
   if (options.mCsv) {
@@ -259,7 +372,7 @@ int Run(const COptions& options) {
 int RunSummary(int argc, char** argv) {
   const std::string needAxis = "--by needs levels or regions";
   const std::string needCurve = "--curve needs a file name";
-  bool csv = false;
+  bool csv = false, axisGiven = false;
   evaluation::SUMMARY_AXIS axis = evaluation::axis_level;
   std::string curve, value;
   std::vector<std::string> paths;
@@ -271,9 +384,12 @@ int RunSummary(int argc, char** argv) {
     } else if (arg == "--csv") {
       csv = true;
     } else if (OptionValue(argc, argv, a, "--by", needAxis, value)) {
+      if (axisGiven) Refuse("--by was given before");
+      axisGiven = true;
       if (value != "levels" && value != "regions") Refuse(needAxis + ", not " + Quoted(value));
       axis = value == "levels" ? evaluation::axis_level : evaluation::axis_regions;
     } else if (OptionValue(argc, argv, a, "--curve", needCurve, value)) {
+      if (!curve.empty()) Refuse("--curve was given before");
       if (value.empty()) Refuse(needCurve);
       curve = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -294,8 +410,9 @@ int RunSummary(int argc, char** argv) {
   }
   const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(tables, axis);
 
-  if (!curve.empty() && !evaluation::WriteCurveFile(curve, summary, axis)) {
-    std::cerr << "quarrow-eval: cannot write the curve " << Quoted(curve) << '\n';
+  std::string reason;
+  if (!curve.empty() && !evaluation::WriteCurveFile(curve, summary, axis, reason)) {
+    std::cerr << "quarrow-eval: cannot write the curve " << Quoted(curve) << ": " << reason << '\n';
     return 1;
   }
   if (csv)

@@ -4,10 +4,17 @@
 // A usage error or bad input is one line on standard error and exit status
 // 2; a picture that cannot be written, exit status 1.
 
+#include "MST/MST_OutputPattern.h"
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "_programs/HierarchyLevelFiles.h"
+#include "_programs/LeadingOptions.h"
+#include "_programs/OutputFolder.h"
 #include "_programs/ProgramVersion.h"
+#include "_programs/RunLevels.h"
+#include "common/NumberText.h"
 #include "evaluation/SegmentationList.h"
+#include "hierarchy/HierarchyFile.h"
 #include "image/image.h"
 #include "view/ContactSheet.h"
 #include "view/Saliency.h"
@@ -29,8 +36,9 @@ const char* const kUsage =
     "Usage: quarrow-view boundaries [--colour R,G,B] [--thickness N] [--scale N]\n"
     "                   IMAGE SEGMENTS OUTPUT.png\n"
     "       quarrow-view regions [--scale N] SEGMENTS OUTPUT.png\n"
-    "       quarrow-view sheet [--tiles mean|boundaries|regions|saliency] IMAGE LIST.sil OUTPUT.png\n"
-    "       quarrow-view ucm LIST.sil OUTPUT.png\n"
+    "       quarrow-view sheet [--tiles mean|boundaries|regions|saliency] IMAGE RUN OUTPUT.png\n"
+    "       quarrow-view ucm RUN OUTPUT.png\n"
+    "       quarrow-view levels [--levels LIST] [--outputs KINDS] RUN.qtree PATTERN\n"
     "\n"
     "Draws the results of a segmentation run as pictures.\n"
     "\n"
@@ -48,7 +56,7 @@ const char* const kUsage =
     "              from 1 (the default) to 16, each pixel a square; boundaries\n"
     "              are drawn after the enlargement.\n"
     "  sheet       a contact sheet of a whole run: the input image as level 0,\n"
-    "              then every level of the run's list, each tile labelled\n"
+    "              then every level of the run, each tile labelled\n"
     "              \"level N: R regions\". --tiles: each region in the mean\n"
     "              colour of the image under it (the default), the boundaries\n"
     "              over the image, each region in its own colour, or the\n"
@@ -62,23 +70,30 @@ const char* const kUsage =
     "              boundary lasts (white where they merge at level 1, black\n"
     "              where they never merge); every crossing as dark as the\n"
     "              darkest boundary beside it, the pixels themselves white.\n"
+    "  levels      the level files of a run's hierarchy file, as the run writes\n"
+    "              them for the output pattern PATTERN (such as out_%02d.png):\n"
+    "              every level's segment-index file with its line in the list,\n"
+    "              and its level image, byte for byte the run's own. --levels\n"
+    "              (as 1,5,10-20,top) and --outputs (images, bsi or images,bsi)\n"
+    "              choose as they do for quarrow; default: every level, both.\n"
     "\n"
     "  IMAGE       the run's input image: PGM, PPM, PNG or JPEG.\n"
     "  SEGMENTS    one level's segment-index file (\".bsi\", or \".seg\").\n"
-    "  LIST.sil    a run's list of segment-index files, level 1 first; names in\n"
-    "              it are taken relative to the list's folder. A list that holds\n"
-    "              several runs (a later run with the same output pattern appends\n"
-    "              to it; a run ends where a name repeats) is drawn for its last\n"
-    "              run, whose files are the ones on disk.\n"
+    "  RUN         a run's hierarchy file (.qtree), or its list of segment-index\n"
+    "              files (.sil), level 1 first; names in a list are taken\n"
+    "              relative to the list's folder. A list that holds several runs\n"
+    "              (a later run with the same output pattern appends to it; a run\n"
+    "              ends where a name repeats) is drawn for its last run, whose\n"
+    "              files are the ones on disk.\n"
     "  OUTPUT.png  the picture; its extension picks the format (.png; also .pgm,\n"
     "              .ppm, .pnm, .jpg, .jpeg).\n"
     "  -h, --help  print this text.\n"
     "  --version   print the version and those of the libraries it\n"
     "              was built with.\n"
     "\n"
-    "Exit status: 0 when the picture was written; 1 when it could not be written;\n"
-    "2 for a usage error or an input that is missing, unreadable or not of the\n"
-    "image's size, reported in one line on standard error.\n";
+    "Exit status: 0 when the picture (every level file) was written; 1 when it\n"
+    "could not be written; 2 for a usage error or an input that is missing,\n"
+    "unreadable or not of the image's size, reported in one line on standard error.\n";
 
 enum TILE_STYLE { tiles_boundaries, tiles_mean, tiles_regions, tiles_saliency };
 
@@ -91,6 +106,8 @@ struct COptions {
   bool mBoundaryStyleGiven = false;
   std::int32_t mScale = 1;
   bool mScaleGiven = false;
+  CLevelChoice mLevelFiles;  // levels: which levels and kinds
+  bool mLevelChoiceGiven = false;
   bool mHelp = false;
   bool mVersion = false;
 };
@@ -105,12 +122,11 @@ TILE_STYLE ParseTileStyle(const std::string& text) {
 
 constexpr std::int32_t kMaxScale = 16;
 
-/// A whole number of decimal digits only, from `least` to `most`; -1 when
-/// the text is not one.
+/// A whole number (common/NumberText.h) from `least` to `most`; -1 when the
+/// text is not one.
 std::int32_t ReadWholeNumber(const std::string& text, std::int32_t least, std::int32_t most) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  const std::int32_t value = std::stoi(text);
-  return value >= least && value <= most ? value : -1;
+  std::int32_t value = -1;
+  return quarrow::ReadWholeNumber(text, least, most, value) ? value : -1;
 }
 
 view::CRgb ParseColour(const std::string& text) {
@@ -166,6 +182,16 @@ COptions ParseArguments(int argc, char** argv) {
     } else if (OptionValue(argc, argv, a, "--scale", value)) {
       options.mScale = ParseWhole(value, "--scale", kMaxScale);
       options.mScaleGiven = true;
+    } else if (OptionValue(argc, argv, a, "--levels", value)) {
+      std::string reason;
+      if (!ReadLevelList(value, options.mLevelFiles, reason)) Refuse("--levels " + Quoted(value) + ": " + reason);
+      options.mLevelChoiceGiven = true;
+    } else if (OptionValue(argc, argv, a, "--outputs", value)) {
+      std::string reason;
+      if (!ReadOutputKinds(value, options.mLevelFiles, reason)) Refuse("--outputs " + Quoted(value) + ": " + reason);
+      if (options.mLevelFiles.mHierarchyFile || (!options.mLevelFiles.mImages && !options.mLevelFiles.mSegmentIndexFiles))
+        Refuse("--outputs " + Quoted(value) + ": levels writes images, bsi or images,bsi");
+      options.mLevelChoiceGiven = true;
     } else if (arg == "-h" || arg == "--help") {
       options.mHelp = true;
     } else if (arg == "--version") {
@@ -191,7 +217,7 @@ COptions ParseArguments(int argc, char** argv) {
 /// The number of files a mode takes, and their names for messages.
 void CheckArguments(const COptions& options) {
   const std::string& mode = options.mMode;
-  if (mode.empty()) Refuse("no picture asked for: boundaries, regions, sheet or ucm (see --help)");
+  if (mode.empty()) Refuse("no picture asked for: boundaries, regions, sheet, ucm or levels (see --help)");
   std::size_t wanted;
   if (mode == "boundaries") {
     wanted = 3;
@@ -201,9 +227,12 @@ void CheckArguments(const COptions& options) {
     wanted = 3;
   } else if (mode == "ucm") {
     wanted = 2;
+  } else if (mode == "levels") {
+    wanted = 2;
   } else {
-    Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions, sheet or ucm (see --help)");
+    Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions, sheet, ucm or levels (see --help)");
   }
+  if (options.mLevelChoiceGiven && mode != "levels") Refuse("--levels and --outputs are options of levels only");
   if (options.mTilesGiven && mode != "sheet") Refuse("--tiles is an option of sheet only");
   if (options.mBoundaryStyleGiven && mode != "boundaries")
     Refuse("--colour and --thickness are options of boundaries only");
@@ -213,6 +242,14 @@ void CheckArguments(const COptions& options) {
     Refuse(mode + " takes " + std::to_string(wanted) + " files, not " +
            std::to_string(options.mFiles.size()) + " (see --help)");
   const std::string& output = options.mFiles.back();
+  if (mode == "levels") {
+    if (!hierarchy::IsHierarchyFileName(options.mFiles[0]))
+      Refuse(Quoted(options.mFiles[0]) + " is not a hierarchy file (its name must end in .qtree)");
+    PATTERN_CHECK check = CheckOutputPattern(output.c_str());
+    if (check == pattern_ok) check = CheckOutputPatternImageFormat(output.c_str());
+    if (check != pattern_ok) Refuse(PatternRefusalMessage(check, output.c_str()));
+    return;
+  }
   if (!image::IsSupportedImageName(output.c_str()))
     Refuse("the picture " + Quoted(output) +
            " must be named .png (or .pgm, .ppm, .pnm, .jpg, .jpeg)");
@@ -226,44 +263,42 @@ image::TImage<unsigned char> LoadInputImage(const std::string& path) {
   return loaded;
 }
 
-void CheckSize(const std::string& path, const std::string& imagePath,
+/// Refused unless the segmentation of `path` (of `width` by `height` pixels) is of the picture's size.
+void CheckSize(const std::string& path, std::int32_t width, std::int32_t height, const std::string& imagePath,
                const image::TImagePointer<unsigned char>& picture) {
-  std::int32_t width = 0, height = 0;
-  companion::ReadSegmentSize(path, width, height);
   if (width != picture.Width() || height != picture.Height())
     Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(width) + " x " +
            std::to_string(height) + " pixels but the image " + Quoted(imagePath) + " is " +
            std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()));
 }
 
-/// The paths of the last run in a list, level 1 first.
-std::vector<std::string> ReadList(const std::string& path) {
-  if (!evaluation::IsSegmentationListName(path))
-    Refuse(Quoted(path) + " is not a run's list (its name must end in .sil)");
-  evaluation::CSegmentationList list;
-  if (!evaluation::ReadSegmentationList(path, list)) Refuse("cannot read the list " + Quoted(path));
-  if (list.mFiles.empty()) Refuse("the list " + Quoted(path) + " names no segment-index files");
-  return list.mFiles;
+/// A run's levels from its list or hierarchy file.
+companion::CRunLevels ReadRun(const std::string& path) {
+  if (!companion::CRunLevels::IsRunName(path))
+    Refuse(Quoted(path) + " is not a run's list or hierarchy file (its name must end in .sil or .qtree)");
+  return companion::CRunLevels(path);
 }
 
-/// Every level of a list, each of the size of the first.
-std::vector<SEGMENTATION> LoadLevels(const std::vector<std::string>& paths) {
-  std::vector<SEGMENTATION> levels;
-  for (const std::string& path : paths) {
-    levels.push_back(companion::LoadSegments(path));
-    const SEGMENTATION& first = levels.front();
-    if (levels.back().Width() != first.Width() || levels.back().Height() != first.Height())
-      Refuse("size mismatch: " + Quoted(path) + " is " + std::to_string(levels.back().Width()) + " x " +
-             std::to_string(levels.back().Height()) + " pixels but " + Quoted(paths.front()) + " is " +
-             std::to_string(first.Width()) + " x " + std::to_string(first.Height()));
+/// Refused unless every level has the size of the first.
+void CheckLevelSizes(const companion::CRunLevels& run) {
+  std::int32_t width = 0, height = 0;
+  run.LevelSize(1, width, height);
+  for (std::int32_t level = 2; level <= run.LevelCount(); ++level) {
+    std::int32_t w = 0, h = 0;
+    run.LevelSize(level, w, h);
+    if (w != width || h != height)
+      Refuse("size mismatch: " + Quoted(run.LevelName(level)) + " is " + std::to_string(w) + " x " +
+             std::to_string(h) + " pixels but " + Quoted(run.LevelName(1)) + " is " + std::to_string(width) +
+             " x " + std::to_string(height));
   }
-  return levels;
 }
 
-/// The saliency counts of every level.
-view::CSaliencyCounter CountSaliency(const std::vector<SEGMENTATION>& levels) {
-  view::CSaliencyCounter counter(levels.front().Width(), levels.front().Height());
-  for (const SEGMENTATION& level : levels) counter.AddLevel(level);
+/// The saliency counts of every level, whose sizes were checked.
+view::CSaliencyCounter CountSaliency(companion::CRunLevels& run) {
+  std::int32_t width = 0, height = 0;
+  run.LevelSize(1, width, height);
+  view::CSaliencyCounter counter(width, height);
+  for (std::int32_t level = 1; level <= run.LevelCount(); ++level) counter.AddLevel(run.Level(level));
   return counter;
 }
 
@@ -301,24 +336,28 @@ view::PICTURE LevelTile(const image::TImage<unsigned char>& input, const SEGMENT
   return tile;
 }
 
-view::PICTURE DrawSheet(const std::string& imagePath, const std::string& listPath, TILE_STYLE style) {
+view::PICTURE DrawSheet(const std::string& imagePath, const std::string& runPath, TILE_STYLE style) {
   const image::TImage<unsigned char> input = LoadInputImage(imagePath);
-  const std::vector<std::string> levels = ReadList(listPath);
-  for (const std::string& path : levels) CheckSize(path, imagePath, input);
+  companion::CRunLevels run = ReadRun(runPath);
+  for (std::int32_t level = 1; level <= run.LevelCount(); ++level) {
+    std::int32_t width = 0, height = 0;
+    run.LevelSize(level, width, height);
+    CheckSize(run.LevelName(level), width, height, imagePath, input);
+  }
 
   std::int32_t tileWidth = 0, tileHeight = 0;
   view::TileSize(input.Width(), input.Height(), tileWidth, tileHeight);
-  std::vector<view::CSheetTile> tiles(levels.size() + 1);
+  std::vector<view::CSheetTile> tiles(static_cast<std::size_t>(run.LevelCount()) + 1);
   view::PICTURE resized;
   view::ResizeImage(input, tileWidth, tileHeight, resized);
   view::ToColourPicture(resized, tiles[0].mPicture);
   tiles[0].mLabel = view::LevelLabel(0, input.Width() * input.Height());
   std::vector<float> saliency;
-  if (style == tiles_saliency) saliency = CountSaliency(LoadLevels(levels)).Pixels();
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    const SEGMENTATION level = companion::LoadSegments(levels[i]);
-    tiles[i + 1].mPicture = LevelTile(input, level, style, tileWidth, tileHeight, saliency);
-    tiles[i + 1].mLabel = view::LevelLabel(static_cast<std::int32_t>(i + 1), view::CountRegions(level));
+  if (style == tiles_saliency) saliency = CountSaliency(run).Pixels();
+  for (std::int32_t l = 1; l <= run.LevelCount(); ++l) {
+    const SEGMENTATION level = run.Level(l);
+    tiles[l].mPicture = LevelTile(input, level, style, tileWidth, tileHeight, saliency);
+    tiles[l].mLabel = view::LevelLabel(l, view::CountRegions(level));
   }
   view::PICTURE sheet;
   view::ComposeContactSheet(tiles, sheet);
@@ -338,13 +377,27 @@ SEGMENTATION Enlarged(const SEGMENTATION& regions, std::int32_t factor) {
   return enlarged;
 }
 
+/// The level files of a hierarchy file; 1 when one could not be written.
+int WriteLevels(const COptions& options) {
+  const std::string& pattern = options.mFiles[1];
+  const std::string folderRefusal = OutputFolderRefusal(pattern);
+  if (!folderRefusal.empty()) {
+    std::cerr << "quarrow-view: " << folderRefusal << '\n';
+    return 1;
+  }
+  return companion::WriteHierarchyLevelFiles(options.mFiles[0], pattern, options.mLevelFiles, std::cerr) ? 0 : 1;
+}
+
 int Run(const COptions& options) {
   CheckArguments(options);
+  if (options.mMode == "levels") return WriteLevels(options);
   const std::vector<std::string>& files = options.mFiles;
   view::PICTURE picture;
   if (options.mMode == "boundaries") {
     const image::TImage<unsigned char> input = LoadInputImage(files[0]);
-    CheckSize(files[1], files[0], input);
+    std::int32_t width = 0, height = 0;
+    companion::ReadSegmentSize(files[1], width, height);
+    CheckSize(files[1], width, height, files[0], input);
     const SEGMENTATION regions = Enlarged(companion::LoadSegments(files[1]), options.mScale);
     if (options.mScale == 1) {
       view::ToColourPicture(input, picture);
@@ -359,7 +412,9 @@ int Run(const COptions& options) {
     const SEGMENTATION regions = companion::LoadSegments(files[0]);
     view::PaintRegions(Enlarged(regions, options.mScale), view::FirstPixelColours(regions), picture);
   } else if (options.mMode == "ucm") {
-    const view::CSaliencyCounter counter = CountSaliency(LoadLevels(ReadList(files[0])));
+    companion::CRunLevels run = ReadRun(files[0]);
+    CheckLevelSizes(run);
+    const view::CSaliencyCounter counter = CountSaliency(run);
     const std::int64_t width = 2 * std::int64_t(counter.Width()) - 1, height = 2 * std::int64_t(counter.Height()) - 1;
     if (width * height > INT32_MAX / 3)
       Refuse("the saliency map would be a picture of " + std::to_string(width) + " x " + std::to_string(height) +

@@ -46,6 +46,13 @@ TEST(StepCommandWarningsTest, WhatTheReadingDoesSilentlyIsTold) {
        {"step commands 'rbrcrb': 'b' does not fit the order [r][b][r][c][r] after 'rbrcr', so 'b' is ignored"}},
       // Control characters are escaped, so that each warning stays one line.
       {"b\nc", {"step commands 'b\\nc': '\\n' is not a step command (r, b or c), so '\\nc' is ignored"}},
+      // A letter of several UTF-8 bytes is shown whole; a broken sequence byte by byte.
+      {"b\xc3\xa9" "c",
+       {"step commands 'b\xc3\xa9" "c': '\xc3\xa9' is not a step command (r, b or c), so '\xc3\xa9" "c' is ignored"}},
+      {"b\xe2\x82\xac" "c",
+       {"step commands 'b\xe2\x82\xac" "c': '\xe2\x82\xac' is not a step command (r, b or c), so '\xe2\x82\xac" "c' is "
+        "ignored"}},
+      {"b\xc3" "c", {"step commands 'b\\xC3c': '\\xC3' is not a step command (r, b or c), so '\\xC3c' is ignored"}},
       // What was read before the stop is told too; nothing after it.
       {"r5cb9r7",
        {"step command 'r5'" + everyEdge,

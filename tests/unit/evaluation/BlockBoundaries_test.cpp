@@ -122,17 +122,27 @@ PIXEL_MARKS ThinPlainly(PIXEL_MARKS marks, int width, int height) {
 }
 
 // Random maps, from sparse to solid, against the plain version.
+// One CThinning kept from trial to trial (grids of changing sizes and the
+// same size again) thins as the plain rule does too.
 TEST(BlockBoundaries, ThinningMatchesThePlainRule) {
   std::mt19937 random(8);
+  evaluation::CThinning kept;
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE(trial);
-    const int width = 1 + int(random() % 23), height = 1 + int(random() % 17);
+    const int width = 1 + int(random() % 23), height = trial % 2 ? 1 + int(random() % 17) : 9;
     const int density = 1 + trial % 6;  // about density - 1 in density pixels marked
     PIXEL_MARKS marks(std::size_t(width) * height);
     for (auto& m : marks) m = (random() % density != 0 || density == 1) ? 1 : 0;
     const PIXEL_MARKS expected = ThinPlainly(marks, width, height);
+    std::vector<std::int32_t> marked, thinned;
+    for (std::size_t p = 0; p < marks.size(); ++p)
+      if (marks[p]) marked.push_back(static_cast<std::int32_t>(p));
+    kept.Thin(marked, width, height, thinned);
     evaluation::ThinMarks(marks, width, height);
     EXPECT_EQ(marks, expected);
+    PIXEL_MARKS listed(marks.size(), 0);
+    for (std::int32_t p : thinned) listed[static_cast<std::size_t>(p)] = 1;
+    EXPECT_EQ(listed, expected);
   }
 }
 

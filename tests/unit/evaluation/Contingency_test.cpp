@@ -74,4 +74,35 @@ TEST(Contingency, MatchesPairCountsOnRandomLabellings) {
   }
 }
 
+// Merging the regions of a random labelling by a random parent map gives,
+// vector for vector, the table built from the merged labels' pixels: the
+// same cells in the same order (first pixel within each truth region),
+// sizes and counts. A parent that no region has is a region of size 0.
+TEST(Contingency, MergingRegionsEqualsBuildingFromTheMergedLabels) {
+  std::mt19937 random(77);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    const CLabelling fine = evaluation_test::Random(random, 19, 13, 40);
+    const CLabelling truth = evaluation_test::Random(random, 19, 13, 5);
+    CRegionRuns runs;
+    evaluation::GroupRunsByRegion(truth, runs);
+    const INDEX parents = 1 + trial;
+    std::vector<INDEX> parent(static_cast<std::size_t>(fine.mRegionCount));
+    for (INDEX& p : parent) p = static_cast<INDEX>(random() % static_cast<unsigned>(parents));
+    std::vector<INDEX> coarse(fine.mLabels.size());
+    for (std::size_t p = 0; p < coarse.size(); ++p) coarse[p] = parent[static_cast<std::size_t>(fine.mLabels[p])];
+
+    CContingencyTable merged, built;
+    BuildContingencyTable(fine, truth, runs, merged);
+    evaluation::MergeMachineRegions(parent.data(), parents, merged);
+    BuildContingencyTable(coarse.data(), parents, truth, runs, built);
+    EXPECT_EQ(merged.mPixelCount, built.mPixelCount);
+    EXPECT_EQ(merged.mMachineSizes, built.mMachineSizes);
+    EXPECT_EQ(merged.mTruthSizes, built.mTruthSizes);
+    EXPECT_EQ(merged.mTruthBegin, built.mTruthBegin);
+    EXPECT_EQ(merged.mCellMachine, built.mCellMachine);
+    EXPECT_EQ(merged.mCellCount, built.mCellCount);
+  }
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -134,6 +137,85 @@ TEST(DatasetSummary, ShortPyramidStaysAtItsTop) {
   EXPECT_NEAR(s.mCurve[2].mRecall, 20.0 / 70, kClose);
   EXPECT_NEAR(s.mRandIndex.mOds, 0.65, kClose);
   EXPECT_EQ(s.mRandIndex.mOdsAt, 2);
+}
+
+// The definition by region count, setting by setting: every image's first
+// row with at most r regions (else its first with the fewest), the images'
+// values added in their order, the first of equal scores taken.
+CDatasetSummary ByRegionsAsDefined(const std::vector<CScoreTable>& tables) {
+  std::vector<std::int64_t> settings;
+  for (const CScoreTable& t : tables)
+    for (const CScoreRow& row : t.mRows) settings.push_back(row.mRegionCount);
+  std::sort(settings.begin(), settings.end(), std::greater<std::int64_t>());
+  settings.erase(std::unique(settings.begin(), settings.end()), settings.end());
+  CDatasetSummary summary;
+  double best[3] = {0, 0, 0};
+  for (std::size_t s = 0; s < settings.size(); ++s) {
+    double pri = 0, vi = 0;
+    evaluation::CPooledCounts counts;
+    for (const CScoreTable& t : tables) {
+      std::size_t taken = 0, fewest = 0;
+      for (taken = 0; taken < t.mRows.size() && t.mRows[taken].mRegionCount > settings[s]; ++taken)
+        if (t.mRows[taken].mRegionCount < t.mRows[fewest].mRegionCount) fewest = taken;
+      const CScoreRow& row = t.mRows[taken < t.mRows.size() ? taken : fewest];
+      pri += row.mRandIndex;
+      vi += row.mVariationOfInformation;
+      counts += row.mCounts;
+    }
+    const double values[3] = {pri / double(tables.size()), vi / double(tables.size()), counts.Covering()};
+    evaluation::CMeasureSummary* const measures[3] = {&summary.mRandIndex, &summary.mVariationOfInformation,
+                                                      &summary.mCovering};
+    for (int m = 0; m < 3; ++m)
+      if (s == 0 || (m == 1 ? values[m] < best[m] : values[m] > best[m])) {
+        best[m] = values[m];
+        measures[m]->mOds = values[m];
+        measures[m]->mOdsAt = settings[s];
+      }
+    const double p = counts.Precision(), r = counts.Recall();
+    summary.mCurve.push_back({settings[s], p, r, p + r > 0 ? 2 * p * r / (p + r) : 0.0});
+  }
+  return summary;
+}
+
+// Random datasets whose values come from a few decimals, so that many
+// settings score nearly or exactly alike and the order of the additions
+// decides: the sweep must pick what the definition picks, bit for bit.
+TEST(DatasetSummary, ByRegionsSweepAgreesBitForBitWithTheDefinition) {
+  std::mt19937 random(7);
+  const double decimals[] = {0.1, 0.2, 0.3, 0.7, 0.15, 0.05, 1.0 / 3.0, 0.0};
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<CScoreTable> tables;
+    const int images = 1 + int(random() % 12);
+    for (int i = 0; i < images; ++i) {
+      std::vector<CRowValues> rows;
+      const int levels = 1 + int(random() % 9);
+      std::int64_t regions = 5 + std::int64_t(random() % 40);
+      for (int l = 0; l < levels; ++l) {
+        // Mostly falling region counts, with repeats and rises.
+        regions = std::max<std::int64_t>(1, regions + std::int64_t(random() % 7) - 4);
+        const std::int64_t boundary = std::int64_t(random() % 20), truth = 1 + std::int64_t(random() % 20);
+        rows.push_back({regions, decimals[random() % 8], 3 * decimals[random() % 8], boundary,
+                        boundary ? std::int64_t(random() % (boundary + 1)) : 0, truth,
+                        std::int64_t(random() % (truth + 1)), 100 * decimals[random() % 8]});
+      }
+      tables.push_back(Table(rows));
+    }
+    const CDatasetSummary fast = evaluation::SummariseDataset(tables, evaluation::axis_regions);
+    const CDatasetSummary defined = ByRegionsAsDefined(tables);
+    EXPECT_EQ(fast.mRandIndex.mOds, defined.mRandIndex.mOds);
+    EXPECT_EQ(fast.mRandIndex.mOdsAt, defined.mRandIndex.mOdsAt);
+    EXPECT_EQ(fast.mVariationOfInformation.mOds, defined.mVariationOfInformation.mOds);
+    EXPECT_EQ(fast.mVariationOfInformation.mOdsAt, defined.mVariationOfInformation.mOdsAt);
+    EXPECT_EQ(fast.mCovering.mOds, defined.mCovering.mOds);
+    EXPECT_EQ(fast.mCovering.mOdsAt, defined.mCovering.mOdsAt);
+    ASSERT_EQ(fast.mCurve.size(), defined.mCurve.size());
+    for (std::size_t c = 0; c < fast.mCurve.size(); ++c) {
+      EXPECT_EQ(fast.mCurve[c].mAt, defined.mCurve[c].mAt);
+      EXPECT_EQ(fast.mCurve[c].mPrecision, defined.mCurve[c].mPrecision);
+      EXPECT_EQ(fast.mCurve[c].mRecall, defined.mCurve[c].mRecall);
+    }
+  }
 }
 
 }  // namespace

@@ -53,6 +53,42 @@ inline evaluation::CLabelling Random(std::mt19937& random, std::int32_t width, s
   return labelling;
 }
 
+/// The label grids of a random hierarchy on a width by height grid: level
+/// 1 is a Random labelling of up to `regions` labels, and each further
+/// level joins a few neighbouring regions of the one before (a random pixel
+/// and its right or lower neighbour, when their regions differ), so that
+/// consecutive levels differ in a few places, as a run's do. Regions keep
+/// the label of one of the regions they join: the labels have gaps.
+inline std::vector<std::vector<INDEX>> NestedLevels(std::mt19937& random, std::int32_t width, std::int32_t height,
+                                                   int regions, int levels) {
+  const evaluation::CLabelling first = Random(random, width, height, regions);
+  std::vector<std::vector<INDEX>> grids(1, first.mLabels);
+  std::vector<INDEX> root(static_cast<std::size_t>(first.mRegionCount));
+  for (std::size_t r = 0; r < root.size(); ++r) root[r] = static_cast<INDEX>(r);
+  auto find = [&](INDEX r) {
+    while (root[static_cast<std::size_t>(r)] != r) r = root[static_cast<std::size_t>(r)];
+    return r;
+  };
+  std::uniform_int_distribution<std::int32_t> pixel(0, width * height - 1), joins(1, 4), side(0, 1);
+  for (int level = 1; level < levels; ++level) {
+    for (int j = joins(random), tries = 0; j > 0 && tries < 1000; ++tries) {
+      const std::int32_t p = pixel(random);
+      const bool right = side(random) == 0;
+      if (right ? (p + 1) % width == 0 : p + width >= width * height) continue;
+      const INDEX a = find(grids.back()[static_cast<std::size_t>(p)]);
+      const INDEX b = find(grids.back()[static_cast<std::size_t>(right ? p + 1 : p + width)]);
+      if (a == b) continue;
+      const bool keepA = side(random) == 0;
+      root[static_cast<std::size_t>(keepA ? b : a)] = keepA ? a : b;
+      --j;
+    }
+    std::vector<INDEX> grid(first.mLabels.size());
+    for (std::size_t p = 0; p < grid.size(); ++p) grid[p] = find(first.mLabels[p]);
+    grids.push_back(grid);
+  }
+  return grids;
+}
+
 }  // namespace evaluation_test
 
 #endif

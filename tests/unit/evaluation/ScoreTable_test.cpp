@@ -39,6 +39,30 @@ TEST(ScoreTable, ReadsRowsByColumnName) {
   EXPECT_EQ(table.mRows[1].mLevel, 2);
 }
 
+// What other tools write: a UTF-8 byte-order mark, lines ending in CR alone
+// (the line numbers still count them), mixed line ends.
+TEST(ScoreTable, ReadsAByteOrderMarkAndEveryLineEnd) {
+  const std::string row1 = "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi";
+  const std::string row2 = "2,2,0.25,1.5,0.5,0.5,0.5,0.5,4,2,6,3,50,100,b.bsi";
+  std::string heading = kHeading;
+  heading.pop_back();
+  for (const std::string end : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    for (const std::string& text : {"\xEF\xBB\xBF" + heading + end + row1 + end + row2 + end,
+                                    heading + end + row1 + "\r\n" + row2}) {
+      CScoreTable table;
+      std::string reason;
+      ASSERT_TRUE(evaluation::ParseScoreTable(text, table, reason)) << reason;
+      ASSERT_EQ(table.mRows.size(), 2u);
+      EXPECT_EQ(table.mRows[1].mRandIndex, 0.25);
+    }
+    CScoreTable table;
+    std::string reason;
+    EXPECT_FALSE(evaluation::ParseScoreTable(heading + end + row1 + end + row1 + end, table, reason));
+    EXPECT_EQ(reason, "line 3: level 1 where level 2 comes next");
+  }
+}
+
 // Text that is not a table: the reason names what is wrong and where.
 TEST(ScoreTable, RefusesWhatIsNotATable) {
   const std::string row = "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n";
@@ -59,7 +83,24 @@ TEST(ScoreTable, RefusesWhatIsNotATable) {
       {kHeading + "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,1099511627777,a.bsi\n",
        "line 2: truth_area is not a whole number from 0 to 2^40"},
       {kHeading + "1,3,0.5,nan,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
-       "line 2: vi_bits is not a number >= 0"},
+       "line 2: vi_bits is not a decimal number from 0 to 128"},
+      // Measures in their ranges, decimal numbers only.
+      {kHeading + "1,3,5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
+       "line 2: pri is not a decimal number from 0 to 1"},
+      {kHeading + "1,3,0.5,1e308,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
+       "line 2: vi_bits is not a decimal number from 0 to 128"},
+      {kHeading + "1,3,0.5,0x1p3,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
+       "line 2: vi_bits is not a decimal number from 0 to 128"},
+      {kHeading + "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,inf,100,a.bsi\n",
+       "line 2: covering_sum is not a decimal number from 0 to 2^40"},
+      {kHeading + "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3, 50,100,a.bsi\n",
+       "line 2: covering_sum is not a decimal number from 0 to 2^40"},
+      {kHeading + "1,3," + std::string("0.5\0junk", 8) + ",1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
+       "line 2: pri is not a decimal number from 0 to 1"},
+      {kHeading + "1,0x3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n",
+       "line 2: regions is not a whole number from 0 to 2^40"},
+      // A column named twice: neither can be taken for the other.
+      {"pri," + kHeading + "0.9," + row, "the column pri appears twice in the heading"},
       {kHeading + "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,\"a.bsi\n",
        "a quote that is never closed"},
       {"vi_bits,vi_nats,level,regions,pri,level_boundary,level_matched,truth_boundary,truth_matched,"

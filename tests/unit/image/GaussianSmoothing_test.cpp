@@ -110,11 +110,17 @@ TEST(GaussianSmoothingTest, UniformImagesStayExactlyUniform) {
   }
 }
 
-TEST(GaussianSmoothingTest, SigmaZeroLeavesEveryByte) {
+// Also a sigma so small that 2 sigma^2 underflows: its kernel is the middle
+// tap alone, never the 0 / 0 of the formula.
+TEST(GaussianSmoothingTest, SigmaZeroAndTheTiniestSigmasLeaveEveryByte) {
   const SAMPLES samples = {0, 255, 3, 77, 1, 254, 128, 9, 200, 31, 64, 250};
-  IMAGE img = ImageOf(2, 2, 3, samples);
-  image::SmoothGaussian(img, 0.0);
-  EXPECT_EQ(img.mBuffer, samples);
+  for (double sigma : {0.0, 1e-300, 1e-160, 0.01}) {
+    SCOPED_TRACE(sigma);
+    IMAGE img = ImageOf(2, 2, 3, samples);
+    image::SmoothGaussian(img, sigma);
+    EXPECT_EQ(img.mBuffer, samples);
+  }
+  EXPECT_EQ(image::GaussianKernel(1e-300), (std::vector<double>{0.0, 1.0, 0.0}));
 }
 
 TEST(GaussianSmoothingDeathTest, SigmaOutsideTheRangeIsAProgrammingError) {

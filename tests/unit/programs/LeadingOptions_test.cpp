@@ -50,10 +50,14 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
       {{"--outputs=bsi"}, false, false, true, {}, false, 0, 0.0, 0},
       {{"--outputs=bsi,images"}, false, true, true, {}, false, 0, 0.0, 0},
       {{"--threads=1"}, false, true, true, {}, false, 1, 0.0, 0},
-      {{"--threads=2147483647"}, false, true, true, {}, false, 2147483647, 0.0, 0},
+      {{"--threads=4096"}, false, true, true, {}, false, 4096, 0.0, 0},
+      {{"--threads=0003"}, false, true, true, {}, false, 3, 0.0, 0},
       {{"--sigma=0.8"}, false, true, true, {}, false, 0, 0.8, 0},
       {{"--sigma=2e1"}, false, true, true, {}, false, 0, 20.0, 0},
-      {{"--sigma=536870911"}, false, true, true, {}, false, 0, 536870911.0, 0},
+      {{"--sigma=100"}, false, true, true, {}, false, 0, 100.0, 0},
+      {{"--sigma=.5"}, false, true, true, {}, false, 0, 0.5, 0},
+      {{"--sigma=3."}, false, true, true, {}, false, 0, 3.0, 0},
+      {{"--sigma=1e-300"}, false, true, true, {}, false, 0, 1e-300, 0},
       {{"--min-size=20"}, false, true, true, {}, false, 0, 0.0, 20},
       {{"--min-size=0"}, false, true, true, {}, false, 0, 0.0, 0},
       {{"--min-size=0.5%"}, false, true, true, {}, false, 0, 0.0, 5},
@@ -109,21 +113,33 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
       {{"--levels=TOP"}, "option '--levels=TOP' refused: 'TOP' is not a level number, a range such as 10-20, or top"},
       {{"--levels=2147483648"},
        "option '--levels=2147483648' refused: '2147483648' is not a level number, a range such as 10-20, or top"},
-      {{"--outputs="}, "option '--outputs=' refused: it needs images, bsi or both, as in --outputs=images,bsi"},
-      {{"--outputs=images,"}, "option '--outputs=images,' refused: it needs images, bsi or both, as in --outputs=images,bsi"},
-      {{"--outputs=sil"}, "option '--outputs=sil' refused: 'sil' is not a kind of output file: images or bsi"},
-      {{"--threads=0"}, "option '--threads=0' refused: the number of threads must be a whole number from 1 to 2147483647"},
-      {{"--threads=-2"}, "option '--threads=-2' refused: the number of threads must be a whole number from 1 to 2147483647"},
-      {{"--threads=2147483648"},
-       "option '--threads=2147483648' refused: the number of threads must be a whole number from 1 to 2147483647"},
-      {{"--threads=4x"}, "option '--threads=4x' refused: the number of threads must be a whole number from 1 to 2147483647"},
-      {{"--threads= 4"}, "option '--threads= 4' refused: the number of threads must be a whole number from 1 to 2147483647"},
-      {{"--sigma=-0.5"}, "option '--sigma=-0.5' refused: sigma must be a number of pixels from 0 to 536870911"},
-      {{"--sigma=nan"}, "option '--sigma=nan' refused: sigma must be a number of pixels from 0 to 536870911"},
-      {{"--sigma=inf"}, "option '--sigma=inf' refused: sigma must be a number of pixels from 0 to 536870911"},
-      {{"--sigma=536870912"}, "option '--sigma=536870912' refused: sigma must be a number of pixels from 0 to 536870911"},
-      {{"--sigma=0.8px"}, "option '--sigma=0.8px' refused: sigma must be a number of pixels from 0 to 536870911"},
-      {{"--sigma="}, "option '--sigma=' refused: sigma must be a number of pixels from 0 to 536870911"},
+      {{"--outputs="}, "option '--outputs=' refused: it needs images, bsi or tree, or several, as in --outputs=images,bsi"},
+      {{"--outputs=images,"}, "option '--outputs=images,' refused: it needs images, bsi or tree, or several, as in --outputs=images,bsi"},
+      {{"--outputs=sil"}, "option '--outputs=sil' refused: 'sil' is not a kind of output file: images, bsi or tree"},
+      {{"--threads=0"}, "option '--threads=0' refused: the number of threads must be a whole number from 1 to 4096"},
+      {{"--threads=-2"}, "option '--threads=-2' refused: the number of threads must be a whole number from 1 to 4096"},
+      {{"--threads=4097"},
+       "option '--threads=4097' refused: the number of threads must be a whole number from 1 to 4096"},
+      {{"--threads=4x"}, "option '--threads=4x' refused: the number of threads must be a whole number from 1 to 4096"},
+      {{"--threads= 4"}, "option '--threads= 4' refused: the number of threads must be a whole number from 1 to 4096"},
+      {{"--sigma=-0.5"}, "option '--sigma=-0.5' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=nan"}, "option '--sigma=nan' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=inf"}, "option '--sigma=inf' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=100.01"}, "option '--sigma=100.01' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=0.8px"}, "option '--sigma=0.8px' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma="}, "option '--sigma=' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      // Decimal numbers only: no blank, sign, hexadecimal form or text after.
+      {{"--sigma= 1"}, "option '--sigma= 1' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=+1"}, "option '--sigma=+1' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=0x10"}, "option '--sigma=0x10' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=1e"}, "option '--sigma=1e' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=."}, "option '--sigma=.' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=1.2.3"}, "option '--sigma=1.2.3' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--sigma=1e999"}, "option '--sigma=1e999' refused: sigma must be a decimal number of pixels from 0 to 100"},
+      {{"--merge-fraction=0x0.8p0"},
+       "option '--merge-fraction=0x0.8p0' refused: the merge fraction must be a decimal number above 0 and at most 1"},
+      {{"--merge-fraction=1e-400"},
+       "option '--merge-fraction=1e-400' refused: the merge fraction must be a decimal number above 0 and at most 1"},
       {{"--min-size=1.5"},
        "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to "
        "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
@@ -134,13 +150,13 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
        "option '--min-size=-1%' refused: the minimum region size must be a whole number of pixels from 0 to "
        "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
       {{"--merge-fraction=0"},
-       "option '--merge-fraction=0' refused: the merge fraction must be a number above 0 and at most 1"},
+       "option '--merge-fraction=0' refused: the merge fraction must be a decimal number above 0 and at most 1"},
       {{"--merge-fraction=1.01"},
-       "option '--merge-fraction=1.01' refused: the merge fraction must be a number above 0 and at most 1"},
+       "option '--merge-fraction=1.01' refused: the merge fraction must be a decimal number above 0 and at most 1"},
       {{"--merge-fraction=nan"},
-       "option '--merge-fraction=nan' refused: the merge fraction must be a number above 0 and at most 1"},
+       "option '--merge-fraction=nan' refused: the merge fraction must be a decimal number above 0 and at most 1"},
       {{"--merge-fraction=half"},
-       "option '--merge-fraction=half' refused: the merge fraction must be a number above 0 and at most 1"},
+       "option '--merge-fraction=half' refused: the merge fraction must be a decimal number above 0 and at most 1"},
       // Control characters are escaped: the refusal stays one line.
       {{"--fast\n\x1b[2J"}, "option '--fast\\n\\x1B[2J' refused: there is no such option (quarrow --help lists them)"},
       {{"--levels=1\n"},
@@ -194,6 +210,28 @@ TEST(LeadingOptionsTest, DoubleDashLetsAnInputFileBeginWithDashes) {
   const CCommandLine plain = ParseCommandLine(3, single);
   ASSERT_EQ(plain.mRequest, request_run);
   EXPECT_EQ(plain.mParameters.mInputFile, "-m");
+}
+
+// The hierarchy file is a kind of its own, off unless named, with the level
+// files or alone.
+TEST(LeadingOptionsTest, OutputKindsMayNameTheTree) {
+  const struct {
+    std::vector<const char*> options;
+    bool images, bsi, tree;
+  } cases[] = {
+      {{}, true, true, false},
+      {{"--outputs=tree"}, false, false, true},
+      {{"--outputs=images,bsi,tree"}, true, true, true},
+      {{"--outputs=tree,bsi"}, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.options));
+    const CCommandLine parsed = ParseWith(c.options);
+    ASSERT_EQ(parsed.mRequest, request_run) << parsed.mRefusal;
+    EXPECT_EQ(parsed.mParameters.mLevelFiles.mImages, c.images);
+    EXPECT_EQ(parsed.mParameters.mLevelFiles.mSegmentIndexFiles, c.bsi);
+    EXPECT_EQ(parsed.mParameters.mLevelFiles.mHierarchyFile, c.tree);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ TEST(FuzzFindingsTest, EveryKeptInputPassesItsTargetsChecks) {
       {"image_loader", CheckAnymap},          {"png_loader", CheckPng},
       {"jpeg_loader", CheckJpeg},             {"bsi_reader", fuzz::CheckBsiReader},
       {"seg_reader", fuzz::CheckSegReader},   {"command_line", fuzz::CheckCommandLine},
+      {"hierarchy_reader", fuzz::CheckHierarchyReader},
+      {"score_table", fuzz::CheckScoreTable},
   };
   for (const auto& t : targets) {
     const std::vector<std::string> inputs = KeptInputs(t.target);
@@ -83,6 +85,20 @@ TEST(FuzzFindingsTest, JpegThatFailsAfterDecodingStartedIsRefusedWithoutLeaking)
   EXPECT_FALSE(image::LoadImage(path.c_str(), target));
   EXPECT_EQ(target.Width(), 2);
   EXPECT_EQ(target.mBuffer, std::vector<unsigned char>(2, 77));
+}
+
+// A 48-byte PNG whose zTXt chunk declares 1 128 484 890 bytes of data: libpng
+// allocated and filled that much (1.1 GB, 1.8 s) before it found the file
+// ended. The reader holds the whole file, so the chunk is refused before
+// libpng sees it, with the sizes in the reason.
+TEST(FuzzFindingsTest, PngChunkLongerThanTheFileIsRefusedBeforeLibpngAllocates) {
+  const std::string path = kFindings + "png_loader/chunk-longer-than-the-file.png";
+  ASSERT_EQ(ReadFile(path).size(), 48u);
+  image::TImage<unsigned char> target;
+  std::string reason;
+  EXPECT_FALSE(image::LoadImage(path.c_str(), target, reason));
+  EXPECT_EQ(reason,
+            "the file ends early (truncated): its chunk 'zTXt' declares 1128484890 bytes of data, and 7 are left");
 }
 
 }  // namespace

@@ -1,0 +1,657 @@
+#include "evaluation/IncrementalMatching.h"
+
+#include "common/Assert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <limits>
+
+namespace evaluation {
+
+namespace detail {
+
+/// What mPart holds for a node: not in the graph, in the part where level
+/// pixels are left over, or in one of the other two parts (no search needs
+/// to tell those apart).
+enum NODE_PART : std::int8_t { node_absent = 0, node_other = 1, node_level_left_over = 2 };
+
+const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
+const std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
+
+/// The marks of a row of bits from pixel x on, 64 at a time (the row's
+/// last word is 0).
+inline std::uint64_t BitsFrom(const std::uint64_t* row, std::int64_t x) {
+  const std::int64_t word = x >> 6, shift = x & 63;
+  return shift == 0 ? row[word] : (row[word] >> shift) | (row[word + 1] << (64 - shift));
+}
+
+/// The place of the edge to `node` in an ascending list of edges.
+template <class EDGE>
+typename std::vector<EDGE>::iterator EdgeTo(std::vector<EDGE>& edges, std::int32_t node) {
+  return std::lower_bound(edges.begin(), edges.end(), node,
+                          [](const EDGE& edge, std::int32_t to) { return edge.mTo < to; });
+}
+
+}  // namespace detail
+
+// A merge of two ascending lists.
+void DiffBoundaries(const std::vector<std::int32_t>& before, const std::vector<std::int32_t>& after,
+                    CBoundaryChange& change) {
+  change.mAdded.clear();
+  change.mRemoved.clear();
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(change.mAdded));
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                      std::back_inserter(change.mRemoved));
+}
+
+// A level node's edges are a stretch of the pool, a truth node's its list.
+inline CIncrementalMatcher::CEdges CIncrementalMatcher::Edges(std::int32_t node) const {
+  if (node < mBandCount) {
+    const CEdge* first = mEdgePool.data() + mEdgeBegin[node];
+    return {first, first + mEdgeCount[node]};
+  }
+  const std::vector<CEdge>& edges = mTruthEdges[static_cast<std::size_t>(node - mBandCount)];
+  return {edges.data(), edges.data() + edges.size()};
+}
+
+// The reach by row, and the band: every pixel within reach of a truth
+// pixel, found by the same windows as the pairs.
+void CIncrementalMatcher::Start(const CBoundaryPixels& truth, double reach) {
+  Q_ASSERT(reach >= 0.0);
+  mTruth = &truth;
+  mReach = reach;
+  const std::int32_t width = truth.mWidth, height = truth.mHeight;
+  const double square = reach * reach;
+  const std::int64_t radius = std::max<std::int64_t>(0, std::min<std::int64_t>(WholeRoot(square), height - 1));
+  mRowReach.resize(static_cast<std::size_t>(radius) + 1);
+  for (std::int64_t dy = 0; dy <= radius; ++dy) mRowReach[dy] = WholeRoot(square - double(dy) * dy);
+
+  std::vector<std::uint8_t> inBand(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  for (std::int32_t p : truth.mPixels) {
+    const std::int64_t x = p % width, y = p / width;
+    const std::int64_t top = std::max<std::int64_t>(0, y - radius);
+    const std::int64_t bottom = std::min<std::int64_t>(height - 1, y + radius);
+    for (std::int64_t yy = top; yy <= bottom; ++yy) {
+      const std::int64_t k = mRowReach[yy < y ? y - yy : yy - y];
+      const std::int64_t left = std::max<std::int64_t>(0, x - k), right = std::min<std::int64_t>(width - 1, x + k);
+      std::fill(inBand.begin() + (yy * width + left), inBand.begin() + (yy * width + right + 1), 1);
+    }
+  }
+  mBand.clear();
+  for (std::size_t p = 0; p < inBand.size(); ++p)
+    if (inBand[p]) mBand.push_back(static_cast<std::int32_t>(p));
+  mBandCount = static_cast<std::int32_t>(mBand.size());
+  mNodeCount = mBandCount + truth.Count();
+  Restart(0.0);
+}
+
+// Everything of earlier levels is dropped: the graph, the maximum
+// matching, the parts and the searches; the costs are made for the scale.
+void CIncrementalMatcher::Restart(double scale) {
+  mScale = scale;
+  if (scale > 0.0) {
+    const double square = mReach * mReach;
+    const std::int64_t tableLimit = 1 << 20;
+    const std::int64_t tableSize = square < double(tableLimit) ? std::int64_t(square) + 1 : tableLimit;
+    mCostOfSquare.resize(static_cast<std::size_t>(tableSize));
+    for (std::int64_t d2 = 0; d2 < tableSize; ++d2)
+      mCostOfSquare[d2] = static_cast<std::int32_t>(std::llround(std::sqrt(double(d2)) * scale));
+  }
+  const std::size_t nodes = static_cast<std::size_t>(mNodeCount);
+  const std::size_t truths = static_cast<std::size_t>(mTruth->Count());
+  mEdgeBegin.assign(static_cast<std::size_t>(mBandCount), 0);
+  mEdgeCount.assign(static_cast<std::size_t>(mBandCount), 0);
+  mEdgePool.clear();
+  mDeadEdges = 0;
+  mTruthEdges.assign(truths, std::vector<CEdge>());
+  mIsActive.assign(static_cast<std::size_t>(mBandCount), 0);
+  mActive.clear();
+  mJoined.clear();
+  mLeft.clear();
+  mTruthNodes.clear();
+  mTruthNodesBefore.clear();
+  mMaximumMate.assign(nodes, -1);
+  mLayer.assign(nodes, detail::unlayered);
+  mNext.assign(nodes, 0);
+  mPart.assign(nodes, detail::node_absent);
+  mPartBefore.assign(nodes, detail::node_absent);
+  mState.assign(nodes, CNodeState());
+  mStateBefore.assign(nodes, CNodeState());
+  mHasBefore.assign(nodes, 0);
+  mStructural.assign(nodes, 0);
+  mChanged.assign(nodes, 0);
+  mTaint.assign(nodes, 0);
+  mWrittenFlag.assign(nodes, 0);
+  mMarkedFlag.assign(nodes, 0);
+  mWritten.clear();
+  mMarked.clear();
+  mRecordOf.assign(truths, CSearchRecord());
+  mWrites.clear();
+  mDeadWrites = 0;
+  mRows.clear();
+  mRowsBefore.clear();
+  mDistance.assign(nodes, detail::unreached);
+  mParentCost.assign(nodes, 0);
+  mParent.assign(nodes, -1);
+  mSettledFlag.assign(nodes, 0);
+}
+
+// Pixels are looked up in ascending order: a galloping search onwards from
+// where the last one was found.
+std::int32_t CIncrementalMatcher::LevelNode(std::int32_t pixel, std::size_t& from) const {
+  const std::size_t count = mBand.size();
+  std::size_t low = from, probe = from, step = 1;
+  while (probe < count && mBand[probe] < pixel) {
+    low = probe + 1;
+    probe = low + step;
+    step *= 2;
+  }
+  const auto found =
+      std::lower_bound(mBand.begin() + low, mBand.begin() + std::min(probe + 1, count), pixel);
+  from = static_cast<std::size_t>(found - mBand.begin());
+  return found != mBand.end() && *found == pixel ? static_cast<std::int32_t>(from) : -1;
+}
+
+// The truth pixels in the window of reach around the pixel, row by row,
+// their places in the truth's list counted from its bit rows; each becomes
+// an edge both ways.
+void CIncrementalMatcher::Activate(std::int32_t node) {
+  const CBoundaryPixels& truth = *mTruth;
+  const std::int32_t width = truth.mWidth, height = truth.mHeight;
+  const std::int64_t p = mBand[node], x = p % width, y = p / width;
+  const std::int64_t radius = static_cast<std::int64_t>(mRowReach.size()) - 1;
+  const std::int64_t top = std::max<std::int64_t>(0, y - radius);
+  const std::int64_t bottom = std::min<std::int64_t>(height - 1, y + radius);
+  const std::int64_t tableSize = static_cast<std::int64_t>(mCostOfSquare.size());
+  mEdgeBegin[node] = static_cast<std::int64_t>(mEdgePool.size());
+  for (std::int64_t yy = top; yy <= bottom; ++yy) {
+    const std::int64_t dy = yy - y, k = mRowReach[dy < 0 ? -dy : dy];
+    const std::int64_t left = std::max<std::int64_t>(0, x - k), right = std::min<std::int64_t>(width - 1, x + k);
+    const std::uint64_t* bits = truth.mRowBits.data() + yy * truth.mWordsPerRow;
+    const std::int64_t firstWord = yy * truth.mWordsPerRow + (left >> 6);
+    std::int32_t place = truth.mMarksBefore[firstWord] +
+                         __builtin_popcountll(truth.mRowBits[firstWord] & ((std::uint64_t(1) << (left & 63)) - 1));
+    for (std::int64_t from = left; from <= right; from += 64) {
+      const std::int64_t span = std::min<std::int64_t>(64, right - from + 1);
+      std::uint64_t found = detail::BitsFrom(bits, from);
+      if (span < 64) found &= (std::uint64_t(1) << span) - 1;
+      for (; found != 0; found &= found - 1, ++place) {
+        const std::int64_t xx = from + __builtin_ctzll(found);
+        const std::int64_t d2 = (xx - x) * (xx - x) + dy * dy;
+        const std::int32_t cost = d2 < tableSize ? mCostOfSquare[d2]
+                                                 : static_cast<std::int32_t>(std::llround(std::sqrt(double(d2)) * mScale));
+        mEdgePool.push_back({mBandCount + place, cost});
+        std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(place)];
+        if (back.empty() || back.back().mTo < node)
+          back.push_back({node, cost});
+        else
+          back.insert(detail::EdgeTo(back, node), {node, cost});
+      }
+    }
+  }
+  mEdgeCount[node] = static_cast<std::int32_t>(static_cast<std::int64_t>(mEdgePool.size()) - mEdgeBegin[node]);
+  mIsActive[node] = 1;
+}
+
+// Its edges leave the truth nodes' lists, and it leaves the matching; its
+// own edges stay until the level ends.
+void CIncrementalMatcher::Deactivate(std::int32_t node) {
+  for (const CEdge* e = Edges(node).mBegin, *last = Edges(node).mEnd; e != last; ++e) {
+    std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(e->mTo - mBandCount)];
+    const auto at = detail::EdgeTo(back, node);
+    Q_ASSERT(at != back.end() && at->mTo == node);
+    back.erase(at);
+  }
+  mIsActive[node] = 0;
+  const std::int32_t mate = mMaximumMate[node];
+  if (mate >= 0) {
+    mMaximumMate[mate] = -1;
+    mMaximumMate[node] = -1;
+  }
+}
+
+// Pixels outside the band have no pair and are no nodes. What is left of
+// the level before's maximum matching is made maximum again.
+void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, const CBoundaryChange& change,
+                                      bool fresh) {
+  mJoined.clear();
+  mLeft.clear();
+  mTruthNodesBefore.swap(mTruthNodes);
+  std::size_t from = 0;
+  if (!fresh)
+    for (std::int32_t pixel : change.mRemoved) {
+      const std::int32_t node = LevelNode(pixel, from);
+      if (node < 0) continue;
+      Q_ASSERT_MSG(mIsActive[node], "a pixel leaves the boundary it was on");
+      Deactivate(node);
+      mLeft.push_back(node);
+    }
+  from = 0;
+  for (std::int32_t pixel : fresh ? level : change.mAdded) {
+    const std::int32_t node = LevelNode(pixel, from);
+    if (node < 0) continue;
+    Q_ASSERT_MSG(!mIsActive[node], "a pixel joins a boundary it was not on");
+    Activate(node);
+    mJoined.push_back(node);
+  }
+  if (!mLeft.empty() || !mJoined.empty()) {
+    mScratch.clear();
+    std::size_t j = 0, l = 0;
+    for (std::int32_t v : mActive) {
+      for (; j < mJoined.size() && mJoined[j] < v; ++j) mScratch.push_back(mJoined[j]);
+      if (l < mLeft.size() && mLeft[l] == v)
+        ++l;
+      else
+        mScratch.push_back(v);
+    }
+    mScratch.insert(mScratch.end(), mJoined.begin() + static_cast<std::ptrdiff_t>(j), mJoined.end());
+    mActive.swap(mScratch);
+  }
+  mTruthNodes.clear();
+  for (std::int32_t t = 0; t < mTruth->Count(); ++t)
+    if (!mTruthEdges[static_cast<std::size_t>(t)].empty()) mTruthNodes.push_back(mBandCount + t);
+  MatchMaximum();
+}
+
+// Hopcroft-Karp from the truth side after a greedy pass: layers of
+// alternating paths from the free truth nodes by breadth-first search, then
+// augmenting paths along the layers by depth-first search (with an explicit
+// stack: paths can be as long as the boundaries).
+void CIncrementalMatcher::MatchMaximum() {
+  std::vector<std::int32_t>& mate = mMaximumMate;
+  for (std::int32_t t : mTruthNodes)
+    if (mate[t] < 0)
+      for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e)
+        if (mate[e->mTo] < 0) {
+          mate[e->mTo] = t;
+          mate[t] = e->mTo;
+          break;
+        }
+
+  for (;;) {
+    mQueue.clear();
+    for (std::int32_t t : mTruthNodes) {
+      mLayer[t] = mate[t] < 0 ? 0 : detail::unlayered;
+      if (mate[t] < 0) mQueue.push_back(t);
+    }
+    const std::size_t freeCount = mQueue.size();
+    std::int32_t limit = detail::unlayered;  // layer of the first free level node
+    for (std::size_t q = 0; q < mQueue.size(); ++q) {
+      const std::int32_t t = mQueue[q];
+      if (mLayer[t] + 1 > limit) break;
+      for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e) {
+        const std::int32_t m = mate[e->mTo];
+        if (m < 0) {
+          limit = mLayer[t] + 1;
+        } else if (mLayer[m] == detail::unlayered) {
+          mLayer[m] = mLayer[t] + 1;
+          mQueue.push_back(m);
+        }
+      }
+    }
+    if (limit == detail::unlayered) return;
+
+    for (std::int32_t t : mTruthNodes) mNext[t] = 0;
+    std::int64_t augmented = 0;
+    for (std::size_t f = 0; f < freeCount; ++f) {
+      mStack.assign(1, mQueue[f]);
+      mVia.clear();
+      while (!mStack.empty()) {
+        const std::int32_t t = mStack.back();
+        if (mNext[t] == Edges(t).Size()) {
+          mLayer[t] = detail::unlayered;  // no path from here in this phase
+          mStack.pop_back();
+          if (!mVia.empty()) mVia.pop_back();
+          continue;
+        }
+        const std::int32_t l = Edges(t).mBegin[mNext[t]++].mTo;
+        const std::int32_t m = mate[l];
+        if (m < 0) {
+          mate[l] = t;
+          mate[t] = l;
+          for (std::size_t i = 0; i < mVia.size(); ++i) {
+            mate[mVia[i]] = mStack[i];
+            mate[mStack[i]] = mVia[i];
+          }
+          ++augmented;
+          break;
+        }
+        if (mLayer[m] == mLayer[t] + 1 && mLayer[m] < limit) {
+          mVia.push_back(l);
+          mStack.push_back(m);
+        }
+      }
+    }
+    Q_ASSERT_MSG(augmented > 0, "a phase with a shortest augmenting path augments");
+  }
+}
+
+// The part where level pixels are left over: what alternating paths from
+// the free level nodes reach (every truth node on them is paired). Every
+// level node outside it, and every truth node in it, has a partner in
+// every maximum matching.
+void CIncrementalMatcher::MarkLevelLeftOver() {
+  for (std::int32_t v : mActive) mPart[v] = detail::node_other;
+  for (std::int32_t t : mTruthNodes) mPart[t] = detail::node_other;
+  mQueue.clear();
+  for (std::int32_t v : mActive)
+    if (mMaximumMate[v] < 0) {
+      mPart[v] = detail::node_level_left_over;
+      mQueue.push_back(v);
+    }
+  std::int64_t truthsInPart = 0;
+  for (std::size_t q = 0; q < mQueue.size(); ++q) {
+    const std::int32_t v = mQueue[q];
+    for (const CEdge* e = Edges(v).mBegin, *last = Edges(v).mEnd; e != last; ++e) {
+      const std::int32_t u = e->mTo;
+      if (mPart[u] == detail::node_level_left_over) continue;
+      const std::int32_t w = mMaximumMate[u];
+      Q_ASSERT_MSG(w >= 0 && mPart[w] == detail::node_other, "the matching is maximum");
+      mPart[u] = detail::node_level_left_over;
+      mPart[w] = detail::node_level_left_over;
+      mQueue.push_back(w);
+      ++truthsInPart;
+    }
+  }
+  mPairs = static_cast<std::int64_t>(mActive.size()) - static_cast<std::int64_t>(mQueue.size()) + truthsInPart;
+}
+
+// A node counts as changed, and taints itself and its neighbours.
+void CIncrementalMatcher::SetChanged(std::int32_t node, bool changed) {
+  if ((mChanged[node] != 0) == changed) return;
+  const std::int32_t delta = changed ? 1 : -1;
+  mChanged[node] = changed ? 1 : 0;
+  mTaint[node] += delta;
+  for (const CEdge* e = Edges(node).mBegin, *last = Edges(node).mEnd; e != last; ++e) mTaint[e->mTo] += delta;
+  if (!mMarkedFlag[node]) {
+    mMarkedFlag[node] = 1;
+    mMarked.push_back(node);
+  }
+}
+
+// Only the part where level pixels are left over has searches, so a node
+// changes for them when it enters or leaves that part (joining or leaving
+// the graph included).
+void CIncrementalMatcher::MarkStructuralChanges() {
+  auto check = [&](std::int32_t node) {
+    const bool now = mPart[node] == detail::node_level_left_over;
+    const bool before = mPartBefore[node] == detail::node_level_left_over;
+    if (now != before) {
+      mStructural[node] = 1;
+      SetChanged(node, true);
+    }
+  };
+  for (std::int32_t v : mActive) check(v);
+  for (std::int32_t v : mLeft) check(v);
+  for (std::int32_t t : mTruthNodes) check(t);
+  for (std::int32_t t : mTruthNodesBefore) check(t);
+}
+
+// Changed while the graph changed there or the two runs' states differ; a
+// node whose states agree again needs no state of the level before.
+void CIncrementalMatcher::Reconsider(std::int32_t node) {
+  const bool differs = mHasBefore[node] && !(mState[node] == mStateBefore[node]);
+  if (mHasBefore[node] && !differs) mHasBefore[node] = 0;
+  SetChanged(node, mStructural[node] != 0 || differs);
+}
+
+void CIncrementalMatcher::NoteWritten(std::int32_t node) {
+  if (mWrittenFlag[node]) return;
+  mWrittenFlag[node] = 1;
+  mWritten.push_back(node);
+}
+
+// Before this level's run writes a node, the level before's run's state
+// there is the current one unless it is kept already.
+void CIncrementalMatcher::KeepBefore(std::int32_t node) {
+  if (mHasBefore[node]) return;
+  mStateBefore[node] = mState[node];
+  mHasBefore[node] = 1;
+  NoteWritten(node);
+}
+
+// The state the level before's run had after this search.
+void CIncrementalMatcher::ApplyBefore(const CSearchRecord& record) {
+  for (std::int64_t w = record.mFirst; w < record.mFirst + record.mCount; ++w) {
+    const std::int32_t node = mWrites[w].mNode;
+    mStateBefore[node] = mWrites[w].mState;
+    mHasBefore[node] = 1;
+    NoteWritten(node);
+  }
+}
+
+void CIncrementalMatcher::ReconsiderRecord(const CSearchRecord& record) {
+  for (std::int64_t w = record.mFirst; w < record.mFirst + record.mCount; ++w) Reconsider(mWrites[w].mNode);
+}
+
+// Nothing the search read may have changed: the row and what it settled,
+// with their neighbours.
+bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& record) const {
+  if (mTaint[row] != 0) return false;
+  if (record.mDirect) return true;
+  for (std::int64_t w = record.mFirst; w < record.mFirst + record.mCount; ++w)
+    if (mTaint[mWrites[w].mNode] != 0) return false;
+  return true;
+}
+
+// COneToOneMatcher's search, step for step, on this graph's nodes: the row
+// paired at once with its cheapest neighbour when that one is free, else
+// Dijkstra over the residual arcs of the part on reduced costs to the
+// nearest free column, potentials moved, path flipped. The row's record
+// becomes what it wrote.
+void CIncrementalMatcher::Search(std::int32_t source) {
+  const std::int8_t part = mPart[source];
+  CSearchRecord& record = mRecordOf[static_cast<std::size_t>(source - mBandCount)];
+  record.mFirst = static_cast<std::int64_t>(mWrites.size());
+  std::int64_t cheapest = detail::unreached, cheapestCost = 0;
+  std::int32_t nearest = -1;
+  for (const CEdge* e = Edges(source).mBegin, *last = Edges(source).mEnd; e != last; ++e) {
+    if (mPart[e->mTo] != part) continue;
+    const std::int64_t reduced = e->mCost + mState[source].mPotential - mState[e->mTo].mPotential;
+    if (reduced < cheapest) {
+      cheapest = reduced;
+      cheapestCost = e->mCost;
+      nearest = e->mTo;
+    }
+  }
+  Q_ASSERT(nearest >= 0 && cheapest >= 0);
+  if (mState[nearest].mMate < 0) {
+    KeepBefore(source);
+    KeepBefore(nearest);
+    mState[source].mPotential -= cheapest;
+    mState[source].mMate = nearest;
+    mState[nearest].mMate = source;
+    mState[source].mMateCost = cheapestCost;
+    mWrites.push_back({source, mState[source]});
+    mWrites.push_back({nearest, mState[nearest]});
+    record.mCount = 2;
+    record.mDirect = true;
+    return;
+  }
+
+  const std::greater<std::pair<std::int64_t, std::int32_t>> later;
+  auto relax = [&](std::int32_t node, std::int64_t distance, std::int32_t from, std::int64_t cost) {
+    if (mSettledFlag[node] || distance >= mDistance[node]) return;
+    if (mDistance[node] == detail::unreached) mTouched.push_back(node);
+    mDistance[node] = distance;
+    mParent[node] = from;
+    mParentCost[node] = cost;
+    mHeap.emplace_back(distance, node);
+    std::push_heap(mHeap.begin(), mHeap.end(), later);
+  };
+  mTouched.assign(1, source);
+  mSettled.clear();
+  mHeap.assign(1, {0, source});
+  mDistance[source] = 0;
+  std::int32_t end = -1;
+  std::int64_t endDistance = 0;
+  while (!mHeap.empty()) {
+    std::pop_heap(mHeap.begin(), mHeap.end(), later);
+    const std::int64_t d = mHeap.back().first;
+    const std::int32_t v = mHeap.back().second;
+    mHeap.pop_back();
+    if (mSettledFlag[v] || d > mDistance[v]) continue;
+    mSettledFlag[v] = 1;
+    mSettled.push_back(v);
+    if (v < mBandCount) {
+      const std::int32_t w = mState[v].mMate;
+      if (w < 0) {
+        end = v;
+        endDistance = d;
+        break;
+      }
+      const std::int64_t reduced = -mState[w].mMateCost + mState[v].mPotential - mState[w].mPotential;
+      Q_ASSERT(reduced >= 0);
+      relax(w, d + reduced, v, 0);
+    } else {
+      for (const CEdge* e = Edges(v).mBegin, *last = Edges(v).mEnd; e != last; ++e) {
+        const std::int32_t c = e->mTo;
+        if (mPart[c] != part || c == mState[v].mMate) continue;
+        const std::int64_t reduced = e->mCost + mState[v].mPotential - mState[c].mPotential;
+        Q_ASSERT(reduced >= 0);
+        relax(c, d + reduced, v, e->mCost);
+      }
+    }
+  }
+  Q_ASSERT_MSG(end >= 0, "every row of a part can be paired");
+
+  for (std::int32_t s : mSettled) KeepBefore(s);
+  for (std::int32_t s : mSettled) mState[s].mPotential += mDistance[s] - endDistance;
+  for (std::int32_t column = end;;) {
+    const std::int32_t row = mParent[column];
+    const std::int32_t previous = mState[row].mMate;
+    mState[row].mMate = column;
+    mState[column].mMate = row;
+    mState[row].mMateCost = mParentCost[column];
+    if (row == source) break;
+    column = previous;
+  }
+  for (std::int32_t node : mTouched) {
+    mDistance[node] = detail::unreached;
+    mSettledFlag[node] = 0;
+  }
+  mHeap.clear();
+  for (std::int32_t s : mSettled) mWrites.push_back({s, mState[s]});
+  record.mCount = static_cast<std::int32_t>(mSettled.size());
+  record.mDirect = false;
+}
+
+// The rows of the part where level pixels are left over, in node order,
+// beside the level before's rows in the same order: a search that nothing
+// changed for is copied, any other runs, and the level before's state is
+// brought along with its searches, so that the changed nodes are known at
+// every step.
+void CIncrementalMatcher::AssignLeastDistance() {
+  mRows.clear();
+  std::size_t before = 0;
+  for (std::int32_t row : mTruthNodes) {
+    if (mPart[row] != detail::node_level_left_over) continue;
+    for (; before < mRowsBefore.size() && mRowsBefore[before] < row; ++before) {
+      const CSearchRecord& gone = mRecordOf[static_cast<std::size_t>(mRowsBefore[before] - mBandCount)];
+      ApplyBefore(gone);
+      ReconsiderRecord(gone);
+      mDeadWrites += gone.mCount;
+    }
+    const bool had = before < mRowsBefore.size() && mRowsBefore[before] == row;
+    if (had) ++before;
+    mRows.push_back(row);
+    const CSearchRecord old = mRecordOf[static_cast<std::size_t>(row - mBandCount)];
+    if (had && CanReplay(row, old)) {
+      for (std::int64_t w = old.mFirst; w < old.mFirst + old.mCount; ++w) {
+        mState[mWrites[w].mNode] = mWrites[w].mState;
+        NoteWritten(mWrites[w].mNode);
+      }
+      continue;
+    }
+    if (had) ApplyBefore(old);
+    Search(row);
+    if (had) {
+      ReconsiderRecord(old);
+      mDeadWrites += old.mCount;
+    }
+    ReconsiderRecord(mRecordOf[static_cast<std::size_t>(row - mBandCount)]);
+  }
+  for (; before < mRowsBefore.size(); ++before)
+    mDeadWrites += mRecordOf[static_cast<std::size_t>(mRowsBefore[before] - mBandCount)].mCount;
+}
+
+// Taints undone, states back to the start, parts moved to "before", the
+// edges of the nodes that left dropped, the pools rebuilt when most of
+// them is dead.
+void CIncrementalMatcher::EndLevel() {
+  for (std::int32_t node : mMarked) {
+    mStructural[node] = 0;
+    SetChanged(node, false);
+  }
+  for (std::int32_t node : mMarked) mMarkedFlag[node] = 0;
+  mMarked.clear();
+  for (std::int32_t node : mWritten) {
+    mState[node] = CNodeState();
+    mHasBefore[node] = 0;
+    mWrittenFlag[node] = 0;
+  }
+  mWritten.clear();
+  mRowsBefore.swap(mRows);
+
+  for (std::int32_t v : mActive) mPartBefore[v] = detail::node_absent;
+  for (std::int32_t v : mLeft) mPartBefore[v] = detail::node_absent;
+  for (std::int32_t t : mTruthNodes) mPartBefore[t] = detail::node_absent;
+  for (std::int32_t t : mTruthNodesBefore) mPartBefore[t] = detail::node_absent;
+  mPart.swap(mPartBefore);
+
+  for (std::int32_t v : mLeft) {
+    mDeadEdges += mEdgeCount[v];
+    mEdgeCount[v] = 0;
+  }
+  if (mDeadEdges > 4096 && 2 * mDeadEdges > static_cast<std::int64_t>(mEdgePool.size())) {
+    std::vector<CEdge> pool;
+    pool.reserve(mEdgePool.size() - static_cast<std::size_t>(mDeadEdges));
+    for (std::int32_t v : mActive) {
+      const std::int64_t begin = static_cast<std::int64_t>(pool.size());
+      pool.insert(pool.end(), mEdgePool.begin() + mEdgeBegin[v], mEdgePool.begin() + mEdgeBegin[v] + mEdgeCount[v]);
+      mEdgeBegin[v] = begin;
+    }
+    mEdgePool.swap(pool);
+    mDeadEdges = 0;
+  }
+  if (mDeadWrites > 4096 && 2 * mDeadWrites > static_cast<std::int64_t>(mWrites.size())) {
+    std::vector<CWrite> writes;
+    writes.reserve(mWrites.size() - static_cast<std::size_t>(mDeadWrites));
+    for (std::int32_t row : mRowsBefore) {
+      CSearchRecord& record = mRecordOf[static_cast<std::size_t>(row - mBandCount)];
+      const std::int64_t first = static_cast<std::int64_t>(writes.size());
+      writes.insert(writes.end(), mWrites.begin() + record.mFirst, mWrites.begin() + record.mFirst + record.mCount);
+      record.mFirst = first;
+    }
+    mWrites.swap(writes);
+    mDeadWrites = 0;
+  }
+}
+
+// The graph brought to this level with a maximum matching, the part where
+// level pixels are left over and its searches; then what is paired.
+std::int64_t CIncrementalMatcher::Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change,
+                                       PIXEL_MARKS& matchedPixels) {
+  Q_ASSERT_MSG(mTruth != nullptr, "Start comes before Next");
+  Q_ASSERT(matchedPixels.size() ==
+           static_cast<std::size_t>(mTruth->mWidth) * static_cast<std::size_t>(mTruth->mHeight));
+  const double scale = MatchingCostScale(double(level.size()) + double(mTruth->Count()), mReach);
+  const bool fresh = scale != mScale;
+  if (fresh) Restart(scale);
+  UpdateGraph(level, change, fresh);
+  MarkLevelLeftOver();
+  MarkStructuralChanges();
+  AssignLeastDistance();
+  for (std::int32_t v : mActive)
+    if (mPart[v] != detail::node_level_left_over || mState[v].mMate >= 0)
+      matchedPixels[static_cast<std::size_t>(mBand[v])] = 1;
+  const std::int64_t pairs = mPairs;
+  EndLevel();
+  return pairs;
+}
+
+}  // namespace evaluation

@@ -1,0 +1,52 @@
+#ifndef QUARROW_HIERARCHY_HIERARCHYFROMLABELS_H
+#define QUARROW_HIERARCHY_HIERARCHYFROMLABELS_H
+
+#include "common/Index.h"
+#include "hierarchy/Hierarchy.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hierarchy {
+
+/// Makes a CHierarchy from a run's label grids, level 1 first, one grid at
+/// a time (a .sil list's .bsi files are read one by one; only the current
+/// level's faces per pixel are kept between them).
+///
+/// Every region of a level must lie in one region of the next: that gives
+/// each region its parent. A grid that breaks this, or has another size
+/// than level 1, is refused with the reason in one phrase, and the levels
+/// added before it stay as they were.
+///
+/// Face indexes: a grid whose indexes are a run's face numbers (all >= 0,
+/// every value from 0 to the largest but at most one present) keeps them,
+/// the missing value (or the one after the largest) being the background
+/// face; any other grid (negative or widely spread indexes) has its regions
+/// numbered 0, 1, ... in the order in which row-major order first meets
+/// them, with the background after them. Label grids hold neither colours
+/// nor merge weights: the levels' mColour and mAltitude stay empty and
+/// mChannels 0.
+class CHierarchyFromLabels {
+ public:
+  /// Adds the next level's grid (row-major, width * height indexes). False,
+  /// with the reason set, if the grid cannot be that level.
+  bool AddLevel(const INDEX* labels, std::int32_t width, std::int32_t height, std::string& reason);
+
+  /// The levels added so far.
+  INDEX LevelCount() const { return mHierarchy.TopLevel(); }
+
+  /// The hierarchy of the levels added so far; the builder is empty after it.
+  CHierarchy Take();
+
+ private:
+  CHierarchy mHierarchy;
+  /// The face of every pixel at the last level added.
+  std::vector<INDEX> mFaceOfPixel;
+  /// Working space: the face each grid value stands for.
+  std::vector<INDEX> mFaceOfValue;
+};
+
+}  // namespace hierarchy
+
+#endif
