@@ -6,14 +6,20 @@
 # runs even when an earlier one failed; the status is 1 if any did.
 #
 # With --configure-only, the two trees are configured and checked to hold
-# every kind of test, and nothing is built or run.
+# every kind of test, and nothing is built or run. With --cli-and-samples,
+# the two trees are built and only their end-to-end tests (cli) and the
+# sanitizer runs on the samples are run: .ci/run runs that part again on
+# two processors, where the thread count must follow the processors the
+# process may use.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 configure_only=0
+cli_and_samples=0
 case "${1:-}" in
   "") ;;
   --configure-only) configure_only=1 ;;
-  *) echo "usage: scripts/test.sh [--configure-only]" >&2; exit 2 ;;
+  --cli-and-samples) cli_and_samples=1 ;;
+  *) echo "usage: scripts/test.sh [--configure-only | --cli-and-samples]" >&2; exit 2 ;;
 esac
 "$root/scripts/install-deps.sh"
 
@@ -65,8 +71,13 @@ for test in json.load(sys.stdin)["tests"]:
   fi
 done
 [ "$configure_only" -eq 0 ] || exit "$failed"
-(cd "$root/build" && ctest --output-on-failure) || failed=1
-(cd "$root/build-asan" && ctest --output-on-failure) || failed=1
+if [ "$cli_and_samples" -eq 1 ]; then
+  (cd "$root/build" && ctest --output-on-failure -R '^cli$') || failed=1
+  (cd "$root/build-asan" && ctest --output-on-failure -R '^cli$') || failed=1
+else
+  (cd "$root/build" && ctest --output-on-failure) || failed=1
+  (cd "$root/build-asan" && ctest --output-on-failure) || failed=1
+fi
 
 # Whole runs of the sanitizer build on the bundled samples: the small ones
 # with each kernel reduction and with random filtering, the others with the
@@ -113,6 +124,6 @@ done
 echo "Sanitizer runs on the samples: $((sample_runs - sample_failures)) passed, $sample_failures failed"
 [ "$sample_failures" -eq 0 ] || failed=1
 
-bash "$root/tests/quick_start.sh" || failed=1
+[ "$cli_and_samples" -eq 1 ] || bash "$root/tests/quick_start.sh" || failed=1
 
 exit "$failed"

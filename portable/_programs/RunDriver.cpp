@@ -63,6 +63,23 @@ CLevelSink SinkThroughBar(CLevelFiles& files, CProgressBar* bar) {
   return told;
 }
 
+/// Tells, in one line on standard error, of the items of --levels that
+/// choose no level of a run whose top level is `top` (a level number or a
+/// range beyond it): they write nothing, which the user may not expect. A
+/// range that reaches past the top but starts within is what it says.
+void WarnOfLevelsBeyondTop(const CLevelChoice& choice, long top) {
+  std::string beyond;
+  for (const auto& range : choice.mRanges) {
+    if (range.first <= top) continue;
+    beyond += beyond.empty() ? "" : ", ";
+    beyond += std::to_string(range.first);
+    if (range.second != range.first) beyond += "-" + std::to_string(range.second);
+  }
+  if (!beyond.empty())
+    std::cerr << "quarrow: --levels: the run built levels 1 to " << top << " only; nothing is written for "
+              << beyond << std::endl;
+}
+
 }  // namespace
 
 bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcome) {
@@ -157,7 +174,9 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     long gridHeight = 0, gridWidth = 0;
     CBuildContext context;
     context.mK = parameters.mK;
-    context.mMinSize = parameters.mMinSize;
+    // A share of the image is at most its pixels, which fit 32 bits.
+    context.mMinSize = static_cast<std::int32_t>(quarrow::PixelsOf(
+        parameters.mMinSize, std::int64_t(inputImage.Width()) * inputImage.Height()));
     context.mMergeFraction = parameters.mMergeFraction;
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(parameters.mStrategy);
     context.mStepCommands = parameters.mStepCommands.c_str();
@@ -192,6 +211,7 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
   outcome.mHierarchyFileWritten = treeWritten;
   outcome.mLevelsBuilt = levelsBuilt;
   if (outOfMemory) ReportOutOfMemory(reports, inputFile);
+  if (built && levelsBuilt > 0) WarnOfLevelsBeyondTop(parameters.mLevelFiles, levelsBuilt);
   return built;
 }
 

@@ -17,10 +17,11 @@ namespace evaluation {
 /// Bytes that the matcher holds at its peak for each pair within reach:
 /// the pairs as found (three 32-bit numbers, in vectors that grow by
 /// doubling) and each pair in the lists of both its ends with its
-/// distance. Measured on a 481 x 321 photograph at reaches of 12 and 29
-/// pixels (9 and 56 million pairs): 28 bytes per pair of peak resident
-/// memory; rounded up for vectors that grew just past a doubling.
-constexpr std::uint64_t kMatchingBytesPerPair = 40;
+/// distance. Measured on a 481 x 321 photograph at reaches of 4, 12 and
+/// 29 pixels (1.4, 9 and 56 million pairs at the finest level): 35 to 39
+/// bytes of peak resident memory for each added pair; rounded up for
+/// vectors that grew just past a doubling.
+constexpr std::uint64_t kMatchingBytesPerPair = 48;
 
 /// The offsets (dx, dy) with dx^2 + dy^2 <= reach^2 that can join two
 /// pixels of a width by height image: how many pixels at most lie within

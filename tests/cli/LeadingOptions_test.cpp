@@ -116,7 +116,10 @@ TEST_F(LeadingOptionsCliTest, OptionsThatChooseEverythingChangeNothing) {
   for (const std::vector<std::string>& leading :
        {std::vector<std::string>{"--"}, {"--outputs=images,bsi"}, {"--levels=1-2147483647"},
         {"--levels=1-3,2-" + std::to_string(top) + ",top", "--outputs=bsi,images", "--"},
-        {"--threads=3"}, {"--sigma=0", "--min-size=0"}, {"--min-size=1"}, {"--merge-fraction=1"}}) {
+        {"--threads=3"}, {"--threads=4096"}, {"--sigma=0", "--min-size=0"}, {"--min-size=1"},
+        {"--merge-fraction=1"},
+        // A sigma too small to weigh any neighbour smooths nothing.
+        {"--sigma=1e-300"}, {"--sigma=0.0000000000000000000001"}}) {
     SCOPED_TRACE(::testing::PrintToString(leading));
     const COutcome run = RunCamera(leading);
     EXPECT_EQ(run.status, 0);
@@ -140,10 +143,15 @@ TEST_F(LeadingOptionsCliTest, LevelsAndOutputsWriteTheChosenFilesOnly) {
   const long top = TopLevel(sDefault->files);
   std::vector<long> every;
   for (long level = 1; level <= top; ++level) every.push_back(level);
+  // Items that choose no level of the run write nothing, and are told of.
+  const std::string beyond = "quarrow: --levels: the run built levels 1 to " + std::to_string(top) +
+                             " only; nothing is written for ";
+  const std::string above = std::to_string(top + 1);
   const struct Case {
     std::vector<std::string> leading;
     std::vector<long> levels;
     bool images, bsi;
+    std::string err = "";
   } cases[] = {
       {{"--levels=1,5,10-12,top"}, {1, 5, 10, 11, 12, top}, true, true},
       {{"--levels=top"}, {top}, true, true},
@@ -151,7 +159,8 @@ TEST_F(LeadingOptionsCliTest, LevelsAndOutputsWriteTheChosenFilesOnly) {
       // A level at the top and chosen by number too is written once.
       {{"--levels=" + std::to_string(top) + ",top"}, {top}, true, true},
       {{"--levels=" + std::to_string(top - 1) + "-2147483647"}, {top - 1, top}, true, true},
-      {{"--levels=" + std::to_string(top + 1) + "-99"}, {}, true, true},
+      {{"--levels=" + above + "-99"}, {}, true, true, beyond + above + "-99\n"},
+      {{"--quiet", "--levels=1,50," + above + ",top"}, {1, top}, true, true, beyond + "50, " + above + "\n"},
       {{"--outputs=images"}, every, true, false},
       {{"--outputs=bsi"}, every, false, true},
       {{"--outputs=bsi", "--levels=2,top"}, {2, top}, false, true},
@@ -163,8 +172,8 @@ TEST_F(LeadingOptionsCliTest, LevelsAndOutputsWriteTheChosenFilesOnly) {
     const COutcome run = RunCamera(c.leading);
     EXPECT_EQ(run.status, 0);
     // The same build, printed the same way.
-    EXPECT_EQ(run.out, sDefault->out);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.leading[0] == "--quiet" ? "" : sDefault->out);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(Names(run.files), Names(expected));
     EXPECT_TRUE(run.files == expected) << "the files differ from those of the run without options";
   }
@@ -231,6 +240,12 @@ TEST(LeadingOptionRefusalCliTest, OneLineOnStandardErrorAndNothingElse) {
        "quarrow: option '--outputs=png' refused: 'png' is not a kind of output file: images, bsi or tree\n"},
       {{"--fast", "in.ppm", "out_%02d.ppm"},
        "quarrow: option '--fast' refused: there is no such option (quarrow --help lists them)\n"},
+      // Beyond the stated limits: refused, never an assertion or a crash.
+      {{"--sigma=101", "in.ppm", "out_%02d.ppm"},
+       "quarrow: option '--sigma=101' refused: sigma must be a decimal number of pixels from 0 to 100\n"},
+      {{"--threads=2147483647", "in.ppm", "out_%02d.ppm"},
+       "quarrow: option '--threads=2147483647' refused: the number of threads must be a whole number from 1 to "
+       "4096\n"},
       // Before the arguments are looked at.
       {{"--threads=0"}, "quarrow: option '--threads=0' refused: the number of threads must be a whole number from 1 "
                         "to 4096\n"},

@@ -169,6 +169,26 @@ class ReadSilTest(TempDirTest):
         with self.assertRaises(ValueError):
             bsi.read_levels(self.write("none.sil", b""))
 
+    def test_a_file_the_list_names_under_several_names_is_read_once(self):
+        # Other spellings and a link of one file: one run of four levels,
+        # whose file is read once however often the list names it.
+        self.write("a_1.bsi", bsi_bytes(2, 2, [3, 3, 4, 4]))
+        self.write("a_2.bsi", bsi_bytes(2, 2, [8, 8, 8, 8]))
+        os.symlink("a_1.bsi", self.path("link.bsi"))
+        sil = self.write("many.sil", b"a_1.bsi\n./a_1.bsi\n.//a_1.bsi\nlink.bsi\na_2.bsi\n")
+        read = []
+        original = bsi.read_bsi
+        bsi.read_bsi = lambda path: read.append(path) or original(path)
+        try:
+            levels = bsi.read_levels(sil)
+        finally:
+            bsi.read_bsi = original
+        self.assertEqual(levels.shape, (6, 2, 2))
+        for level in (1, 2, 3, 4):
+            self.assertEqual(levels[level].tolist(), [[3, 3], [4, 4]])
+        self.assertEqual(levels[5].tolist(), [[8, 8], [8, 8]])
+        self.assertEqual(read, [self.path("a_1.bsi"), self.path("a_2.bsi")])
+
 
 @unittest.skipUnless(os.environ.get("QUARROW_BINARY"), "QUARROW_BINARY names no program")
 class RealRunTest(TempDirTest):
