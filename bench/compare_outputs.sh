@@ -20,7 +20,7 @@ argsets=("" "-m" "-d" "50 -s b" "-s r0.3bcr0.5" "1000 -m -d -s c" "-s" "-s c" "-
 # arguments; the last two write part of the files.
 optsets=("--sigma=0.8" "--min-size=50" "--merge-fraction=0.35 --min-size=20"
          "--sigma=0.8 --min-size=100 --merge-fraction=0.1" "--levels=1,3,top --outputs=bsi"
-         "--outputs=images,tree -m")
+         "--outputs=images -m")
 
 run() {  # binary dir image args...; the leading options in $leading
   local bin=$1 dir=$2 img=$3; shift 3
