@@ -39,7 +39,6 @@ import inspect
 import io
 import json
 import os
-import secrets
 import shutil
 import signal
 import stat
@@ -53,12 +52,12 @@ import numpy as np
 
 import quarrow
 from quarrow import bsi
+from quarrow._files import PARTIAL, create_file, create_unique, write_whole
 
 IMAGE_EXTENSIONS = (".pgm", ".ppm", ".pnm", ".png", ".jpg", ".jpeg")
 TRUTH_EXTENSIONS = (".seg", ".bsi")
 SUMMARY = "summary.json"
 FAILED = ".failed.json"
-PARTIAL = ".partial-"
 OUTPUTS = ("bsi", "tree")
 LOOPBACK = "127.0.0.1"
 INTERRUPTED = "quarrow.batch: interrupted; complete results are kept"
@@ -226,23 +225,6 @@ def read_json(path):
         return None
 
 
-def create_unique(folder, name, create):
-    """Makes a new entry beside `name` in `folder` with `create` (a folder
-    or a file) under a temporary name, and returns its path. The entries
-    are made with the umask's modes, as the command line's files are."""
-    while True:
-        path = os.path.join(folder, "." + name + PARTIAL + secrets.token_hex(6))
-        try:
-            create(path)
-            return path
-        except FileExistsError:
-            continue
-
-
-def create_file(path):
-    os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
-
-
 def remove(path):
     """Removes a file, a link or a folder with all it holds."""
     if os.path.isdir(path) and not os.path.islink(path):
@@ -252,15 +234,7 @@ def remove(path):
 
 
 def write_atomically(path, text):
-    temporary = create_unique(os.path.dirname(path) or ".", os.path.basename(path), create_file)
-    try:
-        with open(temporary, "w", newline="") as f:
-            f.write(text)
-        os.replace(temporary, path)
-    except BaseException:
-        if os.path.lexists(temporary):
-            os.unlink(temporary)
-        raise
+    write_whole(path, text.encode("utf-8", "surrogateescape"))
 
 
 def check_out(out):
