@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs two quarrow binaries on every bundled sample image with each reduction
-# and several step-command strings, and compares everything they write: the
-# exit status, standard output (times masked) and every file, byte for byte.
+# Runs two quarrow binaries on every bundled sample image with each reduction,
+# several step-command strings and settings of the quality options, and
+# compares everything they write: the exit status, standard output (times
+# masked) and every file, byte for byte.
 # Used to show that an optimisation changes nothing.
 #
 # Usage: bench/compare_outputs.sh REFERENCE_BINARY CANDIDATE_BINARY [quick]
@@ -15,18 +16,25 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/compare_images.sh
 . "$root/bench/compare_images.sh"
 argsets=("" "-m" "-d" "50 -s b" "-s r0.3bcr0.5" "1000 -m -d -s c" "-s" "-s c" "-m -s r0.2b" "20 -d -s bcr0.1")
+# Quarrow's own options before the input file, each run with the default arguments.
+optsets=("--sigma=0.8" "--min-size=50" "--merge-fraction=0.35 --min-size=20"
+         "--sigma=0.8 --min-size=100 --merge-fraction=0.1")
 
-run() {  # binary dir image args...
+run() {  # binary dir image args...; the leading options in $leading
   local bin=$1 dir=$2 img=$3; shift 3
   mkdir -p "$dir"
   ext=${img##*.}
-  (cd "$dir" && "$bin" "$root/samples/$img" "out_%03d.$ext" "$@" > stdout.txt 2> /dev/null; echo $? > status.txt)
+  # shellcheck disable=SC2086
+  (cd "$dir" && "$bin" $leading "$root/samples/$img" "out_%03d.$ext" "$@" > stdout.txt 2> /dev/null
+   echo $? > status.txt)
   sed -i -E '/^ (Level|Total time:)/ s/[0-9][0-9.e+-]*s/<t>s/g' "$dir/stdout.txt"
 }
 
 failed=0; total=0
 for img in "${images[@]}"; do
-  for args in "${argsets[@]}"; do
+  for case in "${argsets[@]/#/args:}" "${optsets[@]/#/opts:}"; do
+    args=""; leading=""
+    if [ "${case%%:*}" = args ]; then args=${case#args:}; else leading=${case#opts:}; fi
     total=$((total + 1))
     # shellcheck disable=SC2086
     run "$ref" "$work/ref" "$img" $args
@@ -34,7 +42,7 @@ for img in "${images[@]}"; do
     run "$new" "$work/new" "$img" $args
     if ! diff -r -q "$work/ref" "$work/new" > /dev/null; then
       failed=$((failed + 1))
-      echo "DIFF  $img [$args]: $(diff -r -q "$work/ref" "$work/new" | head -1)"
+      echo "DIFF  $img [$leading$args]: $(diff -r -q "$work/ref" "$work/new" | head -1)"
     fi
     rm -rf "$work/ref" "$work/new"
   done

@@ -1,34 +1,35 @@
-"""Scores Quarrow and scikit-image's felzenszwalb on images with known partitions.
+"""Scores Quarrow and scikit-image's felzenszwalb on images with known ground truths.
 
 Usage: quality.py --quarrow BIN --eval BIN --images DIR --work DIR [options]
-DIR holds img_NN.ppm, img_NN_truth.bsi and images.txt as quality_images.py
-writes them.
+DIR holds img_NN.ppm with its ground truths img_NN_truth*.bsi (one or more)
+and images.txt, as scene_images.py and quality_images.py write them.
 
-Every Quarrow setting (K, sigma, min-size, merge fraction) runs once per
-image; quarrow-eval scores each of its levels against the partition, and
-the image counts with its best level by each measure (best covering, PRI and
-F, lowest VI; the region count is that of the best-covering level).
-felzenszwalb runs at every scale of the sweep with sigma 0.8 and min_size 20,
-and an image counts with its best scale by each measure, scored by the same
-quarrow-eval. Scores are those of quarrow-eval's standard protocol (VI in
-bits, boundaries matched one to one). The first table holds the means over
-the images, best covering first; rows "best K" take, per image and measure,
-the best level of any K at one sigma, min-size and merge fraction, as
-felzenszwalb's row takes the best of its scales. The second table splits the
-covering of felzenszwalb and of the three best settings by blur and noise
-strength.
+Every Quarrow setting (K and a set of options) runs once per image, and
+quarrow-eval scores each of its levels against the image's ground truths
+under the standard protocol (VI in bits, boundaries matched one to one,
+counts pooled over the truths). felzenszwalb runs at every scale of the sweep
+with sigma 0.8 and min_size 20, each scale a level of its own, scored the
+same way. `quarrow-eval summary` then gives the dataset's scores: ODS, one
+setting for every image (a level number, a region count or another scale,
+--by), and OIS, every image at its own best level.
 
-With --picture, one image is drawn as a PNG: the image, its partition, the
-level of --picture-setting (K,sigma,min-size[,fraction]) whose region count
-is nearest the partition's, and felzenszwalb at the scale whose count is
-nearest that level's.
+The table holds, per method, covering, PRI, VI and boundary F at ODS and
+OIS, the mean number of levels and the mean region count at the covering's
+ODS; rows in decreasing covering ODS. With several --by axes, one table per
+axis. The per-image tables stay in --work (tables/<setting>/img_NN.csv).
+
+With --picture, one image is drawn as a PNG: the image, a ground truth, the
+level of --picture-setting whose region count is nearest the truth's, and
+felzenszwalb at the scale whose count is nearest that level's.
 """
 
 import argparse
 import concurrent.futures
 import csv
+import glob
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -43,53 +44,66 @@ import quarrow  # noqa: E402
 
 PEER_SIGMA = 0.8
 PEER_MIN_SIZE = 20
+PEER = "felzenszwalb"
 
 
-def numbers(text, kind):
-    return [kind(item) for item in text.split(",")]
+def truths_of(images, image):
+    return sorted(glob.glob(os.path.join(images, image + "_truth*.bsi")))
 
 
-def score(eval_bin, segmentations, truth):
-    """quarrow-eval's table for the segmentations (the standard protocol), as a list of dicts."""
-    out = subprocess.run([eval_bin, "--protocol", "standard", "--csv"] + segmentations + ["--gt", truth], check=True,
-                         capture_output=True, text=True).stdout
-    return list(csv.DictReader(io.StringIO(out)))
+def score(eval_bin, segmentations, truths):
+    """quarrow-eval's per-level table (standard protocol, CSV) as text."""
+    return subprocess.run([eval_bin, "--protocol", "standard", "--csv"] + segmentations + ["--gt"] + truths,
+                          check=True, capture_output=True, text=True).stdout
 
 
-def best(rows):
-    """The best of every measure over the levels (or scales) of one image."""
-    by_covering = max(rows, key=lambda r: float(r["covering"]))
-    return {
-        "covering": float(by_covering["covering"]),
-        "pri": max(float(r["pri"]) for r in rows),
-        "vi": min(float(r["vi_bits"]) for r in rows),
-        "f": max(float(r["f"]) for r in rows),
-        "regions": int(by_covering["regions"]),
-    }
+def setting_id(setting):
+    """A folder name for a setting: its K and options, unsafe characters replaced."""
+    k, options = setting
+    return re.sub(r"[^A-Za-z0-9.=,_-]", "_", ("K=%d " % k + options).strip().replace("--", ""))
+
+
+def setting_name(setting):
+    k, options = setting
+    return ("K=%d %s" % (k, options)).strip()
 
 
 def quarrow_levels(args, setting, image, folder):
     """Runs Quarrow with the setting; returns the path of the run's list."""
-    k, sigma, min_size, fraction = setting
+    k, options = setting
     os.makedirs(folder, exist_ok=True)
-    command = [args.quarrow, "--quiet", "--outputs=bsi", "--threads=1"]
-    if sigma > 0:
-        command.append("--sigma=%g" % sigma)
-    if min_size > 1:
-        command.append("--min-size=%d" % min_size)
-    if fraction < 1:
-        command.append("--merge-fraction=%g" % fraction)
+    command = [args.quarrow, "--quiet", "--outputs=bsi", "--threads=1"] + options.split()
     command += [os.path.join(args.images, image + ".ppm"), os.path.join(folder, "l_%03d.ppm"), str(k)]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     return os.path.join(folder, "l_000.ppm.sil")
 
 
+def table_path(args, name, image):
+    return os.path.join(args.work, "tables", name, image + ".csv")
+
+
+def write_table(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".partial", "w") as f:
+        f.write(text)
+    os.replace(path + ".partial", path)
+
+
+def fresh(args, path):
+    """Whether a table from an earlier run of the sweep can stand: written
+    after the programs were built."""
+    return os.path.exists(path) and all(os.path.getmtime(path) > os.path.getmtime(b) for b in (args.quarrow, args.eval))
+
+
 def quarrow_image(args, setting, image):
-    folder = os.path.join(args.work, "q_%d_%g_%d_%g_%s" % (setting + (image,)))
-    rows = score(args.eval, [quarrow_levels(args, setting, image, folder)],
-                 os.path.join(args.images, image + "_truth.bsi"))
+    path = table_path(args, setting_id(setting), image)
+    if fresh(args, path):
+        return path
+    folder = os.path.join(args.work, "runs", setting_id(setting) + "_" + image)
+    text = score(args.eval, [quarrow_levels(args, setting, image, folder)], truths_of(args.images, image))
     shutil.rmtree(folder)
-    return rows
+    write_table(path, text)
+    return path
 
 
 def felzenszwalb_labels(pixels, scale):
@@ -99,36 +113,59 @@ def felzenszwalb_labels(pixels, scale):
 
 
 def felzenszwalb_image(args, image):
+    path = table_path(args, PEER + "_" + "_".join("%g" % s for s in args.scales), image)
+    if fresh(args, path):
+        return path
     pixels = read_pnm(os.path.join(args.images, image + ".ppm"))
-    folder = os.path.join(args.work, "f_" + image)
+    folder = os.path.join(args.work, "runs", PEER + "_" + image)
     os.makedirs(folder, exist_ok=True)
     files = []
     for scale in args.scales:
         files.append(os.path.join(folder, "s_%g.bsi" % scale))
         quarrow.write_bsi(files[-1], felzenszwalb_labels(pixels, scale))
-    rows = score(args.eval, files, os.path.join(args.images, image + "_truth.bsi"))
+    text = score(args.eval, files, truths_of(args.images, image))
     shutil.rmtree(folder)
-    return rows
+    write_table(path, text)
+    return path
 
 
-def setting_name(setting):
-    """A setting as the tables show it; K None for the rows of the best K."""
-    k, sigma, min_size, fraction = setting
-    return ("K" if k is None else "K=%d" % k) + " sigma=%g min-size=%d fraction=%g" % (sigma, min_size, fraction)
+def summarise(args, tables, by):
+    """The dataset's ODS and OIS per measure: {measure: (ods, ods_at, ois)}."""
+    out = subprocess.run([args.eval, "summary", "--csv", "--by", by] + tables, check=True, capture_output=True,
+                         text=True).stdout
+    return {row["measure"]: (float(row["ods"]), row["ods_at"], float(row["ois"]))
+            for row in csv.DictReader(io.StringIO(out))}
 
 
-def mean_row(results):
-    return {m: float(np.mean([r[m] for r in results])) for m in ("covering", "pri", "vi", "f", "regions")}
+def read_rows(path):
+    with open(path) as f:
+        return list(csv.DictReader(f))
 
 
-def draw_picture(args, images, setting, path):
-    """Image, partition, Quarrow and felzenszwalb at comparable region counts, side by side."""
+def regions_at(tables, by, at):
+    """The mean region count of the rows that a by-levels or by-regions setting takes."""
+    counts = []
+    for path in tables:
+        rows = read_rows(path)
+        if by == "levels":
+            counts.append(int(rows[min(int(at), len(rows)) - 1]["regions"]))
+        elif by == "regions":
+            fitting = [int(r["regions"]) for r in rows if int(r["regions"]) <= int(at)]
+            counts.append(fitting[0] if fitting else min(int(r["regions"]) for r in rows))
+        else:
+            return float("nan")
+    return float(np.mean(counts))
+
+
+def draw_picture(args, setting, path):
+    """Image, a ground truth, Quarrow and felzenszwalb at comparable region counts, side by side."""
     from skimage.io import imsave
     from skimage.segmentation import find_boundaries
 
     image = args.picture_image
     pixels = read_pnm(os.path.join(args.images, image + ".ppm"))
-    truth = quarrow.read_bsi(os.path.join(args.images, image + "_truth.bsi"))
+    truths = truths_of(args.images, image)
+    truth = quarrow.read_bsi(truths[min(args.picture_truth, len(truths) - 1)])
     folder = os.path.join(args.work, "picture")
     levels = quarrow.read_levels(quarrow_levels(args, setting, image, folder))
     shutil.rmtree(folder)
@@ -144,10 +181,25 @@ def draw_picture(args, images, setting, path):
         return picture
 
     gap = np.full((pixels.shape[0], 4, 3), 255, dtype=np.uint8)
-    panels = [pixels, gap, outlined(truth), gap, outlined(ours), gap, outlined(peer)]
-    imsave(path, np.concatenate(panels, axis=1), check_contrast=False)
-    print("picture %s: %s; partition %d regions, quarrow %s %d regions, felzenszwalb scale %g %d regions"
+    top = np.concatenate([pixels, gap, outlined(truth)], axis=1)
+    bottom = np.concatenate([outlined(ours), gap, outlined(peer)], axis=1)
+    across = np.full((4, top.shape[1], 3), 255, dtype=np.uint8)
+    imsave(path, np.concatenate([top, across, bottom], axis=0), check_contrast=False)
+    print("picture %s: %s; truth %d regions, quarrow %s: %d regions, felzenszwalb scale %g: %d regions"
           % (path, image, target, setting_name(setting), count, scale, quarrow.region_count(peer)))
+
+
+def parse_settings(args):
+    """The grid: every K with every combination of the option lists."""
+    settings = [("", )]
+    grid = [[("--sigma=%s" % s) if float(s) > 0 else "" for s in args.sigma.split(",")],
+            [("--min-size=%s" % m) if m not in ("0", "1") else "" for m in args.min_size.split(",")],
+            [("--merge-fraction=%s" % q) if float(q) < 1 else "" for q in args.merge_fraction.split(",")],
+            [r.strip() for r in args.rules.split(";")]]
+    for choices in grid:
+        settings = [s + (c,) for s in settings for c in choices]
+    options = [" ".join(part for part in s if part) for s in settings]
+    return [(int(k), o) for k in args.k.split(",") for o in options]
 
 
 def main():
@@ -157,72 +209,59 @@ def main():
     parser.add_argument("--images", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--jobs", type=int, default=4)
-    parser.add_argument("--k", default="15,30,100,300,1000")
-    parser.add_argument("--sigma", default="0,0.5,0.8")
-    parser.add_argument("--min-size", default="0,20,50")
-    parser.add_argument("--merge-fraction", default="1")
+    parser.add_argument("--k", default="300")
+    parser.add_argument("--sigma", default="0.8")
+    parser.add_argument("--min-size", default="100")
+    parser.add_argument("--merge-fraction", default="0.1")
+    parser.add_argument("--rules", default="", help="alternatives of further options, separated by ';'")
+    parser.add_argument("--by", default="levels", help="summary axes, separated by ','")
     parser.add_argument("--scales", default="16,32,64,128,256,512,1024,2048,4096,8192,16384")
+    parser.add_argument("--title", default="")
     parser.add_argument("--picture")
     parser.add_argument("--picture-image", default="img_04")
-    parser.add_argument("--picture-setting", default="30,0.5,20,1")
+    parser.add_argument("--picture-truth", type=int, default=1)
+    parser.add_argument("--picture-setting", help="K and options, as in '300 --sigma=0.8'")
     args = parser.parse_args()
-    args.scales = numbers(args.scales, float)
+    args.scales = [float(s) for s in args.scales.split(",")]
     with open(os.path.join(args.images, "images.txt")) as f:
-        described = [line.split() for line in f if line.strip()]
-    images = ["img_" + fields[0] for fields in described]
-    strengths = {"img_" + fields[0]: (float(fields[3]), float(fields[4])) for fields in described}
-    ks, sigmas, min_sizes = numbers(args.k, int), numbers(args.sigma, float), numbers(args.min_size, int)
-    fractions = numbers(args.merge_fraction, float)
-    settings = [(k, s, m, q) for k in ks for s in sigmas for m in min_sizes for q in fractions]
+        images = ["img_" + line.split()[0] for line in f if line.strip()]
+    settings = parse_settings(args)
+    axes = args.by.split(",")
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         quarrow_jobs = {(setting, image): pool.submit(quarrow_image, args, setting, image)
                         for setting in settings for image in images}
         with concurrent.futures.ProcessPoolExecutor(args.jobs) as processes:
-            peer_jobs = {image: processes.submit(felzenszwalb_image, args, image) for image in images}
-            peer = {image: best(job.result()) for image, job in peer_jobs.items()}
-        levels = {key: job.result() for key, job in quarrow_jobs.items()}
+            peer_jobs = [processes.submit(felzenszwalb_image, args, image) for image in images]
+            peer_tables = [job.result() for job in peer_jobs]
+        tables = {setting: [quarrow_jobs[(setting, image)].result() for image in images] for setting in settings}
 
-    per_image = {}
-    rows = []
-    for setting in settings:
-        per_image[setting] = {image: best(levels[(setting, image)]) for image in images}
-        rows.append(("quarrow " + setting_name(setting), mean_row(per_image[setting].values())))
-    if len(ks) > 1:
-        for s in sigmas:
-            for m in min_sizes:
-                for q in fractions:
-                    results = [best([row for k in ks for row in levels[((k, s, m, q), image)]]) for image in images]
-                    rows.append(("quarrow best " + setting_name((None, s, m, q)), mean_row(results)))
-    peer_name = "felzenszwalb sigma=%g min_size=%d" % (PEER_SIGMA, PEER_MIN_SIZE)
-    rows.append((peer_name, mean_row(peer.values())))
-    rows.sort(key=lambda row: -row[1]["covering"])
-
-    print("%d images, best level (felzenszwalb: best of %d scales) per image and measure; VI in bits"
-          % (len(images), len(args.scales)))
-    print("%-56s %9s %9s %9s %9s %8s" % ("method", "covering", "PRI", "VI", "F", "regions"))
-    for name, row in rows:
-        print("%-56s %9.4f %9.4f %9.4f %9.4f %8.1f" % (name, row["covering"], row["pri"], row["vi"], row["f"],
-                                                        row["regions"]))
-
-    # Covering by blur and noise: felzenszwalb and the three best settings.
-    top = sorted(settings, key=lambda s: -mean_row(per_image[s].values())["covering"])[:3]
-    columns = [("felzenszwalb", peer)] + [("quarrow %d/%g/%d/%g" % s, per_image[s]) for s in top]
-    print()
-    print("covering by blur and noise; quarrow K/sigma/min-size/fraction")
-    print("%-5s %-5s %6s" % ("blur", "noise", "images") + "".join(" %24s" % name for name, _ in columns))
-    for blur, noise in sorted(set(strengths.values())):
-        chosen = [image for image in images if strengths[image] == (blur, noise)]
-        print("%-5g %-5g %6d" % (blur, noise, len(chosen)) +
-              "".join(" %24.4f" % np.mean([results[i]["covering"] for i in chosen]) for _, results in columns))
+    methods = [(setting_name(s), tables[s]) for s in settings]
+    methods.append(("%s sigma=%g min_size=%d, %d scales" % (PEER, PEER_SIGMA, PEER_MIN_SIZE, len(args.scales)),
+                    peer_tables))
+    for by in axes:
+        rows = []
+        for name, paths in methods:
+            # The peer's levels are its scales, so by levels is one scale for every image.
+            axis = "levels" if name.startswith(PEER) and by not in ("levels", "regions") else by
+            summary = summarise(args, paths, axis)
+            levels = float(np.mean([len(read_rows(p)) for p in paths]))
+            regions = regions_at(paths, axis, summary["covering"][1])
+            rows.append((name, summary, levels, regions))
+        rows.sort(key=lambda row: -row[1]["covering"][0])
+        print("%s%d images, ODS by %s (felzenszwalb: by its scales), OIS; VI in bits" %
+              (args.title + ": " if args.title else "", len(images), by))
+        print("%-64s %13s %13s %13s %13s %7s %8s" % ("method", "covering", "PRI", "VI", "F", "levels",
+                                                   "regions"))
+        for name, summary, levels, regions in rows:
+            cells = " ".join("%6.4f/%6.4f" % (summary[m][0], summary[m][2])
+                             for m in ("covering", "pri", "vi_bits", "f"))
+            print("%-64s %s %7.1f %8.1f" % (name, cells, levels, regions))
+        print()
 
     if args.picture:
-        print()
-        fields = args.picture_setting.split(",")
-        if len(fields) == 3:  # the merge fraction may be left out
-            fields.append("1")
-        draw_picture(args, images, tuple(kind(v) for kind, v in zip((int, float, int, float), fields)),
-                     args.picture)
+        fields = args.picture_setting.split(None, 1)
+        draw_picture(args, (int(fields[0]), fields[1] if len(fields) > 1 else ""), args.picture)
 
 
 if __name__ == "__main__":

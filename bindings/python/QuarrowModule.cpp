@@ -27,6 +27,7 @@
 #include "_programs/CompanionInput.h"
 #include "common/NumberText.h"
 #include "common/Parallel.h"
+#include "common/PixelCount.h"
 #include "common/Processors.h"
 #include "image/GaussianSmoothing.h"
 #include "image/TImage.h"
@@ -469,6 +470,17 @@ PYBIND11_MODULE(_native, module) {
         return StepCommandWarnings(steps.c_str());
       },
       py::arg("steps"), "What a build would silently do with a step command string, one line each.");
+  module.def(
+      "pixel_count",
+      [](const std::string& text, std::int64_t imagePixels, const std::string& name) {
+        quarrow::CPixelCount count;
+        if (!quarrow::ReadPixelCount(text, count))
+          throw py::value_error(name + " must be a whole number of pixels from 0 to 2147483647, or a share of the "
+                                "image from 0% to 100% such as \"0.1%\", not " + companion::Quoted(text));
+        return quarrow::PixelsOf(count, imagePixels);
+      },
+      py::arg("text"), py::arg("image_pixels"), py::arg("name"),
+      "A number of pixels given as on the command line (\"100\" or \"0.1%\") for an image of so many pixels.");
   module.def("set_thread_count", &quarrow::SetThreadCount, py::arg("count"),
              "The threads of the builds that follow; 0 for the default.");
   module.def("usable_processors", &quarrow::UsableProcessorCount,

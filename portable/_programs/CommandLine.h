@@ -20,6 +20,7 @@
 #include <string>
 
 #include "MST/MST_LevelFiles.h"
+#include "common/PixelCount.h"
 
 /// The kernel-size reduction chosen on the command line. The values are those
 /// of DECIMATION_STRATEGY (MIS, MIES, D3P), into which the run driver turns it.
@@ -54,8 +55,9 @@ struct CRunParameters {
   /// Gaussian smoothing of the input before the base level; 0 for none.
   double mSigma = 0.0;
   /// Regions smaller than this are never kept apart by the contrast
-  /// condition; 0 or 1 for none.
-  std::int32_t mMinSize = 0;
+  /// condition; 0 or 1 pixel for none. A share of the image becomes pixels
+  /// when the image is loaded.
+  quarrow::CPixelCount mMinSize;
   /// The lightest part of a contraction step's marked edges that stays
   /// marked; 1 for all of them.
   double mMergeFraction = 1.0;

@@ -5,6 +5,7 @@
 
 #include "common/NumberText.h"
 #include "common/Parallel.h"
+#include "common/PixelCount.h"
 #include "common/QuotedName.h"
 #include "image/GaussianSmoothing.h"
 
@@ -126,8 +127,9 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
       return refuse("the merge fraction must be a decimal number above 0 and at most 1");
     parameters.mMergeFraction = fraction;
   } else {
-    if (!ReadWholeNumber(value, 0, parameters.mMinSize))
-      return refuse("the minimum region size must be a whole number of pixels from 0 to 2147483647");
+    if (!quarrow::ReadPixelCount(value, parameters.mMinSize))
+      return refuse("the minimum region size must be a whole number of pixels from 0 to 2147483647, or a "
+                    "share of the image from 0% to 100%, as in --min-size=0.1%");
   }
   return option_sets_parameter;
 }
@@ -151,7 +153,8 @@ void PrintLeadingOptions(std::ostream& out) {
          "  --sigma=S        smooth the input with a Gaussian of S pixels before the base\n"
          "                   level (default 0: no smoothing)\n"
          "  --min-size=N     regions of fewer than N pixels are never kept apart by the\n"
-         "                   contrast condition (default 0: no minimum)\n"
+         "                   contrast condition; N may be a share of the image, as in\n"
+         "                   --min-size=0.1% (default 0: no minimum)\n"
          "  --merge-fraction=Q\n"
          "                   in each contraction step, contract only the lightest part Q\n"
          "                   of the edges that the step commands leave, 0 < Q <= 1\n"

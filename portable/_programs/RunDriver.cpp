@@ -174,7 +174,9 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     long gridHeight = 0, gridWidth = 0;
     CBuildContext context;
     context.mK = parameters.mK;
-    context.mMinSize = parameters.mMinSize;
+    // A share of the image is at most its pixels, which fit 32 bits.
+    context.mMinSize = static_cast<std::int32_t>(quarrow::PixelsOf(
+        parameters.mMinSize, std::int64_t(inputImage.Width()) * inputImage.Height()));
     context.mMergeFraction = parameters.mMergeFraction;
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(parameters.mStrategy);
     context.mStepCommands = parameters.mStepCommands.c_str();

@@ -61,6 +61,8 @@ class SameAsTheProgramTest(unittest.TestCase):
         ("camera_48x48.pgm", ["-m", "-s", "r0.2bcr0.1"], {"reduction": "mies", "steps": "r0.2bcr0.1"}),
         ("coffee_60x40.ppm", ["--sigma=0.8", "--min-size=20", "--merge-fraction=0.35", "30"],
          {"k": 30, "sigma": 0.8, "min_size": 20, "merge_fraction": 0.35}),
+        ("coffee_60x40.ppm", ["--min-size=0.875%", "--merge-fraction=0.35"],  # 21 of 2400 pixels
+         {"min_size": "0.875%", "merge_fraction": 0.35}),
     ]
 
     def setUp(self):
@@ -230,6 +232,9 @@ class ArgumentsTest(unittest.TestCase):
             (ValueError, image, {"sigma": float("nan")}),
             (ValueError, image, {"min_size": -1}),
             (TypeError, image, {"min_size": 2.0}),
+            (ValueError, image, {"min_size": "100.5%"}),
+            (ValueError, image, {"min_size": "0.1 %"}),
+            (ValueError, image, {"min_size": "-1"}),
             (ValueError, image, {"merge_fraction": 0.0}),
             (ValueError, image, {"merge_fraction": -0.5}),
             (ValueError, image, {"merge_fraction": 1.5}),

@@ -91,7 +91,8 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     ``steps``: the step commands, as after "-s" on the command line.
     ``sigma``: Gaussian smoothing of the image first (0 for none, up to 100).
     ``min_size``: regions of fewer pixels are never kept apart by the
-    contrast condition (0 for no such size). ``merge_fraction``: in every
+    contrast condition (0 for no such size); a string such as "0.1%" gives
+    it as a share of the image's pixels, rounded up, as on the command line. ``merge_fraction``: in every
     contraction step only this lightest fraction of the candidate edges
     stays a candidate, besides the choices of regions below ``min_size``
     (above 0 and at most 1; 1 keeps them all).
@@ -127,6 +128,8 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     sigma = _number(sigma, "sigma")
     if not 0.0 <= sigma <= 100.0:
         raise ValueError("sigma must be from 0 to 100, not %r" % (sigma,))
+    if isinstance(min_size, str):
+        min_size = native.pixel_count(min_size, image.shape[0] * image.shape[1], "min_size")
     min_size = _integer(min_size, "min_size", 0, 2**31 - 1)
     merge_fraction = _number(merge_fraction, "merge_fraction")
     if not 0.0 < merge_fraction <= 1.0:

@@ -60,6 +60,8 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
       {{"--sigma=1e-300"}, false, true, true, {}, false, 0, 1e-300, 0},
       {{"--min-size=20"}, false, true, true, {}, false, 0, 0.0, 20},
       {{"--min-size=0"}, false, true, true, {}, false, 0, 0.0, 0},
+      {{"--min-size=0.5%"}, false, true, true, {}, false, 0, 0.0, 5},
+      {{"--min-size=100%"}, false, true, true, {}, false, 0, 0.0, 1000},
       {{"--outputs=bsi", "--levels=top", "--quiet", "--min-size=5", "--"}, true, false, true, {}, true, 0, 0.0, 5},
       {{"--merge-fraction=0.35"}, false, true, true, {}, false, 0, 0.0, 0, 0.35},
       {{"--merge-fraction=1"}, false, true, true, {}, false, 0, 0.0, 0, 1.0},
@@ -78,7 +80,8 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
     EXPECT_EQ(p.mLevelFiles.mTop, c.top);
     EXPECT_EQ(p.mThreads, c.threads);
     EXPECT_EQ(p.mSigma, c.sigma);
-    EXPECT_EQ(p.mMinSize, c.minSize);
+    // Shares are taken of an image of 1000 pixels.
+    EXPECT_EQ(quarrow::PixelsOf(p.mMinSize, 1000), c.minSize);
     EXPECT_EQ(p.mMergeFraction, c.fraction);
   }
 }
@@ -138,7 +141,14 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
       {{"--merge-fraction=1e-400"},
        "option '--merge-fraction=1e-400' refused: the merge fraction must be a decimal number above 0 and at most 1"},
       {{"--min-size=1.5"},
-       "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to 2147483647"},
+       "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to "
+       "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
+      {{"--min-size=100.5%"},
+       "option '--min-size=100.5%' refused: the minimum region size must be a whole number of pixels from 0 to "
+       "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
+      {{"--min-size=-1%"},
+       "option '--min-size=-1%' refused: the minimum region size must be a whole number of pixels from 0 to "
+       "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
       {{"--merge-fraction=0"},
        "option '--merge-fraction=0' refused: the merge fraction must be a decimal number above 0 and at most 1"},
       {{"--merge-fraction=1.01"},

@@ -37,7 +37,7 @@ CRunParameters QuietParameters(const std::string& input, const std::string& patt
   parameters.mK = k;
   parameters.mQuiet = true;
   parameters.mSigma = sigma;
-  parameters.mMinSize = minSize;
+  parameters.mMinSize.mPixels = minSize;
   return parameters;
 }
 
