@@ -12,7 +12,7 @@ namespace evaluation {
 namespace detail {
 
 /// Scores in units while the sweep adds them: whole numbers of at most
-/// 2^51 (N 2^20), held exactly by a double, whose sums and maxima the
+/// 2^52, held exactly by a double, whose sums and maxima the
 /// processor works out several at a time.
 typedef double UNITS;
 
@@ -118,6 +118,7 @@ class CCutSweep {
   std::vector<UNITS> mLevelScore;
   std::int64_t mLeaves = 0;
   std::int64_t mPeakEntries = 0;
+  std::int64_t mUnitsPerPixel = 1;
 
  private:
   void ScoreLevel(const hierarchy::CLevel& level);
@@ -200,6 +201,7 @@ void CCutSweep::MakeNode(std::int32_t node, const std::int32_t* children, std::i
 void CCutSweep::Run() {
   Q_ASSERT(mTree.TopLevel() >= 1 && !mTruths.empty() && mCap >= 1);
   const std::size_t pixels = mTree.mPixelRegion.size();
+  mUnitsPerPixel = CutUnitsPerPixel(static_cast<std::int64_t>(pixels));
   mTables.resize(mTruths.size());
   for (std::size_t t = 0; t < mTruths.size(); ++t) {
     Q_ASSERT(static_cast<std::size_t>(mTruths[t].PixelCount()) == pixels);
@@ -246,7 +248,8 @@ void CCutSweep::Run() {
       const std::int32_t node = static_cast<std::int32_t>(mNodes.size());
       mNodes.emplace_back();
       for (std::size_t t = 0; t < mTruths.size(); ++t) mOverlaps[t] = mBest[t][f];
-      mNodes[node].mOwn = UNITS(RegionScore(mTables[0].mMachineSizes[f], mOverlaps.data(), mOverlaps.size()));
+      mNodes[node].mOwn = UNITS(RegionScore(mTables[0].mMachineSizes[f], mOverlaps.data(), mOverlaps.size(),
+                                          mUnitsPerPixel));
       if (mKeep) {
         if (mChildBegin.empty()) mChildBegin.push_back(0);
         mChildren.insert(mChildren.end(), parts, parts + count);
@@ -359,10 +362,18 @@ void CCutSweep::LabelPixels(const std::vector<std::int32_t>& cut, std::vector<IN
 
 }  // namespace detail
 
-std::int64_t RegionScore(std::int64_t size, const double* overlaps, std::size_t truthCount) {
+std::int64_t CutUnitsPerPixel(std::int64_t pixels) {
+  Q_ASSERT(pixels >= 1);
+  std::int64_t units = std::int64_t(1) << 52;
+  while (units > 1 && pixels > (std::int64_t(1) << 52) / units) units /= 2;
+  return units;
+}
+
+std::int64_t RegionScore(std::int64_t size, const double* overlaps, std::size_t truthCount,
+                         std::int64_t unitsPerPixel) {
   double sum = 0.0;
   for (std::size_t t = 0; t < truthCount; ++t) sum += double(size) * overlaps[t];
-  return std::llround(double(kCutUnitsPerPixel) * sum / double(truthCount));
+  return std::llround(double(unitsPerPixel) * sum / double(truthCount));
 }
 
 // One sweep, then the roots' scores side by side, and each level where its
@@ -374,6 +385,7 @@ CCutCurve FindBestCuts(const hierarchy::CHierarchy& tree, const std::vector<CLab
   sweep.Run();
   CCutCurve curve;
   curve.mPixelCount = static_cast<std::int64_t>(tree.mPixelRegion.size());
+  curve.mUnitsPerPixel = sweep.mUnitsPerPixel;
   const std::int64_t counts = std::min<std::int64_t>(maxRegions, sweep.mLeaves);
   detail::CByCount scores;
   sweep.TreeScores(scores);

@@ -26,9 +26,12 @@
 /// from those of its children, and the whole tree's for every k comes out
 /// exact from one sweep up the tree.
 ///
-/// Scores are counted in whole units of 2^-20 pixel: each s(R) is rounded
-/// to the nearest unit (RegionScore), so that sums are exact, do not depend
-/// on the order of adding, and a level scores exactly as the cut that it is.
+/// Scores are counted in whole units, a power of two of them per pixel, as
+/// many as keep the whole image's score at most 2^52 (CutUnitsPerPixel):
+/// each s(R) is rounded to the nearest unit (RegionScore), so that sums
+/// are exact, do not depend on the order of adding, and a level scores
+/// exactly as the cut that it is, while the rounding stays some 2^-53 of
+/// the pixels below the scores printed.
 
 #include "common/Index.h"
 #include "evaluation/Labelling.h"
@@ -41,21 +44,24 @@
 
 namespace evaluation {
 
-/// Score units per pixel.
-constexpr std::int64_t kCutUnitsPerPixel = std::int64_t(1) << 20;
+/// The units per pixel of an image of `pixels` pixels (at least 1): the
+/// largest power of two U with pixels * U <= 2^52.
+std::int64_t CutUnitsPerPixel(std::int64_t pixels);
 
 /// s(R) in units for a region of `size` pixels whose best overlaps
 /// |R ∩ G^t_j| / |R ∪ G^t_j| with the ground truths are `overlaps[t]`
 /// (each computed as the double n / (|R| + |G^t_j| - n)): the nearest
-/// whole number to 2^20 (size * overlaps[0] + ... + size * overlaps[T-1]) / T,
+/// whole number to U (size * overlaps[0] + ... + size * overlaps[T-1]) / T,
 /// summed in double in that order.
-std::int64_t RegionScore(std::int64_t size, const double* overlaps, std::size_t truthCount);
+std::int64_t RegionScore(std::int64_t size, const double* overlaps, std::size_t truthCount,
+                         std::int64_t unitsPerPixel);
 
 /// The best cut with every number of regions k = 1 .. the entries' count
 /// (the smaller of the most asked for and the regions of level 1), and for
 /// each k the first level with k regions.
 struct CCutCurve {
   std::int64_t mPixelCount = 0;
+  std::int64_t mUnitsPerPixel = 1;
   /// Entry k - 1: the best score of a cut with k regions, in units; -1
   /// where no cut has k regions (fewer than the top level holds).
   std::vector<std::int64_t> mBestCut;
@@ -70,7 +76,7 @@ struct CCutCurve {
   std::int32_t RegionCounts() const { return static_cast<std::int32_t>(mBestCut.size()); }
   /// A score in units as a share of the pixels, from 0 to 1.
   double Score(std::int64_t units) const {
-    return double(units) / (double(kCutUnitsPerPixel) * double(mPixelCount));
+    return double(units) / (double(mUnitsPerPixel) * double(mPixelCount));
   }
 };
 

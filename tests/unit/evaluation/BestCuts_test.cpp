@@ -74,7 +74,8 @@ std::int64_t OracleScore(const PIXELS& region, const std::vector<CLabelling>& tr
     }
     overlaps.push_back(best);
   }
-  return evaluation::RegionScore(std::int64_t(region.size()), overlaps.data(), overlaps.size());
+  return evaluation::RegionScore(std::int64_t(region.size()), overlaps.data(), overlaps.size(),
+                                 evaluation::CutUnitsPerPixel(truths[0].PixelCount()));
 }
 
 /// Every cut of the subtree of a face: the face itself, or a cut of each of
