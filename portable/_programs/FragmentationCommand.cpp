@@ -83,4 +83,20 @@ void PrintFragmentationSummary(const std::vector<std::string>& paths, bool csv, 
   evaluation::PrintFragmentationText(out, mean);
 }
 
+const char* const kFragmentationLineText = "best cut with k regions";
+const char* const kFragmentationMarkText = "the level with k regions";
+
+view::CCurveSeries ReadFragmentationCurve(const std::string& path) {
+  evaluation::CFragmentationTable table;
+  std::string reason;
+  if (!evaluation::ReadFragmentationTable(path, table, reason)) Refuse(reason);
+  view::CCurveSeries curve;
+  curve.mName = path;
+  for (const evaluation::CFragmentationRow& row : table.mRows) {
+    if (row.mHasBestCut) curve.mLine.push_back({row.mRegions, row.mBestCut});
+    if (row.mHasLevel) curve.mMarks.push_back({row.mRegions, row.mLevel});
+  }
+  return curve;
+}
+
 }  // namespace companion

@@ -1,10 +1,13 @@
 #ifndef QUARROW_PROGRAMS_FRAGMENTATIONCOMMAND_H
 #define QUARROW_PROGRAMS_FRAGMENTATIONCOMMAND_H
 
-/// quarrow-eval's fragmentation curves: the best cut of a run's tree with
-/// every number of regions against human segmentations, and the mean of
-/// several images' curves. Every failure is refused (companion::Refuse)
+/// Fragmentation curves in the companion programs: the best cut of a run's
+/// tree with every number of regions against human segmentations, the mean
+/// of several images' curves (quarrow-eval), and the curves of tables for
+/// a chart (quarrow-view). Every failure is refused (companion::Refuse)
 /// with one line, before anything is printed.
+
+#include "view/CurvePicture.h"
 
 #include <cstdint>
 #include <ostream>
@@ -33,6 +36,15 @@ void PrintFragmentation(const CFragmentationRequest& request, std::ostream& out)
 /// (evaluation/FragmentationSummary.h): as CSV, or a line with the number
 /// of images, then the text table.
 void PrintFragmentationSummary(const std::vector<std::string>& paths, bool csv, std::ostream& out);
+
+/// The curves of a fragmentation table for a chart: its best cuts as the
+/// line, its levels as the marks, named by the path as given. Refused: a
+/// file that cannot be read or is not a fragmentation table.
+view::CCurveSeries ReadFragmentationCurve(const std::string& path);
+
+/// What the line and the marks of a fragmentation curve are, for a legend.
+extern const char* const kFragmentationLineText;
+extern const char* const kFragmentationMarkText;
 
 }  // namespace companion
 
