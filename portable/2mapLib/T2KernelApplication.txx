@@ -484,20 +484,16 @@ void QUARROW_KA::Number() {
 // parts that own their slots, on as many threads as the process has.
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteDarts(MAP& target) const {
-  typedef typename MAP::DART_RECORD DART_RECORD;
   const INDEX dartCount = mPaired ? 2 * mEdgeCount : static_cast<INDEX>(std::count(mFate.begin(), mFate.end(), alive));
-  // Every element is written below, so the arrays are sized unfilled; only
-  // the darts' data, which the loops do not write, starts value-initialised.
-  if (std::is_empty<decltype(DART_RECORD::mData)>::value) {
-    target.mDarts.resize(dartCount);
-  } else {
-    target.mDarts.assign(dartCount, DART_RECORD{});
-  }
+  // Every element is written below, so the arrays are sized unfilled. A
+  // paired source makes a paired map, which keeps no Alpha and no edge of a
+  // dart.
   target.mSigma.resize(dartCount);
-  target.mAlpha.resize(dartCount);
-  DART_RECORD* darts = target.mDarts.data();
+  target.mDartVertices.resize(dartCount);
+  target.mDartFaces.resize(dartCount);
   INDEX* sigma = target.mSigma.data();
-  INDEX* alpha = target.mAlpha.data();
+  INDEX* dartVertices = target.mDartVertices.data();
+  INDEX* dartFaces = target.mDartFaces.data();
   const SOURCE& source = mSource;
   const unsigned char* fate = mFate.data();
   const INDEX* newVertex = mNewVertex.data();
@@ -513,13 +509,11 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
         for (INDEX side = 0; side < 2; ++side) {
           const INDEX d = 2 * e + side;
           const INDEX to = 2 * ne + side;
-          darts[to].mEdgeIdx = ne;
-          darts[to].mVertexIdx = newVertex[source.GetVertexForDart(d)];
-          darts[to].mFaceIdx = newFace[source.GetFaceForDart(d)];
+          dartVertices[to] = newVertex[source.GetVertexForDart(d)];
+          dartFaces[to] = newFace[source.GetFaceForDart(d)];
           INDEX next = source.Sigma(d);
           if (fate[next] != alive) next = Sigma3(d);
           sigma[to] = 2 * newEdge[next >> 1] + (next & 1);
-          alpha[to] = to ^ 1;
         }
       }
     });
@@ -531,24 +525,26 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
           source, static_cast<INDEX>(begin), static_cast<INDEX>(end), [&](INDEX e) { return newEdge[e] >= 0; },
           [&](INDEX d, INDEX vertex, INDEX face, INDEX next) {
             const INDEX to = 2 * newEdge[d >> 1] + (d & 1);
-            darts[to].mEdgeIdx = to >> 1;
-            darts[to].mVertexIdx = newVertex[vertex];
-            darts[to].mFaceIdx = newFace[face];
+            dartVertices[to] = newVertex[vertex];
+            dartFaces[to] = newFace[face];
             if (fate[next] != alive) next = Sigma3(d);
             sigma[to] = 2 * newEdge[next >> 1] + (next & 1);
-            alpha[to] = to ^ 1;
           });
     });
     return;
   }
+  target.mDartEdges.resize(dartCount);
+  target.mAlpha.resize(dartCount);
+  INDEX* dartEdges = target.mDartEdges.data();
+  INDEX* alpha = target.mAlpha.data();
   const INDEX* newDart = mNewDart.data();
   quarrow::ParallelFor(mSource.DartCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
     for (INDEX d = static_cast<INDEX>(begin); d < end; ++d) {
       if (fate[d] != alive) continue;
       const INDEX to = newDart[d];
-      darts[to].mEdgeIdx = newEdge[source.GetEdgeForDart(d)];
-      darts[to].mVertexIdx = newVertex[source.GetVertexForDart(d)];
-      darts[to].mFaceIdx = newFace[source.GetFaceForDart(d)];
+      dartEdges[to] = newEdge[source.GetEdgeForDart(d)];
+      dartVertices[to] = newVertex[source.GetVertexForDart(d)];
+      dartFaces[to] = newFace[source.GetFaceForDart(d)];
       INDEX next = source.Sigma(d);
       if (fate[next] != alive) next = Sigma3(d);
       sigma[to] = newDart[next];
@@ -559,17 +555,21 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
 
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteEdges(MAP& target) const {
-  typedef typename MAP::EDGE_RECORD EDGE_RECORD;
-  target.mEdges.resize(mEdgeCount);
-  EDGE_RECORD* edges = target.mEdges.data();
+  target.mEdgeData.resize(mEdgeCount);
+  auto* edgeData = target.mEdgeData.data();
+  INDEX* edgeDarts = nullptr;
+  if (!mPaired) {
+    target.mEdgeDarts.resize(mEdgeCount);
+    edgeDarts = target.mEdgeDarts.data();
+  }
   const SOURCE& source = mSource;
   const INDEX* newEdge = mNewEdge.data();
   quarrow::ParallelFor(mSource.EdgeCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
     for (INDEX e = static_cast<INDEX>(begin); e < end; ++e) {
       const INDEX ne = newEdge[e];
       if (ne < 0) continue;
-      edges[ne].mData = source.GetEdgeData(e);
-      edges[ne].mDart = NewDart(source.GetDartForEdge(e));
+      edgeData[ne] = source.GetEdgeData(e);
+      if (edgeDarts != nullptr) edgeDarts[ne] = NewDart(source.GetDartForEdge(e));
     }
   });
 }
@@ -763,7 +763,8 @@ bool QUARROW_KA::Run(MAP& target, RECORD* change, const bool* kinds, bool optimi
   WriteVertices(target);
   WriteFaces(target);
   target.Restamp();
-  target.mAlphaPairsDarts = mPaired || IsDartPairing(target.mAlpha);
+  target.mAlphaPairsDarts = mPaired;
+  target.FindDartPairing();
   target.mReducedForm = true;
   if (change != nullptr) WriteRecord(*change, kinds, optimizeLinks);
   return true;
