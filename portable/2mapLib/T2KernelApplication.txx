@@ -465,9 +465,12 @@ void QUARROW_KA::Number() {
   }
 
   const INDEX vertexCount = mSource.VertexCount();
-  mNewVertex.resize(vertexCount);
   mVertexRemoved.assign(vertexCount, 0);
   for (INDEX v : mTouched) mVertexRemoved[v] = mDegree[v] == 0;
+  // The degrees are not read again: their array takes the new indexes.
+  mNewVertex.swap(mDegree);
+  std::vector<INDEX>().swap(mDegree);
+  mNewVertex.resize(vertexCount);
   mVertexCount = NumberInOrder(
       vertexCount, [&](INDEX v) { return !mVertexRemoved[v] && mVertexTarget[v] == -1; },
       [](INDEX) { return INDEX(-1); }, mNewVertex.data());

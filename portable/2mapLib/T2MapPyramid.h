@@ -107,8 +107,9 @@ class T2MapPyramid {
   /// regions, under keep_top_levels frees them: the next level reads only
   /// the top map.
   void ReduceLevelsBelowTop();
-  /// Under keep_top_levels, frees the records of the levels below the top.
-  void ReleaseRecordsBelowTop();
+  /// Under keep_top_levels, frees the records of every level there is, before
+  /// the next level is made.
+  void ReleaseRecords();
 
   LEVEL_MEMORY mMemory = keep_whole_levels;
 

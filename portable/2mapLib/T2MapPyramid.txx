@@ -55,6 +55,7 @@ void QUARROW_PYRAMID::Reset(bool trackFaces, bool trackVertices, bool trackEdges
 QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::AddLevelFromKernel(const REMOVAL_KERNEL& kernel) {
   ReduceLevelsBelowTop();
+  ReleaseRecords();
   MAP_TYPE& top = GetTopMap();
   Q_ASSERT_MSG(&kernel.mMap == &top, "&kernel.mMap==&GetTopMap()");
   // Owned here until the pyramid holds it, so that running out of memory
@@ -64,18 +65,18 @@ void QUARROW_PYRAMID::AddLevelFromKernel(const REMOVAL_KERNEL& kernel) {
   if (mMemory != keep_whole_levels) top.ReleaseVertices();
   AddLevel(next.get());
   next.release();
-  ReleaseRecordsBelowTop();
 }
 
-// Under keep_top_levels only the top's record is read again.
+// Under keep_top_levels only the record of the level about to be made is
+// read again: the others go before it is made.
 QUARROW_PYRAMID_TEMPLATE
-void QUARROW_PYRAMID::ReleaseRecordsBelowTop() {
+void QUARROW_PYRAMID::ReleaseRecords() {
   if (mMemory != keep_top_levels) return;
-  const long top = LevelCount() - 1;
+  const long count = LevelCount();
   auto it = mMaps.begin();
   std::advance(it, mLowestRecordLevel);
-  for (long level = mLowestRecordLevel; level < top; ++level, ++it) (*it)->mContractionIndexChangeInfo.reset();
-  if (top > mLowestRecordLevel) mLowestRecordLevel = top;
+  for (long level = mLowestRecordLevel; level < count; ++level, ++it) (*it)->mContractionIndexChangeInfo.reset();
+  mLowestRecordLevel = count;
 }
 
 // As AddLevelFromKernel, with the source in place of the top map.
@@ -83,6 +84,7 @@ QUARROW_PYRAMID_TEMPLATE
 template <class SOURCE>
 void QUARROW_PYRAMID::AddLevelFromSource(const SOURCE& source, const std::vector<bool>& selected) {
   ReduceLevelsBelowTop();
+  ReleaseRecords();
   MAP_TYPE& top = GetTopMap();
   Q_ASSERT_MSG(top.DartCount() == 0 && top.FaceCount() == 0, "the top map stands empty for the source");
   std::unique_ptr<MAP_TYPE> next(new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains));
@@ -94,7 +96,6 @@ void QUARROW_PYRAMID::AddLevelFromSource(const SOURCE& source, const std::vector
   Q_ASSERT_MSG(built, "a source in reduced form and a kernel that merges faces only");
   AddLevel(next.get());
   next.release();
-  ReleaseRecordsBelowTop();
 }
 
 // The map of one level, counted from the base.

@@ -17,14 +17,15 @@
 /// with thousands of levels need no more than a few; but a run whose first
 /// levels merge little keeps two levels nearly as large as the base level,
 /// and needs more than the estimate (K = 1 with random filtering about 200
-/// bytes per pixel over the fixed part). It is a typical figure, not a bound: such runs end
-/// with the not-enough-memory line when they run out.
+/// bytes per pixel over the fixed part). It is a typical figure, not a
+/// bound: such runs end with the not-enough-memory line when they run out.
 ///
 /// Every thread beyond the first, and the level writer's thread, takes
-/// address space besides: its stack (8 MiB) and the malloc arena glibc may
-/// reserve for it (64 MiB); measured, 73 MB more of peak address space for
-/// each added thread. That counts only against an address-space or
-/// data-size limit, not against the physical memory available.
+/// address space besides: its stack (8 MiB at most); the program keeps one
+/// malloc heap for all threads, so none reserves one of its own. Measured,
+/// 5 to 9 MB more of peak address space for each added thread. That counts
+/// only against an address-space or data-size limit, not against the
+/// physical memory available.
 
 #include "common/MemoryRoom.h"
 
@@ -38,7 +39,7 @@ constexpr std::uint64_t kRunPeakBytesPerPixel = 170;
 /// libraries and its buffers.
 constexpr std::uint64_t kRunPeakFixedBytes = 16000000;
 /// Address space that each added thread takes.
-constexpr std::uint64_t kThreadAddressSpaceBytes = std::uint64_t(72) << 20;
+constexpr std::uint64_t kThreadAddressSpaceBytes = std::uint64_t(16) << 20;
 
 /// The estimated peak of a run on a width by height image, in bytes.
 std::uint64_t EstimatedRunPeakBytes(std::uint64_t width, std::uint64_t height);

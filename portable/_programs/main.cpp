@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
   // are not faulted in page by page again.
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // One heap for every thread: what the worker threads allocate in a
+  // level's build and free again is used again by the next level, instead
+  // of staying in a heap of each thread's own (which also reserves 64 MiB
+  // of address space per thread).
+  mallopt(M_ARENA_MAX, 1);
 #endif
   CCommandLine commandLine = ParseCommandLine(argc, argv);
   switch (commandLine.mRequest) {

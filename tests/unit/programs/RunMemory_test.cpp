@@ -56,9 +56,9 @@ TEST(RunMemoryTest, RefusesWhatTheTighterLimitCannotHoldAndFitsTheThreads) {
        1},
       {"tens of gigabytes", 16000, 16000, 4, Room(kUnlimited, "", 24250000000),
        "16000 x 16000 pixels need about 43.6 GB of memory, more than the 24.2 GB of memory available!", 1},
-      // Exactly the need fits, on one thread; each added thread takes 72 MiB.
+      // Exactly the need fits, on one thread; each added thread takes 16 MiB.
       {"room for the need", 2000, 2000, 8, Room(need, "the address-space limit", kUnlimited), "", 1},
-      {"room for three threads", 2000, 2000, 8, Room(need + 3 * 72 * kMiB, "the address-space limit", need), "", 3},
+      {"room for three threads", 2000, 2000, 8, Room(need + 3 * 16 * kMiB, "the address-space limit", need), "", 3},
       {"physical memory holds no threads back", 2000, 2000, 8,
        Room(kUnlimited, "", need), "", 8},
   };
