@@ -63,6 +63,7 @@ CLevelFiles::CLevelFiles(const std::string& outputPattern, long width, long heig
       mThreads(threads) {
   // Level 0: every pixel is its own face (pixel 0 is face 0, face 1 the background).
   const INDEX pixels = static_cast<INDEX>(width * height);
+  mQueueRoom = 2 * sizeof(INDEX) * (static_cast<std::uint64_t>(pixels) + 1);
   mLabels.resize(pixels);
   for (INDEX p = 0; p < pixels; ++p) mLabels[p] = p == 0 ? 0 : p + 1;
   if (mChoice.mImages && width > 0 && height > 0) mImage.Reset(width, height, bytesPerPixel, 0);
@@ -135,10 +136,16 @@ void CLevelFiles::HandOver(std::int32_t number, std::vector<INDEX> faceChange, s
 }
 
 void CLevelFiles::Enqueue(CLevel level) {
+  const std::uint64_t bytes = level.Bytes();
   std::unique_lock<std::mutex> lock(mMutex);
-  // At most two levels wait or are being written.
-  mChanged.wait(lock, [this] { return mFailed || mQueue.size() + (mBusy ? 1 : 0) < 2; });
+  // Two levels wait or are being written, or as many as fit the room of two
+  // copies of the base level's face change: the small upper levels, which
+  // the build makes faster than their files are written, queue up.
+  mChanged.wait(lock, [&] {
+    return mFailed || mQueue.size() + (mBusy ? 1 : 0) < 2 || mQueuedBytes + bytes <= mQueueRoom;
+  });
   if (mFailed) throw std::bad_alloc();
+  mQueuedBytes += bytes;
   mQueue.push_back(std::move(level));
   if (mWriter.joinable()) {
     mChanged.notify_all();
@@ -173,6 +180,7 @@ void CLevelFiles::Drain(std::unique_lock<std::mutex>& lock) {
     CLevel level = std::move(mQueue.front());
     mQueue.pop_front();
     const bool isTop = mQueue.empty() && mEnded;
+    const std::uint64_t bytes = level.Bytes();
     mBusy = true;
     lock.unlock();
     bool handled = true;
@@ -183,6 +191,7 @@ void CLevelFiles::Drain(std::unique_lock<std::mutex>& lock) {
     }
     lock.lock();
     mBusy = false;
+    mQueuedBytes -= bytes;
     if (!handled) {
       // The pixels' regions may be part way to this level: nothing more is written.
       mFailed = true;
@@ -212,11 +221,24 @@ void CLevelFiles::Handle(CLevel& level, bool isTop) {
     });
   }
   const bool chosen = mChoice.ChoosesByNumber(level.mNumber) || (mChoice.AlsoChoosesTop() && isTop);
+  const bool segmentIndexFile = chosen && mChoice.mSegmentIndexFiles;
+  const bool image = chosen && mChoice.mImages;
   std::vector<std::string> reports;
-  std::uint64_t bytes = 0;
-  if (chosen && mChoice.mSegmentIndexFiles) reports = WriteSegmentIndexFile(level.mNumber, bytes);
+  std::uint64_t bytes = 0, imageBytes = 0;
+  // The segment-index file (with its list line) and the level image only
+  // read the labels: they are written at the same time, each on a thread
+  // of its own where there are threads.
+  quarrow::ParallelFor(segmentIndexFile && image ? 2 : 1, 1, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t job = begin; job < end; ++job) {
+      if (job == 0 && segmentIndexFile) {
+        reports = WriteSegmentIndexFile(level.mNumber, bytes);
+      } else if (image) {
+        WriteImage(level.mNumber, level.mColours, imageBytes);
+      }
+    }
+  });
+  bytes += imageBytes;
   level.mLines->Complete(level.mTicket, reports);
-  if (chosen && mChoice.mImages) WriteImage(level.mNumber, level.mColours, bytes);
   if (mHierarchy) EncodeHierarchyLevel(level, bytes);
   // Without level files, the pixels' regions are not needed above level 1.
   if (!levelFiles) std::vector<INDEX>().swap(mLabels);

@@ -49,8 +49,11 @@ struct CLevelChoice {
 /// face of the level below, and the colour of every new face. So the
 /// pyramid need not keep the levels, and the files of a level can be
 /// written while the next levels are made: with more than one thread, on a
-/// thread of its own, with at most two levels waiting or being written;
-/// with one thread, at once. The files are the same either way.
+/// thread of its own, with two levels waiting or being written, or more
+/// where their copies take no more room than two copies of the base
+/// level's face change (the small upper levels); with one thread, at once.
+/// A level's segment-index file and its image are written at the same
+/// time. The files are the same either way.
 ///
 /// Given a hierarchy output, the writer also encodes every level into it
 /// (its face change, face count, background, and its faces' colours and
@@ -127,6 +130,10 @@ class CLevelFiles {
     std::vector<double> mAltitudes;  // every face's altitude, for the hierarchy
     CBuildLines* mLines = nullptr;
     CBuildLines::TICKET mTicket = 0;
+    /// The bytes the level's copies take.
+    std::uint64_t Bytes() const {
+      return sizeof(INDEX) * (mFaceChange.size() + mColours.size()) + sizeof(double) * mAltitudes.size();
+    }
   };
 
   void OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket);
@@ -169,6 +176,8 @@ class CLevelFiles {
   bool mBuilt = false;        // no more levels come: the build made its last one, or stopped
   bool mEnded = false;        // the build made its last level: the last one queued is the top
   bool mBusy = false;         // a level is being handled
+  std::uint64_t mQueuedBytes = 0;  // the copies of the levels waiting or being handled
+  std::uint64_t mQueueRoom = 0;    // two copies of the base level's face change
   bool mFailed = false;       // memory ran out while a level was handled
   std::thread mWriter;
 
