@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #ifdef __GLIBC__
@@ -25,6 +26,7 @@
 #include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "common/MemoryRoom.h"
 #include "common/NumberText.h"
 #include "common/Parallel.h"
 #include "common/PixelCount.h"
@@ -32,6 +34,10 @@
 #include "image/GaussianSmoothing.h"
 #include "image/TImage.h"
 #include "image/image.h"
+#include "evaluation/BestCuts.h"
+#include "evaluation/Labelling.h"
+#include "hierarchy/HierarchyFile.h"
+#include "hierarchy/HierarchyFromLabels.h"
 #include "hierarchy/HierarchyOutput.h"
 #include "hierarchy/LevelReader.h"
 #include "view/Saliency.h"
@@ -402,6 +408,83 @@ py::array_t<float> TreeSaliency(const py::bytes& data, bool grid) {
   return result;
 }
 
+// ---------------------------------------------------------------- best cuts
+
+/// The hierarchy of a hierarchy file's bytes, checked whole.
+hierarchy::CHierarchy TreeOf(const py::bytes& data) {
+  const CView view = View(data);
+  hierarchy::CHierarchy tree;
+  std::string reason;
+  bool decoded = false;
+  {
+    py::gil_scoped_release released;
+    decoded = hierarchy::DecodeHierarchy(view.mData, view.mSize, tree, reason);
+  }
+  if (!decoded) RefuseTree(reason);
+  if (tree.TopLevel() == 0) throw py::value_error("the hierarchy holds no level above the pixels");
+  return tree;
+}
+
+/// The hierarchy whose levels 1, 2, ... are the label grids (levels, height,
+/// width), each a union of regions of the one before.
+hierarchy::CHierarchy TreeOfLabels(const INTS& levels) {
+  if (levels.ndim() != 3 || levels.shape(0) < 1 || levels.shape(1) < 1 || levels.shape(2) < 1)
+    throw py::value_error("the levels must have the shape (levels, height, width)");
+  const std::int32_t height = static_cast<std::int32_t>(levels.shape(1)), width = static_cast<std::int32_t>(levels.shape(2));
+  hierarchy::CHierarchyFromLabels builder;
+  std::string reason;
+  for (py::ssize_t l = 0; l < levels.shape(0); ++l)
+    if (!builder.AddLevel(levels.data(l, 0, 0), width, height, reason))
+      throw py::value_error("level " + std::to_string(l + 1) + ": " + reason);
+  return builder.Take();
+}
+
+/// The best cut with k regions of the tree against the truths (each
+/// (height, width) region indexes): (its labels, its score from 0 to 1).
+/// MemoryError, before any work, when what it keeps would not fit.
+py::tuple BestCutOf(const hierarchy::CHierarchy& tree, std::int32_t k, const std::vector<INTS>& truthArrays) {
+  if (k < 1) throw py::value_error("k must be at least 1");
+  if (truthArrays.empty()) throw py::value_error("at least one ground truth is needed");
+  std::vector<evaluation::CLabelling> truths(truthArrays.size());
+  for (std::size_t t = 0; t < truths.size(); ++t) {
+    const INTS& truth = truthArrays[t];
+    if (truth.ndim() != 2 || truth.shape(0) != tree.mHeight || truth.shape(1) != tree.mWidth)
+      throw py::value_error("ground truth " + std::to_string(t) + " is not of the pyramid's " +
+                            std::to_string(tree.mWidth) + " x " + std::to_string(tree.mHeight) + " pixels");
+    evaluation::MakeLabelling(truth.data(), tree.mWidth, tree.mHeight, truths[t]);
+  }
+  const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+  const std::uint64_t need = evaluation::BestCutMemory(tree, k), available = std::min(room.mAddressSpace, room.mPhysical);
+  if (need > available) {
+    char needText[32], roomText[32];
+    PyErr_SetString(PyExc_MemoryError,
+                    ("the best cut with " + std::to_string(k) + " regions needs about " +
+                     quarrow::MemoryAmountText(need, quarrow::round_up, needText) + ", more than the " +
+                     quarrow::MemoryAmountText(available, quarrow::round_down, roomText) + " this process may use")
+                        .c_str());
+    throw py::error_already_set();
+  }
+  std::vector<INDEX> labels;
+  std::int64_t score = 0;
+  bool found = false;
+  {
+    py::gil_scoped_release released;
+    found = evaluation::FindBestCut(tree, truths, k, labels, score);
+  }
+  if (!found) {
+    INDEX leaves = 0, roots = 0;
+    for (INDEX size : tree.mLevels.front().mSize) leaves += size > 0 ? 1 : 0;
+    for (INDEX size : tree.mLevels.back().mSize) roots += size > 0 ? 1 : 0;
+    throw py::value_error("no cut has " + std::to_string(k) + " regions: the cuts of this tree have " +
+                          std::to_string(roots) + " to " + std::to_string(leaves));
+  }
+  INTS result({py::ssize_t(tree.mHeight), py::ssize_t(tree.mWidth)});
+  std::memcpy(result.mutable_data(), labels.data(), labels.size() * sizeof(INDEX));
+  const double share = double(score) / (double(evaluation::CutUnitsPerPixel(std::int64_t(labels.size()))) *
+                                        double(labels.size()));
+  return py::make_tuple(result, share);
+}
+
 /// An image file read as the command line reads it: (height, width) or
 /// (height, width, 3) bytes.
 BYTES ReadImage(const std::string& path) {
@@ -504,6 +587,20 @@ PYBIND11_MODULE(_native, module) {
       },
       py::arg("text"), py::arg("least"), py::arg("most"),
       "A decimal number from least to most, as the programs read one; None if it is not.");
+  module.def(
+      "tree_best_cut",
+      [](const py::bytes& data, std::int32_t k, const std::vector<INTS>& truths) {
+        return BestCutOf(TreeOf(data), k, truths);
+      },
+      py::arg("data"), py::arg("k"), py::arg("truths"),
+      "The best cut with k regions of a hierarchy file's tree against the truths: (labels, score).");
+  module.def(
+      "labels_best_cut",
+      [](const INTS& levels, std::int32_t k, const std::vector<INTS>& truths) {
+        return BestCutOf(TreeOfLabels(levels), k, truths);
+      },
+      py::arg("levels"), py::arg("k"), py::arg("truths"),
+      "The same for the tree of label grids (levels, height, width), level 1 first.");
   module.def("read_image", &ReadImage, py::arg("path"), "An image file as the command line reads it.");
   module.def("read_segmentation", &ReadSegmentation, py::arg("path"),
              "A .bsi or .seg file as (height, width) region indexes.");
