@@ -358,24 +358,13 @@ int Run(const COptions& options) {
   const std::vector<evaluation::CLevelResult> results =
       ScoreLevels(levelFiles, runs, truths, options.mProtocol);
 
-  const evaluation::PROTOCOL kind = options.mProtocol.mKind;
-  if (options.mCsv) {
-    evaluation::PrintScoreCsv(std::cout, results, kind);
-  } else {
-    for (const std::string& note : notes) std::cout << note << '\n';
-    char matching[160];
-    if (kind == evaluation::protocol_simple)
-      std::snprintf(matching, sizeof matching, "boundary tolerance: %g pixels", options.mProtocol.mTolerance);
-    else
-      std::snprintf(matching, sizeof matching,
-                    "protocol: standard, boundaries matched one to one within %g of the diagonal (%g pixels)",
-                    options.mProtocol.mMaxDistance,
-                    evaluation::MatchingReach(options.mProtocol.mMaxDistance, width, height));
-    std::cout << "ground truths: " << truths.size() << ", " << width << " x " << height
-              << " pixels\n"
-              << matching << '\n';
-    evaluation::PrintScoreTable(std::cout, results, kind);
-  }
+  evaluation::CReportHeading heading;
+  heading.mNotes = notes;
+  heading.mTruthCount = truths.size();
+  heading.mWidth = width;
+  heading.mHeight = height;
+  heading.mProtocol = options.mProtocol;
+  evaluation::PrintEvaluation(std::cout, heading, results, options.mCsv);
   std::cout.flush();
   if (!std::cout) Refuse("cannot write the results to standard output");
   return 0;
