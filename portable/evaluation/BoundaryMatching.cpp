@@ -314,98 +314,26 @@ bool COneToOneMatcher::IsRow(std::int32_t node) const {
   return mPart[node] == detail::part_truth_left_over ? node < mLevelCount : node >= mLevelCount;
 }
 
-// Dijkstra from one unpaired row over the arcs of the residual graph within
-// its part, on costs reduced by the potentials (never negative), to the
-// nearest unpaired column; then the potentials of the settled nodes move so
-// that the reduced costs stay non-negative and the path's become 0, and the
-// path is flipped. Only the nodes reached are touched.
-void COneToOneMatcher::SearchFrom(std::int32_t source) {
-  // Most rows are paired with their cheapest neighbour while it is free:
-  // then the search would settle only the row and that column, so it is
-  // done without one.
-  std::int64_t cheapest = detail::unreached, cheapestCost = 0;
-  std::int32_t nearest = -1;
-  for (std::int64_t k = mBegin[source]; k < mBegin[source + 1]; ++k) {
-    const std::int32_t c = mAdjacent[k];
-    if (mPart[c] != mPart[source]) continue;
-    const std::int64_t reduced = mAdjacentCost[k] + mPotential[source] - mPotential[c];
-    if (reduced < cheapest) {
-      cheapest = reduced;
-      cheapestCost = mAdjacentCost[k];
-      nearest = c;
-    }
-  }
-  Q_ASSERT(nearest>=0 && cheapest>=0);
-  if (mMate[nearest] < 0) {
-    mPotential[source] -= cheapest;
-    mMate[source] = nearest;
-    mMate[nearest] = source;
-    mMateCost[source] = cheapestCost;
-    return;
-  }
+// The graph as AugmentFrom reads it: the part of the row searched from.
+struct COneToOneMatcher::CSearchGraph {
+  COneToOneMatcher& mMatcher;
+  std::int8_t mPart;
 
-  const std::greater<std::pair<std::int64_t, std::int32_t>> later;
-  auto relax = [&](std::int32_t node, std::int64_t distance, std::int32_t from, std::int64_t cost) {
-    if (mSettledFlag[node] || distance >= mDistance[node]) return;
-    if (mDistance[node] == detail::unreached) mTouched.push_back(node);
-    mDistance[node] = distance;
-    mParent[node] = from;
-    mParentCost[node] = cost;
-    mHeap.emplace_back(distance, node);
-    std::push_heap(mHeap.begin(), mHeap.end(), later);
-  };
-  mTouched.assign(1, source);
-  mSettled.clear();
-  mHeap.assign(1, {0, source});
-  mDistance[source] = 0;
-  std::int32_t end = -1;
-  std::int64_t endDistance = 0;
-  while (!mHeap.empty()) {
-    std::pop_heap(mHeap.begin(), mHeap.end(), later);
-    const std::int64_t d = mHeap.back().first;
-    const std::int32_t v = mHeap.back().second;
-    mHeap.pop_back();
-    if (mSettledFlag[v] || d > mDistance[v]) continue;
-    mSettledFlag[v] = 1;
-    mSettled.push_back(v);
-    if (!IsRow(v)) {
-      const std::int32_t w = mMate[v];
-      if (w < 0) {
-        end = v;
-        endDistance = d;
-        break;
-      }
-      const std::int64_t reduced = -mMateCost[w] + mPotential[v] - mPotential[w];
-      Q_ASSERT(reduced>=0);
-      relax(w, d + reduced, v, 0);
-    } else {
-      for (std::int64_t k = mBegin[v]; k < mBegin[v + 1]; ++k) {
-        const std::int32_t c = mAdjacent[k];
-        if (mPart[c] != mPart[v] || c == mMate[v]) continue;
-        const std::int64_t reduced = mAdjacentCost[k] + mPotential[v] - mPotential[c];
-        Q_ASSERT(reduced>=0);
-        relax(c, d + reduced, v, mAdjacentCost[k]);
-      }
-    }
+  template <class VISIT>
+  void ForEachEdge(std::int32_t v, VISIT visit) const {
+    for (std::int64_t k = mMatcher.mBegin[v]; k < mMatcher.mBegin[v + 1]; ++k)
+      visit(mMatcher.mAdjacent[k], mMatcher.mAdjacentCost[k]);
   }
-  Q_ASSERT_MSG(end >= 0, "every row of a part can be paired");
-
-  for (std::int32_t s : mSettled) mPotential[s] += mDistance[s] - endDistance;
-  for (std::int32_t column = end;;) {
-    const std::int32_t row = mParent[column];
-    const std::int32_t previous = mMate[row];
-    mMate[row] = column;
-    mMate[column] = row;
-    mMateCost[row] = mParentCost[column];
-    if (row == source) break;
-    column = previous;
-  }
-  for (std::int32_t node : mTouched) {
-    mDistance[node] = detail::unreached;
-    mSettledFlag[node] = 0;
-  }
-  mHeap.clear();
-}
+  bool InPart(std::int32_t v) const { return mMatcher.mPart[v] == mPart; }
+  bool IsRow(std::int32_t v) const { return mMatcher.IsRow(v); }
+  std::int32_t Mate(std::int32_t v) const { return mMatcher.mMate[v]; }
+  std::int64_t Potential(std::int32_t v) const { return mMatcher.mPotential[v]; }
+  std::int64_t MateCost(std::int32_t row) const { return mMatcher.mMateCost[row]; }
+  void Write(std::int32_t) const {}
+  void SetMate(std::int32_t v, std::int32_t mate) { mMatcher.mMate[v] = mate; }
+  void SetPotential(std::int32_t v, std::int64_t potential) { mMatcher.mPotential[v] = potential; }
+  void SetMateCost(std::int32_t row, std::int64_t cost) { mMatcher.mMateCost[row] = cost; }
+};
 
 // Shortest augmenting paths from every row in node order, from an empty
 // matching: each keeps the matching the cheapest among those that pair the
@@ -416,12 +344,12 @@ void COneToOneMatcher::AssignLeastDistance() {
   mMate.assign(n, -1);
   mMateCost.assign(n, 0);
   mPotential.assign(n, 0);
-  mDistance.assign(n, detail::unreached);
-  mSettledFlag.assign(n, 0);
-  mParent.resize(n);
-  mParentCost.resize(n);
+  mSearch.Resize(n);
   for (std::int32_t v = 0; v < mNodeCount; ++v)
-    if (IsRow(v) && mBegin[v + 1] > mBegin[v]) SearchFrom(v);
+    if (IsRow(v) && mBegin[v + 1] > mBegin[v]) {
+      CSearchGraph graph{*this, mPart[v]};
+      AugmentFrom(graph, v, mSearch);
+    }
 }
 
 // Maximum matching, its parts, then the cheapest assignment in each part.

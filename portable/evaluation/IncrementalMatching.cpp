@@ -139,10 +139,7 @@ void CIncrementalMatcher::Restart(double scale) {
   mDeadWrites = 0;
   mRows.clear();
   mRowsBefore.clear();
-  mDistance.assign(nodes, detail::unreached);
-  mParentCost.assign(nodes, 0);
-  mParent.assign(nodes, -1);
-  mSettledFlag.assign(nodes, 0);
+  mSearch.Resize(nodes);
 }
 
 // Pixels are looked up in ascending order: a galloping search onwards from
@@ -483,10 +480,10 @@ void CIncrementalMatcher::ReconsiderRecord(const CSearchRecord& record) {
 // The search would run the same way again when its nodes are unchanged
 // (the rows it settled, and the columns it settled with their partners,
 // which is all a column reads) and so is every neighbour it relaxed, or,
-// where a neighbour changed, when that neighbour would still come after
-// the end: a node that is never settled passes nothing on. For a direct
-// pairing the changed neighbours must stay dearer than the one it took
-// (or as dear and after it).
+// where a neighbour changed, when that neighbour would now be reached
+// farther than the end: a node that is never settled passes nothing on.
+// For a direct pairing the changed neighbours must stay dearer than the
+// one it took (or as dear and after it).
 bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& record) {
   const CWrite* writes = mWrites.data() + record.mFirst;
   if (record.mDirect) {
@@ -518,7 +515,6 @@ bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& recor
   if (quiet) return true;
   ++mReadStampNow;
   for (std::int32_t w = 0; w < record.mCount; ++w) mReadStamp[writes[w].mNode] = mReadStampNow;
-  const std::int32_t end = writes[record.mCount - 1].mNode;
   const std::int64_t endDistance = record.mEndDistance;
   for (std::int32_t w = 0; w < record.mCount; ++w) {
     const std::int32_t r = writes[w].mNode;
@@ -529,119 +525,52 @@ bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& recor
       const std::int32_t c = e->mTo;
       if (!mInPart[c] || !mChanged[c] || c == mState[r].mMate || mReadStamp[c] == mReadStampNow) continue;
       const std::int64_t reached = distance + e->mCost + potential - mState[c].mPotential;
-      if (reached < endDistance || (reached == endDistance && c < end)) return false;
+      // Equal distances are not taken in node order alone: a node reached
+      // at the end's distance through a path of cost 0 may come before it.
+      if (reached <= endDistance) return false;
     }
   }
   return true;
 }
 
-// COneToOneMatcher's search, step for step, on this graph's nodes: the row
-// paired at once with its cheapest neighbour when that one is free, else
-// Dijkstra over the residual arcs of the part on reduced costs to the
-// nearest free column, potentials moved, path flipped. The row's record
-// becomes what it wrote.
+// The graph as AugmentFrom reads it: the part where level pixels are left
+// over, this level's state, the level before's kept before each change.
+struct CIncrementalMatcher::CSearchGraph {
+  CIncrementalMatcher& mMatcher;
+
+  template <class VISIT>
+  void ForEachEdge(std::int32_t v, VISIT visit) const {
+    const CEdges edges = mMatcher.Edges(v);
+    for (const CEdge* e = edges.mBegin; e != edges.mEnd; ++e) visit(e->mTo, e->mCost);
+  }
+  bool InPart(std::int32_t v) const { return mMatcher.mInPart[v] != 0; }
+  bool IsRow(std::int32_t v) const { return v >= mMatcher.mBandCount; }
+  std::int32_t Mate(std::int32_t v) const { return mMatcher.mState[v].mMate; }
+  std::int64_t Potential(std::int32_t v) const { return mMatcher.mState[v].mPotential; }
+  std::int64_t MateCost(std::int32_t row) const { return mMatcher.mState[row].mMateCost; }
+  void Write(std::int32_t v) { mMatcher.KeepBefore(v); }
+  void SetMate(std::int32_t v, std::int32_t mate) { mMatcher.mState[v].mMate = mate; }
+  void SetPotential(std::int32_t v, std::int64_t potential) { mMatcher.mState[v].mPotential = potential; }
+  void SetMateCost(std::int32_t row, std::int64_t cost) { mMatcher.mState[row].mMateCost = cost; }
+};
+
+// COneToOneMatcher's search (AugmentFrom) on this graph's nodes; the row's
+// record becomes what it wrote: the row and its neighbour for a direct
+// pairing, else every node it settled, in order.
 void CIncrementalMatcher::Search(std::int32_t source) {
   CSearchRecord& record = mRecordOf[static_cast<std::size_t>(source - mBandCount)];
   record.mFirst = static_cast<std::int64_t>(mWrites.size());
-  std::int64_t cheapest = detail::unreached, cheapestCost = 0;
-  std::int32_t nearest = -1;
-  for (const CEdge* e = Edges(source).mBegin, *last = Edges(source).mEnd; e != last; ++e) {
-    if (!mInPart[e->mTo]) continue;
-    const std::int64_t reduced = e->mCost + mState[source].mPotential - mState[e->mTo].mPotential;
-    if (reduced < cheapest) {
-      cheapest = reduced;
-      cheapestCost = e->mCost;
-      nearest = e->mTo;
-    }
-  }
-  Q_ASSERT(nearest >= 0 && cheapest >= 0);
-  if (mState[nearest].mMate < 0) {
-    KeepBefore(source);
-    KeepBefore(nearest);
-    mState[source].mPotential -= cheapest;
-    mState[source].mMate = nearest;
-    mState[nearest].mMate = source;
-    mState[source].mMateCost = cheapestCost;
+  CSearchGraph graph{*this};
+  const CAugmentingStep step = AugmentFrom(graph, source, mSearch);
+  record.mDirect = step.mDirect;
+  record.mEndDistance = step.mEndDistance;
+  if (step.mDirect) {
     mWrites.push_back({source, mState[source]});
-    mWrites.push_back({nearest, mState[nearest]});
-    record.mCount = 2;
-    record.mDirect = true;
-    return;
+    mWrites.push_back({step.mEnd, mState[step.mEnd]});
+  } else {
+    for (std::int32_t s : mSearch.mSettled) mWrites.push_back({s, mState[s]});
   }
-
-  const std::greater<std::pair<std::int64_t, std::int32_t>> later;
-  // The nearest free column reached so far (distance, then node, as the
-  // heap orders them): whatever lies beyond it would be taken after the
-  // end, so it is not queued at all.
-  std::pair<std::int64_t, std::int32_t> bound(detail::unreached, std::numeric_limits<std::int32_t>::max());
-  auto relax = [&](std::int32_t node, std::int64_t distance, std::int32_t from, std::int64_t cost) {
-    if (mSettledFlag[node] || distance >= mDistance[node]) return;
-    const std::pair<std::int64_t, std::int32_t> entry(distance, node);
-    if (bound < entry) return;
-    if (mDistance[node] == detail::unreached) mTouched.push_back(node);
-    mDistance[node] = distance;
-    mParent[node] = from;
-    mParentCost[node] = cost;
-    mHeap.push_back(entry);
-    std::push_heap(mHeap.begin(), mHeap.end(), later);
-    if (node < mBandCount && mState[node].mMate < 0 && entry < bound) bound = entry;
-  };
-  mTouched.assign(1, source);
-  mSettled.clear();
-  mHeap.assign(1, {0, source});
-  mDistance[source] = 0;
-  std::int32_t end = -1;
-  std::int64_t endDistance = 0;
-  while (!mHeap.empty()) {
-    std::pop_heap(mHeap.begin(), mHeap.end(), later);
-    const std::int64_t d = mHeap.back().first;
-    const std::int32_t v = mHeap.back().second;
-    mHeap.pop_back();
-    if (mSettledFlag[v] || d > mDistance[v]) continue;
-    mSettledFlag[v] = 1;
-    mSettled.push_back(v);
-    if (v < mBandCount) {
-      const std::int32_t w = mState[v].mMate;
-      if (w < 0) {
-        end = v;
-        endDistance = d;
-        break;
-      }
-      const std::int64_t reduced = -mState[w].mMateCost + mState[v].mPotential - mState[w].mPotential;
-      Q_ASSERT(reduced >= 0);
-      relax(w, d + reduced, v, 0);
-    } else {
-      for (const CEdge* e = Edges(v).mBegin, *last = Edges(v).mEnd; e != last; ++e) {
-        const std::int32_t c = e->mTo;
-        if (!mInPart[c] || c == mState[v].mMate) continue;
-        const std::int64_t reduced = e->mCost + mState[v].mPotential - mState[c].mPotential;
-        Q_ASSERT(reduced >= 0);
-        relax(c, d + reduced, v, e->mCost);
-      }
-    }
-  }
-  Q_ASSERT_MSG(end >= 0, "every row of a part can be paired");
-
-  for (std::int32_t s : mSettled) KeepBefore(s);
-  for (std::int32_t s : mSettled) mState[s].mPotential += mDistance[s] - endDistance;
-  for (std::int32_t column = end;;) {
-    const std::int32_t row = mParent[column];
-    const std::int32_t previous = mState[row].mMate;
-    mState[row].mMate = column;
-    mState[column].mMate = row;
-    mState[row].mMateCost = mParentCost[column];
-    if (row == source) break;
-    column = previous;
-  }
-  for (std::int32_t node : mTouched) {
-    mDistance[node] = detail::unreached;
-    mSettledFlag[node] = 0;
-  }
-  mHeap.clear();
-  for (std::int32_t s : mSettled) mWrites.push_back({s, mState[s]});
-  record.mCount = static_cast<std::int32_t>(mSettled.size());
-  record.mDirect = false;
-  record.mEndDistance = endDistance;
+  record.mCount = static_cast<std::int32_t>(static_cast<std::int64_t>(mWrites.size()) - record.mFirst);
 }
 
 // The rows of the part where level pixels are left over, in node order,

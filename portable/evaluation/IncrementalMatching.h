@@ -1,10 +1,12 @@
 #ifndef QUARROW_EVALUATION_INCREMENTALMATCHING_H
 #define QUARROW_EVALUATION_INCREMENTALMATCHING_H
 
+#include "evaluation/AugmentingSearch.h"
 #include "evaluation/BoundaryMatching.h"
 #include "evaluation/BoundaryMeasures.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,7 @@ class CIncrementalMatcher {
   void ApplyBefore(const CSearchRecord& record);
   void ReconsiderRecord(const CSearchRecord& record);
   bool CanReplay(std::int32_t row, const CSearchRecord& record);
+  struct CSearchGraph;
   void Search(std::int32_t source);
   void AssignLeastDistance();
   void EndLevel();
@@ -190,12 +193,7 @@ class CIncrementalMatcher {
   std::int64_t mDeadWrites = 0;
   std::vector<std::int32_t> mRows, mRowsBefore;
 
-  // One search's scratch.
-  std::vector<std::int64_t> mDistance, mParentCost;
-  std::vector<std::int32_t> mParent;
-  std::vector<std::int8_t> mSettledFlag;
-  std::vector<std::int32_t> mTouched, mSettled;
-  std::vector<std::pair<std::int64_t, std::int32_t>> mHeap;
+  CAugmentingScratch mSearch;
 };
 
 }  // namespace evaluation
