@@ -8,6 +8,10 @@
 
 namespace evaluation {
 
+/// Augmenting paths in the bipartite graph of pairs of boundary pixels
+/// within reach: the phases that make a matching maximum, and the step of
+/// the least-distance assignment.
+///
 /// One step of the least-distance assignment of a bipartite graph within
 /// one of its parts: from a row without a partner, the cheapest path over
 /// the residual arcs (a row to any column but its partner, a column to its
@@ -68,6 +72,38 @@ struct CAugmentingStep {
 /// Pairs row `source` (which has none) within its part of `graph`.
 template <class GRAPH>
 CAugmentingStep AugmentFrom(GRAPH& graph, std::int32_t source, CAugmentingScratch& scratch);
+
+/// The working space of MatchMaximum, kept between calls: per node its
+/// layer in a phase (valid where its stamp is the phase's) and the next of
+/// its edges to try.
+struct CMaximumScratch {
+  std::vector<std::int32_t> mLayer, mLayerStamp;
+  std::vector<std::size_t> mNext;
+  std::vector<std::int32_t> mQueue, mStack, mVia;
+  std::int32_t mStamp = 0;
+
+  /// For a graph of `nodes` nodes.
+  void Resize(std::size_t nodes) {
+    mLayer.assign(nodes, 0);
+    mLayerStamp.assign(nodes, 0);
+    mNext.assign(nodes, 0);
+    mStamp = 0;
+  }
+};
+
+/// Makes `mate` (a partner or -1 per node) a maximum matching of the
+/// bipartite graph of a GRAPH with
+///   std::size_t Degree(std::int32_t t) const               edges of a truth node
+///   std::int32_t Neighbour(std::int32_t t, std::size_t k) const  its k-th
+/// by Hopcroft-Karp from the truth side, after a greedy pass: layers of
+/// alternating paths from the free truth nodes by breadth-first search,
+/// then augmenting paths along the layers by depth-first search (with an
+/// explicit stack: paths can be as long as the boundaries). `freeTruth`
+/// must hold every truth node with an edge and without a partner,
+/// ascending; it holds those left without one on return.
+template <class GRAPH>
+void MatchMaximum(const GRAPH& graph, std::vector<std::int32_t>& mate, std::vector<std::int32_t>& freeTruth,
+                  CMaximumScratch& scratch);
 
 }  // namespace evaluation
 

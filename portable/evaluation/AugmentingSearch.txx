@@ -111,4 +111,89 @@ CAugmentingStep AugmentFrom(GRAPH& graph, std::int32_t source, CAugmentingScratc
   return step;
 }
 
+// The greedy pass, then phases until one finds no augmenting path.
+template <class GRAPH>
+void MatchMaximum(const GRAPH& graph, std::vector<std::int32_t>& mate, std::vector<std::int32_t>& freeTruth,
+                  CMaximumScratch& scratch) {
+  const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t t : freeTruth)
+    for (std::size_t k = 0; k < graph.Degree(t); ++k) {
+      const std::int32_t l = graph.Neighbour(t, k);
+      if (mate[l] < 0) {
+        mate[l] = t;
+        mate[t] = l;
+        break;
+      }
+    }
+
+  std::vector<std::int32_t>& queue = scratch.mQueue;
+  std::vector<std::int32_t>& layer = scratch.mLayer;
+  std::vector<std::int32_t>& stamp = scratch.mLayerStamp;
+  std::vector<std::size_t>& next = scratch.mNext;
+  for (;;) {
+    const std::int32_t phase = ++scratch.mStamp;
+    queue.clear();
+    for (std::int32_t t : freeTruth)
+      if (mate[t] < 0) {
+        stamp[t] = phase;
+        layer[t] = 0;
+        next[t] = 0;
+        queue.push_back(t);
+      }
+    freeTruth.assign(queue.begin(), queue.end());
+    const std::size_t freeCount = queue.size();
+    std::int32_t limit = unlayered;  // layer of the first free level node
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      const std::int32_t t = queue[q];
+      if (layer[t] + 1 > limit) break;
+      for (std::size_t k = 0; k < graph.Degree(t); ++k) {
+        const std::int32_t m = mate[graph.Neighbour(t, k)];
+        if (m < 0) {
+          limit = layer[t] + 1;
+        } else if (stamp[m] != phase) {
+          stamp[m] = phase;
+          layer[m] = layer[t] + 1;
+          next[m] = 0;
+          queue.push_back(m);
+        }
+      }
+    }
+    if (limit == unlayered) return;
+
+    std::int64_t augmented = 0;
+    std::vector<std::int32_t>& stack = scratch.mStack;
+    std::vector<std::int32_t>& via = scratch.mVia;
+    for (std::size_t f = 0; f < freeCount; ++f) {
+      stack.assign(1, queue[f]);
+      via.clear();
+      while (!stack.empty()) {
+        const std::int32_t t = stack.back();
+        if (next[t] == graph.Degree(t)) {
+          layer[t] = unlayered;  // no path from here in this phase
+          stack.pop_back();
+          if (!via.empty()) via.pop_back();
+          continue;
+        }
+        const std::int32_t l = graph.Neighbour(t, next[t]++);
+        const std::int32_t m = mate[l];
+        if (m < 0) {
+          mate[l] = t;
+          mate[t] = l;
+          for (std::size_t i = 0; i < via.size(); ++i) {
+            mate[via[i]] = stack[i];
+            mate[stack[i]] = via[i];
+          }
+          ++augmented;
+          break;
+        }
+        if (stamp[m] == phase && layer[m] == layer[t] + 1 && layer[m] < limit) {
+          via.push_back(l);
+          stack.push_back(m);
+        }
+      }
+    }
+    Q_ASSERT_MSG(augmented > 0, "a phase with a shortest augmenting path augments");
+  }
+}
+
 }  // namespace evaluation

@@ -19,8 +19,6 @@ namespace detail {
 /// matching pairs completely. No maximum matching pairs pixels of two parts.
 enum PART : std::int8_t { part_complete = 0, part_truth_left_over = 1, part_level_left_over = 2 };
 
-const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
-const std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
 
 /// Finest unit of distance: 1/65536 pixel.
 const double finestCostScale = 65536.0;
@@ -198,84 +196,26 @@ void COneToOneMatcher::BuildGraph(const CBoundaryPixels& level, const CBoundaryP
   }
 }
 
-// Hopcroft-Karp from the truth side after a greedy start: layers of
-// alternating paths from the free truth nodes by breadth-first search, then
-// augmenting paths along the layers by depth-first search (with an explicit
-// stack: paths can be as long as the boundaries).
-std::int64_t COneToOneMatcher::MatchMaximum() {
-  std::vector<std::int32_t>& mate = mMate;
-  mate.assign(static_cast<std::size_t>(mNodeCount), -1);
-  std::int64_t pairs = 0;
-  for (std::int32_t t = mLevelCount; t < mNodeCount; ++t)
-    for (std::int64_t k = mBegin[t]; k < mBegin[t + 1]; ++k)
-      if (mate[mAdjacent[k]] < 0) {
-        mate[mAdjacent[k]] = t;
-        mate[t] = mAdjacent[k];
-        ++pairs;
-        break;
-      }
-
-  mLayer.resize(static_cast<std::size_t>(mNodeCount));
-  mNext.resize(static_cast<std::size_t>(mNodeCount));
-  for (;;) {
-    std::fill(mLayer.begin() + mLevelCount, mLayer.end(), detail::unlayered);
-    mQueue.clear();
-    for (std::int32_t t = mLevelCount; t < mNodeCount; ++t)
-      if (mate[t] < 0 && mBegin[t + 1] > mBegin[t]) {
-        mLayer[t] = 0;
-        mQueue.push_back(t);
-      }
-    const std::size_t freeCount = mQueue.size();
-    std::int32_t limit = detail::unlayered;  // layer of the first free level node
-    for (std::size_t q = 0; q < mQueue.size(); ++q) {
-      const std::int32_t t = mQueue[q];
-      if (mLayer[t] + 1 > limit) break;
-      for (std::int64_t k = mBegin[t]; k < mBegin[t + 1]; ++k) {
-        const std::int32_t m = mate[mAdjacent[k]];
-        if (m < 0) {
-          limit = mLayer[t] + 1;
-        } else if (mLayer[m] == detail::unlayered) {
-          mLayer[m] = mLayer[t] + 1;
-          mQueue.push_back(m);
-        }
-      }
-    }
-    if (limit == detail::unlayered) return pairs;
-
-    for (std::int32_t t = mLevelCount; t < mNodeCount; ++t) mNext[t] = mBegin[t];
-    std::int64_t augmented = 0;
-    for (std::size_t f = 0; f < freeCount; ++f) {
-      mStack.assign(1, mQueue[f]);
-      mVia.clear();
-      while (!mStack.empty()) {
-        const std::int32_t t = mStack.back();
-        if (mNext[t] == mBegin[t + 1]) {
-          mLayer[t] = detail::unlayered;  // no path from here in this phase
-          mStack.pop_back();
-          if (!mVia.empty()) mVia.pop_back();
-          continue;
-        }
-        const std::int32_t l = mAdjacent[mNext[t]++];
-        const std::int32_t m = mate[l];
-        if (m < 0) {
-          mate[l] = t;
-          mate[t] = l;
-          for (std::size_t i = 0; i < mVia.size(); ++i) {
-            mate[mVia[i]] = mStack[i];
-            mate[mStack[i]] = mVia[i];
-          }
-          ++augmented;
-          break;
-        }
-        if (mLayer[m] == mLayer[t] + 1 && mLayer[m] < limit) {
-          mVia.push_back(l);
-          mStack.push_back(m);
-        }
-      }
-    }
-    Q_ASSERT_MSG(augmented > 0, "a phase with a shortest augmenting path augments");
-    pairs += augmented;
+// The graph as MatchMaximum reads it.
+struct COneToOneMatcher::CMatchingGraph {
+  const COneToOneMatcher& mMatcher;
+  std::size_t Degree(std::int32_t t) const { return static_cast<std::size_t>(mMatcher.mBegin[t + 1] - mMatcher.mBegin[t]); }
+  std::int32_t Neighbour(std::int32_t t, std::size_t k) const {
+    return mMatcher.mAdjacent[static_cast<std::size_t>(mMatcher.mBegin[t]) + k];
   }
+};
+
+// Hopcroft-Karp from every truth node with an edge, from an empty matching.
+std::int64_t COneToOneMatcher::MatchMaximum() {
+  mMate.assign(static_cast<std::size_t>(mNodeCount), -1);
+  mQueue.clear();
+  for (std::int32_t t = mLevelCount; t < mNodeCount; ++t)
+    if (mBegin[t + 1] > mBegin[t]) mQueue.push_back(t);
+  mMaximum.Resize(static_cast<std::size_t>(mNodeCount));
+  evaluation::MatchMaximum(CMatchingGraph{*this}, mMate, mQueue, mMaximum);
+  std::int64_t pairs = 0;
+  for (std::int32_t t = mLevelCount; t < mNodeCount; ++t) pairs += mMate[t] >= 0 ? 1 : 0;
+  return pairs;
 }
 
 // Alternating breadth-first searches from the unpaired nodes of each side:

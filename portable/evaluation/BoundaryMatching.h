@@ -86,6 +86,7 @@ class COneToOneMatcher {
  private:
   void BuildGraph(const CBoundaryPixels& level, const CBoundaryPixels& truth, double reach,
                   double scale);
+  struct CMatchingGraph;
   std::int64_t MatchMaximum();
   void SplitParts();
   bool IsRow(std::int32_t node) const;
@@ -112,10 +113,9 @@ class COneToOneMatcher {
   std::vector<std::int32_t> mMate;
   std::vector<std::int64_t> mMateCost;
   std::vector<std::int8_t> mPart;
-  std::vector<std::int32_t> mLayer;
-  std::vector<std::int64_t> mNext;
   std::vector<std::int64_t> mPotential;
-  std::vector<std::int32_t> mStack, mVia, mQueue;
+  std::vector<std::int32_t> mQueue;
+  CMaximumScratch mMaximum;
   CAugmentingScratch mSearch;
 };
 

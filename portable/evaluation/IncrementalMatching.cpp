@@ -13,8 +13,6 @@ namespace evaluation {
 
 namespace detail {
 
-const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
-const std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
 
 /// The marks of a row of bits from pixel x on, 64 at a time (the row's
 /// last word is 0).
@@ -110,9 +108,7 @@ void CIncrementalMatcher::Restart(double scale) {
   mFreeTruth.clear();
   mFreeLevel.clear();
   mMaximumMate.assign(nodes, -1);
-  mLayer.assign(nodes, detail::unlayered);
-  mNext.assign(nodes, 0);
-  mLayerStamp.assign(nodes, 0);
+  mMaximum.Resize(nodes);
   mCandidateStamp.assign(nodes, 0);
   mStamp = 0;
   mInPart.assign(nodes, 0);
@@ -284,84 +280,17 @@ void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, co
   mFreeLevel.swap(mScratch);
 }
 
-// Hopcroft-Karp from the truth side after a greedy pass: layers of
-// alternating paths from the free truth nodes (mFreeTruth) by breadth-first
-// search, then augmenting paths along the layers by depth-first search
-// (with an explicit stack: paths can be as long as the boundaries). A truth
-// node is in a phase's layers when its mLayerStamp is the phase's stamp.
+// The graph as MatchMaximum reads it.
+struct CIncrementalMatcher::CMatchingGraph {
+  const CIncrementalMatcher& mMatcher;
+  std::size_t Degree(std::int32_t t) const { return mMatcher.Edges(t).Size(); }
+  std::int32_t Neighbour(std::int32_t t, std::size_t k) const { return mMatcher.Edges(t).mBegin[k].mTo; }
+};
+
+// Hopcroft-Karp from the free truth nodes, on what is left of the level
+// before's matching.
 void CIncrementalMatcher::MatchMaximum() {
-  std::vector<std::int32_t>& mate = mMaximumMate;
-  for (std::int32_t t : mFreeTruth)
-    for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e)
-      if (mate[e->mTo] < 0) {
-        mate[e->mTo] = t;
-        mate[t] = e->mTo;
-        break;
-      }
-
-  for (;;) {
-    ++mStamp;
-    mQueue.clear();
-    for (std::int32_t t : mFreeTruth)
-      if (mate[t] < 0) {
-        mLayerStamp[t] = mStamp;
-        mLayer[t] = 0;
-        mNext[t] = 0;
-        mQueue.push_back(t);
-      }
-    mFreeTruth.assign(mQueue.begin(), mQueue.end());
-    const std::size_t freeCount = mQueue.size();
-    std::int32_t limit = detail::unlayered;  // layer of the first free level node
-    for (std::size_t q = 0; q < mQueue.size(); ++q) {
-      const std::int32_t t = mQueue[q];
-      if (mLayer[t] + 1 > limit) break;
-      for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e) {
-        const std::int32_t m = mate[e->mTo];
-        if (m < 0) {
-          limit = mLayer[t] + 1;
-        } else if (mLayerStamp[m] != mStamp) {
-          mLayerStamp[m] = mStamp;
-          mLayer[m] = mLayer[t] + 1;
-          mNext[m] = 0;
-          mQueue.push_back(m);
-        }
-      }
-    }
-    if (limit == detail::unlayered) return;
-
-    std::int64_t augmented = 0;
-    for (std::size_t f = 0; f < freeCount; ++f) {
-      mStack.assign(1, mQueue[f]);
-      mVia.clear();
-      while (!mStack.empty()) {
-        const std::int32_t t = mStack.back();
-        const CEdges edges = Edges(t);
-        if (mNext[t] == edges.Size()) {
-          mLayer[t] = detail::unlayered;  // no path from here in this phase
-          mStack.pop_back();
-          if (!mVia.empty()) mVia.pop_back();
-          continue;
-        }
-        const std::int32_t l = edges.mBegin[mNext[t]++].mTo;
-        const std::int32_t m = mate[l];
-        if (m < 0) {
-          mate[l] = t;
-          mate[t] = l;
-          for (std::size_t i = 0; i < mVia.size(); ++i) {
-            mate[mVia[i]] = mStack[i];
-            mate[mStack[i]] = mVia[i];
-          }
-          ++augmented;
-          break;
-        }
-        if (mLayerStamp[m] == mStamp && mLayer[m] == mLayer[t] + 1 && mLayer[m] < limit) {
-          mVia.push_back(l);
-          mStack.push_back(m);
-        }
-      }
-    }
-    Q_ASSERT_MSG(augmented > 0, "a phase with a shortest augmenting path augments");
-  }
+  evaluation::MatchMaximum(CMatchingGraph{*this}, mMaximumMate, mFreeTruth, mMaximum);
 }
 
 // Truth nodes gathered as bits, to be listed in ascending order.

@@ -112,6 +112,7 @@ class CIncrementalMatcher {
   void Activate(std::int32_t node);
   void Deactivate(std::int32_t node);
   void UpdateGraph(const std::vector<std::int32_t>& level, const CBoundaryChange& change, bool fresh);
+  struct CMatchingGraph;
   void MatchMaximum();
   void MarkTruth(std::int32_t node);
   void TakeTruths(std::vector<std::int32_t>& nodes);
@@ -162,9 +163,9 @@ class CIncrementalMatcher {
   // free nodes (the truth nodes with an edge, and the level nodes).
   std::vector<std::int32_t> mMaximumMate;
   std::vector<std::int32_t> mFreeTruth, mFreeLevel;
-  std::vector<std::int32_t> mLayer, mLayerStamp, mCandidateStamp, mQueue, mStack, mVia;
-  std::vector<std::size_t> mNext;
+  std::vector<std::int32_t> mCandidateStamp, mQueue;
   std::int32_t mStamp = 0;
+  CMaximumScratch mMaximum;
 
   // The part where level pixels are left over, now and at the level
   // before: per node whether it is in it, and its nodes; its truth nodes
