@@ -114,7 +114,7 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
       PYRAMID pyramid;
       long gridHeight = 0, gridWidth = 0;
       built = BuildSegmentationPyramid(width, height, bytesPerPixel, pixels, pyramid, gridHeight, gridWidth,
-                                       context, keep_regions_below_top);
+                                       context, keep_top_levels);
     }
     if (built) {
       output.Finish();
