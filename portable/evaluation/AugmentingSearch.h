@@ -91,10 +91,18 @@ struct CMaximumScratch {
   }
 };
 
+/// A node's neighbours as MatchMaximum reads them: mCount node numbers,
+/// mStride numbers apart from mFirst on.
+struct CNeighbours {
+  const std::int32_t* mFirst;
+  std::size_t mCount;
+  std::size_t mStride;
+  std::int32_t operator[](std::size_t k) const { return mFirst[k * mStride]; }
+};
+
 /// Makes `mate` (a partner or -1 per node) a maximum matching of the
 /// bipartite graph of a GRAPH with
-///   std::size_t Degree(std::int32_t t) const               edges of a truth node
-///   std::int32_t Neighbour(std::int32_t t, std::size_t k) const  its k-th
+///   CNeighbours Neighbours(std::int32_t t) const   a truth node's neighbours
 /// by Hopcroft-Karp from the truth side, after a greedy pass: layers of
 /// alternating paths from the free truth nodes by breadth-first search,
 /// then augmenting paths along the layers by depth-first search (with an

@@ -116,15 +116,17 @@ template <class GRAPH>
 void MatchMaximum(const GRAPH& graph, std::vector<std::int32_t>& mate, std::vector<std::int32_t>& freeTruth,
                   CMaximumScratch& scratch) {
   const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
-  for (std::int32_t t : freeTruth)
-    for (std::size_t k = 0; k < graph.Degree(t); ++k) {
-      const std::int32_t l = graph.Neighbour(t, k);
+  for (std::int32_t t : freeTruth) {
+    const CNeighbours neighbours = graph.Neighbours(t);
+    for (std::size_t k = 0; k < neighbours.mCount; ++k) {
+      const std::int32_t l = neighbours[k];
       if (mate[l] < 0) {
         mate[l] = t;
         mate[t] = l;
         break;
       }
     }
+  }
 
   std::vector<std::int32_t>& queue = scratch.mQueue;
   std::vector<std::int32_t>& layer = scratch.mLayer;
@@ -146,8 +148,9 @@ void MatchMaximum(const GRAPH& graph, std::vector<std::int32_t>& mate, std::vect
     for (std::size_t q = 0; q < queue.size(); ++q) {
       const std::int32_t t = queue[q];
       if (layer[t] + 1 > limit) break;
-      for (std::size_t k = 0; k < graph.Degree(t); ++k) {
-        const std::int32_t m = mate[graph.Neighbour(t, k)];
+      const CNeighbours neighbours = graph.Neighbours(t);
+      for (std::size_t k = 0; k < neighbours.mCount; ++k) {
+        const std::int32_t m = mate[neighbours[k]];
         if (m < 0) {
           limit = layer[t] + 1;
         } else if (stamp[m] != phase) {
@@ -168,13 +171,14 @@ void MatchMaximum(const GRAPH& graph, std::vector<std::int32_t>& mate, std::vect
       via.clear();
       while (!stack.empty()) {
         const std::int32_t t = stack.back();
-        if (next[t] == graph.Degree(t)) {
+        const CNeighbours neighbours = graph.Neighbours(t);
+        if (next[t] == neighbours.mCount) {
           layer[t] = unlayered;  // no path from here in this phase
           stack.pop_back();
           if (!via.empty()) via.pop_back();
           continue;
         }
-        const std::int32_t l = graph.Neighbour(t, next[t]++);
+        const std::int32_t l = neighbours[next[t]++];
         const std::int32_t m = mate[l];
         if (m < 0) {
           mate[l] = t;

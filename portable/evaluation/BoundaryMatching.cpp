@@ -199,9 +199,9 @@ void COneToOneMatcher::BuildGraph(const CBoundaryPixels& level, const CBoundaryP
 // The graph as MatchMaximum reads it.
 struct COneToOneMatcher::CMatchingGraph {
   const COneToOneMatcher& mMatcher;
-  std::size_t Degree(std::int32_t t) const { return static_cast<std::size_t>(mMatcher.mBegin[t + 1] - mMatcher.mBegin[t]); }
-  std::int32_t Neighbour(std::int32_t t, std::size_t k) const {
-    return mMatcher.mAdjacent[static_cast<std::size_t>(mMatcher.mBegin[t]) + k];
+  CNeighbours Neighbours(std::int32_t t) const {
+    return {mMatcher.mAdjacent.data() + mMatcher.mBegin[t],
+            static_cast<std::size_t>(mMatcher.mBegin[t + 1] - mMatcher.mBegin[t]), 1};
   }
 };
 

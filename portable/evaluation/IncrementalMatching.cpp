@@ -283,8 +283,11 @@ void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, co
 // The graph as MatchMaximum reads it.
 struct CIncrementalMatcher::CMatchingGraph {
   const CIncrementalMatcher& mMatcher;
-  std::size_t Degree(std::int32_t t) const { return mMatcher.Edges(t).Size(); }
-  std::int32_t Neighbour(std::int32_t t, std::size_t k) const { return mMatcher.Edges(t).mBegin[k].mTo; }
+  CNeighbours Neighbours(std::int32_t t) const {
+    const CEdges edges = mMatcher.Edges(t);
+    // mTo is an edge's first member: the edges read as numbers, two apart.
+    return {reinterpret_cast<const std::int32_t*>(edges.mBegin), edges.Size(), sizeof(CEdge) / sizeof(std::int32_t)};
+  }
 };
 
 // Hopcroft-Karp from the free truth nodes, on what is left of the level
