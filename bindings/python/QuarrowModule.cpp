@@ -533,13 +533,14 @@ INTS ReadSegmentation(const std::string& path) {
 
 /// The levels of a hierarchy file's bytes scored against ground truths
 /// (2-D int32 arrays of the hierarchy's size) as quarrow-eval scores a
-/// hierarchy file: its CSV table, or its report for people, as text.
+/// hierarchy file: (its CSV table, its report for people), from one
+/// scoring.
 /// `distance` is the standard protocol's reach as a fraction of the
 /// diagonal, or the simple one's tolerance in pixels. `name` stands for
 /// the file: levels are named "NAME:LEVEL", and the report has a line
 /// saying how many levels it holds (none without a name).
-std::string Evaluate(const py::bytes& data, const py::list& truthArrays, bool standard, double distance, bool csv,
-                     const std::string& name) {
+py::tuple Evaluate(const py::bytes& data, const py::list& truthArrays, bool standard, double distance,
+                   const std::string& name) {
   if (!(distance >= 0.0) || !std::isfinite(distance)) throw py::value_error("the distance must be a number >= 0");
   const hierarchy::CHierarchy tree = TreeOf(data);
   if (truthArrays.empty()) throw py::value_error("at least one ground truth is needed");
@@ -579,7 +580,7 @@ std::string Evaluate(const py::bytes& data, const py::list& truthArrays, bool st
       throw py::value_error("matching the boundaries within " + std::to_string(reach) +
                             " pixels may need more memory than this process may use; a smaller max_dist needs less");
   }
-  std::ostringstream out;
+  std::ostringstream table, report;
   {
     py::gil_scoped_release released;
     const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(tree, truths, protocol);
@@ -593,9 +594,10 @@ std::string Evaluate(const py::bytes& data, const py::list& truthArrays, bool st
     heading.mWidth = tree.mWidth;
     heading.mHeight = tree.mHeight;
     heading.mProtocol = protocol;
-    evaluation::PrintEvaluation(out, heading, results, csv);
+    evaluation::PrintEvaluation(table, heading, results, true);
+    evaluation::PrintEvaluation(report, heading, results, false);
   }
-  return out.str();
+  return py::make_tuple(table.str(), report.str());
 }
 
 }  // namespace
@@ -676,8 +678,8 @@ PYBIND11_MODULE(_native, module) {
       py::arg("levels"), py::arg("k"), py::arg("truths"),
       "The same for the tree of label grids (levels, height, width), level 1 first.");
   module.def("evaluate", &Evaluate, py::arg("data"), py::arg("truths"), py::arg("standard"), py::arg("distance"),
-             py::arg("csv"), py::arg("name"),
-             "A hierarchy file's levels scored against ground truths: quarrow-eval's table or report.");
+             py::arg("name"),
+             "A hierarchy file's levels scored against ground truths: (quarrow-eval's CSV table, its report).");
   module.def("read_image", &ReadImage, py::arg("path"), "An image file as the command line reads it.");
   module.def("read_segmentation", &ReadSegmentation, py::arg("path"),
              "A .bsi or .seg file as (height, width) region indexes.");
