@@ -48,7 +48,7 @@ typedef py::array_t<std::int32_t, py::array::c_style> INTS;
 /// The levels are encoded as they are made, on the level writer's thread,
 /// so that no level is ever held by pixel.
 py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& steps, double sigma,
-                std::int32_t minSize, double mergeFraction) {
+                std::int32_t minSize, double mergeFraction, std::int64_t smallFirst, int tieOrder) {
   if (image.ndim() != 2 && !(image.ndim() == 3 && image.shape(2) == 3))
     throw py::value_error("image must have the shape (height, width) or (height, width, 3)");
   const long height = static_cast<long>(image.shape(0));
@@ -66,6 +66,8 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
   if (minSize < 0) throw py::value_error("min_size must be 0 or more");
   if (!(mergeFraction > 0.0 && mergeFraction <= 1.0))
     throw py::value_error("merge_fraction must be a number above 0 and at most 1");
+  if (smallFirst < 0 || smallFirst > 2147483647) throw py::value_error("small_first must be from 0 to 2147483647");
+  if (tieOrder != tie_order_index && tieOrder != tie_order_scattered) throw py::value_error("unknown tie order");
 
   std::vector<py::ssize_t> imageShape = {height, width};
   if (bytesPerPixel == 3) imageShape.push_back(3);
@@ -93,6 +95,8 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
     context.mK = k;
     context.mMinSize = minSize;
     context.mMergeFraction = mergeFraction;
+    context.mSmallFirst = static_cast<double>(smallFirst);
+    context.mTieOrder = static_cast<TIE_ORDER>(tieOrder);
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(strategy);
     context.mStepCommands = steps.c_str();
     // The numbers the command line draws from rand(), whatever else in
@@ -448,8 +452,11 @@ PYBIND11_MODULE(_native, module) {
   module.attr("MIS") = int(MIS);
   module.attr("MIES") = int(MIES);
   module.attr("D3P") = int(D3P);
+  module.attr("TIE_ORDER_INDEX") = int(tie_order_index);
+  module.attr("TIE_ORDER_SCATTERED") = int(tie_order_scattered);
   module.def("build", &Build, py::arg("image"), py::arg("k"), py::arg("strategy"), py::arg("steps"),
-             py::arg("sigma"), py::arg("min_size"), py::arg("merge_fraction"),
+             py::arg("sigma"), py::arg("min_size"), py::arg("merge_fraction"), py::arg("small_first"),
+             py::arg("tie_order"),
              "Builds a pyramid: (its hierarchy file's bytes, the image it was built from).");
   module.def("tree_info", &TreeInfo, py::arg("data"),
              "Checks a hierarchy file's bytes: (width, height, channels, face count of every level).");

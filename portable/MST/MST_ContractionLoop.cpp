@@ -16,7 +16,8 @@ bool BuildSegmentationPyramid(long width, long height, long pixelDimension, cons
   Q_ASSERT(context.mLines != nullptr);
   Q_ASSERT(pixelDimension);
   pyramid.Reset(true, false, true, false, false, memory);
-  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth)) {
+  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth,
+                            context.mTieOrder)) {
     context.mLines->Report("Error loading image, creating pyramid or unspported colorspace");
     return false;
   }
@@ -71,7 +72,7 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
   }
   // The merge fraction, after every step command; a small region's own
   // choice stays marked here too.
-  FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices);
+  FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices, context.mSmallFirst);
   context.mLines->Progress("*");
 
   bool anyMark = false;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
 #include "common/Parallel.h"
 
@@ -107,25 +108,43 @@ void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
   }
 }
 
-void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
-                         const std::vector<bool>& exempt) {
+namespace {
+
+/// The merge fraction over the edges' values by `rank` (weights or ranks).
+template <class RANK>
+void KeepLowestRanks(std::vector<bool>& edgeMarkedForRemoval, double fraction, const std::vector<bool>& exempt,
+                     const RANK& rank) {
   if (!(fraction < 1.0)) return;
   Q_ASSERT(fraction > 0.0);
   Q_ASSERT(exempt.empty() || exempt.size() == edgeMarkedForRemoval.size());
-  std::vector<double> weights;
+  std::vector<double> ranks;
   const INDEX edgeCount = static_cast<INDEX>(edgeMarkedForRemoval.size());
   for (INDEX e = 0; e < edgeCount; ++e) {
-    if (edgeMarkedForRemoval[e]) weights.push_back(map.GetEdgeData(e));
+    if (edgeMarkedForRemoval[e]) ranks.push_back(rank(e));
   }
-  if (weights.empty()) return;
-  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(weights.size() - 1));
-  std::nth_element(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(at), weights.end());
-  const double threshold = weights[at];
+  if (ranks.empty()) return;
+  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(ranks.size() - 1));
+  std::nth_element(ranks.begin(), ranks.begin() + static_cast<std::ptrdiff_t>(at), ranks.end());
+  const double threshold = ranks[at];
   for (INDEX e = 0; e < edgeCount; ++e) {
-    if (edgeMarkedForRemoval[e] && map.GetEdgeData(e) > threshold && (exempt.empty() || !exempt[e])) {
+    if (edgeMarkedForRemoval[e] && rank(e) > threshold && (exempt.empty() || !exempt[e])) {
       edgeMarkedForRemoval[e] = false;
     }
   }
+}
+
+}  // namespace
+
+void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                         const std::vector<bool>& exempt) {
+  KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt, [&](INDEX e) { return map.GetEdgeData(e); });
+}
+
+void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                         const std::vector<bool>& exempt, double smallFirst) {
+  if (smallFirst == 0.0) return FractionFilterEdges(map, edgeMarkedForRemoval, fraction, exempt);
+  KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt,
+                  [&](INDEX e) { return MergeRank(map, e, smallFirst); });
 }
 
 long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {

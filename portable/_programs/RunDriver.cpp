@@ -178,6 +178,9 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     context.mMinSize = static_cast<std::int32_t>(quarrow::PixelsOf(
         parameters.mMinSize, std::int64_t(inputImage.Width()) * inputImage.Height()));
     context.mMergeFraction = parameters.mMergeFraction;
+    context.mSmallFirst = static_cast<double>(quarrow::PixelsOf(
+        parameters.mSmallFirst, std::int64_t(inputImage.Width()) * inputImage.Height()));
+    context.mTieOrder = parameters.mTieOrder;
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(parameters.mStrategy);
     context.mStepCommands = parameters.mStepCommands.c_str();
     context.mLines = &lines;

@@ -1,0 +1,33 @@
+#ifndef QUARROW_MST_MST_MERGERANK_H
+#define QUARROW_MST_MST_MERGERANK_H
+
+#include <vector>
+
+#include "MST/MST_RegionData.h"
+
+/// The order in which the merge fraction takes the marked edges of a
+/// contraction step, and the scale that a step reaches.
+///
+/// An edge's rank is its weight, or, with an allowance B > 0 for small
+/// regions (`--small-first=B`),
+///
+///     rank(e) = w(e) - B / min(size(f), size(g))
+///
+/// with f and g the faces on the two sides of e and their sizes in pixels:
+/// an edge between small regions ranks before an edge of the same weight
+/// between large ones, so that fragments of a texture merge among
+/// themselves before a weak boundary between two large regions gives way.
+/// B = 0 ranks by weight alone.
+
+/// The rank of edge e of the map (an edge between two faces).
+double MergeRank(const MAP& map, INDEX e, double smallFirst);
+
+/// The scale of a contraction step: the largest rank among the marked
+/// edges that `exempt` does not hold (the choices of regions below the
+/// minimum size, which merge whatever their rank), after the step commands
+/// and the merge fraction; `none` when there is no such edge. An empty
+/// `exempt` exempts nothing.
+double StepScale(const MAP& map, const std::vector<bool>& marks, const std::vector<bool>& exempt,
+                 double smallFirst, double none);
+
+#endif
