@@ -18,9 +18,9 @@ second, the processor time of the runner process itself, of the programs it
 starts (quarrow-eval, where the runner evaluates), and of all workers
 together, the runner's share of the workers' total, and the largest peak
 resident set of any worker process. The runner's own times come from the
-runner (getrusage at its end); the workers' are read from /proc every 50 ms
-while they run, so that a worker's last moments before it ends are missed
-(it is idle then). The targets are checked at the end: with at least 8
+runner (getrusage at its end); the workers' (with the programs they start)
+are read from /proc every 50 ms while they run, so that a worker's last
+moments before it ends are missed (it is idle then). The targets are checked at the end: with at least 8
 processors, 8 workers handle at least 5 times the images per second of 1,
 the runner uses at most 10 % of the workers' processor time, and no worker
 peaks above 1 GB.
@@ -112,7 +112,8 @@ def make_dataset(folder, count):
 # ---------------------------------------------------------------- watching processes
 
 def process_times(pid):
-    """(processor seconds, peak resident bytes) of a live process, or None."""
+    """(processor seconds, peak resident bytes) of a live process, or None.
+    The seconds count those of the programs it started and waited for."""
     try:
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
@@ -121,7 +122,7 @@ def process_times(pid):
     except (OSError, StopIteration, IndexError, ValueError):
         return None
     ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks, peak
+    return sum(int(f) for f in fields[11:15]) / ticks, peak
 
 
 def descendants(pid):

@@ -217,6 +217,8 @@ void CLevelFiles::Handle(CLevel& level, bool isTop) {
   level.mLines->Complete(level.mTicket, reports);
   if (chosen && mChoice.mImages) WriteImage(level.mNumber, level.mColours, bytes);
   if (mHierarchy) EncodeHierarchyLevel(level, bytes);
+  // Without level files, the pixels' regions are not needed above level 1.
+  if (!levelFiles) std::vector<INDEX>().swap(mLabels);
   if (mOnWritten) mOnWritten(level.mNumber, bytes);
 }
 

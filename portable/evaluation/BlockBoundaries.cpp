@@ -2,7 +2,7 @@
 
 #include "common/Assert.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -18,114 +18,99 @@ void MarkBlockBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary) {
 
 namespace detail {
 
-/// For each subiteration, whether a marked pixel is removed, by the code of
-/// its eight neighbours: bit i - 1 set when x_i is marked.
-typedef std::array<std::array<bool, 256>, 2> REMOVAL_TABLES;
+/// Of several boolean masks, where at least two are set.
+inline std::uint64_t AtLeastTwo(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d) {
+  return (a & b) | (c & d) | ((a | b) & (c | d));
+}
 
-// The removal conditions of both subiterations for every neighbourhood.
-REMOVAL_TABLES MakeRemovalTables() {
-  REMOVAL_TABLES tables;
-  for (int code = 0; code < 256; ++code) {
-    bool x[10];
-    for (int i = 1; i <= 8; ++i) x[i] = (code >> (i - 1)) & 1;
-    x[9] = x[1];
-    int crossings = 0, n1 = 0, n2 = 0;
-    for (int i = 1; i <= 4; ++i) {
-      crossings += (!x[2 * i - 1] && (x[2 * i] || x[2 * i + 1])) ? 1 : 0;
-      n1 += (x[2 * i - 1] || x[2 * i]) ? 1 : 0;
-      n2 += (x[2 * i] || x[2 * i + 1]) ? 1 : 0;
-    }
-    const int n = n1 < n2 ? n1 : n2;
-    const bool common = crossings == 1 && n >= 2 && n <= 3;
-    tables[0][code] = common && !((x[2] || x[3] || !x[8]) && x[1]);
-    tables[1][code] = common && !((x[6] || x[7] || !x[4]) && x[5]);
-  }
-  return tables;
+/// Of the 64 pixels of a word of marks `p`, those that subiteration `pass`
+/// removes, the removal conditions evaluated for all 64 at once from the
+/// masks of their neighbours x1 .. x8 (bit i of xk: pixel i's neighbour xk
+/// is marked).
+inline std::uint64_t Removals(int pass, std::uint64_t p, std::uint64_t x1, std::uint64_t x2, std::uint64_t x3,
+                              std::uint64_t x4, std::uint64_t x5, std::uint64_t x6, std::uint64_t x7,
+                              std::uint64_t x8) {
+  // p joins exactly one run of marks around it.
+  const std::uint64_t c1 = ~x1 & (x2 | x3), c2 = ~x3 & (x4 | x5), c3 = ~x5 & (x6 | x7), c4 = ~x7 & (x8 | x1);
+  const std::uint64_t oneRun = (c1 | c2 | c3 | c4) & ~AtLeastTwo(c1, c2, c3, c4);
+  // 2 <= min(N1, N2) <= 3.
+  const std::uint64_t a1 = x1 | x2, a2 = x3 | x4, a3 = x5 | x6, a4 = x7 | x8;
+  const std::uint64_t b1 = x2 | x3, b2 = x4 | x5, b3 = x6 | x7, b4 = x8 | x1;
+  const std::uint64_t bothFour = a1 & a2 & a3 & a4 & b1 & b2 & b3 & b4;
+  const std::uint64_t fewNeighbours = AtLeastTwo(a1, a2, a3, a4) & AtLeastTwo(b1, b2, b3, b4) & ~bothFour;
+  const std::uint64_t kept = pass == 0 ? (x2 | x3 | ~x8) & x1 : (x6 | x7 | ~x4) & x5;
+  return p & oneRun & fewNeighbours & ~kept;
 }
 
 }  // namespace detail
 
-// Works on a copy framed by one unmarked pixel on every side, so that
-// every pixel has eight neighbours. A subiteration's decision for a pixel
-// depends only on its neighbourhood, so a pixel that a subiteration kept is
-// looked at by that subiteration again only after a neighbour was removed:
-// each subiteration has a list of the marked pixels it still has to look
-// at, every mark at first, then the marked neighbours of the pixels
-// removed. This gives the same marks as looking at every pixel every time.
-// The framed copy is cleared again from the list of marks.
-void CThinning::Thin(const std::vector<std::int32_t>& marked, std::int32_t width, std::int32_t height,
-                     std::vector<std::int32_t>& thinned) {
-  Q_ASSERT(width>=0 && height>=0);
-  static const detail::REMOVAL_TABLES tables = detail::MakeRemovalTables();
-  const std::ptrdiff_t stride = std::ptrdiff_t(width) + 2;
-  if (width != mWidth || height != mHeight) {
-    const std::size_t framedSize = static_cast<std::size_t>(stride * (std::ptrdiff_t(height) + 2));
-    mFramed.assign(framedSize, 0);
-    // Bit p of mListed[q]: pixel q is on the list of subiteration p.
-    mListed.assign(framedSize, 0);
-    mWidth = width;
-    mHeight = height;
+// A subiteration decides for all 64 pixels of a word at once, every
+// decision taken on the marks as they were before it. A word's decisions
+// depend only on it and its eight neighbouring words, so a subiteration
+// looks only at the words next to a word that changed since it last looked
+// (every word with a mark at first): the others would keep every mark
+// again. This gives the same marks as looking at every pixel every time.
+void CThinning::Thin(CMarkGrid& marks) {
+  const std::size_t words = marks.mWords.size();
+  const std::ptrdiff_t stride = marks.mStride;
+  std::uint64_t* bits = marks.mWords.data();
+  for (int pass = 0; pass < 2; ++pass) {
+    mDirty[pass].assign(words, 0);
+    mLooking[pass].clear();
   }
-  auto framedOf = [&](std::int32_t p) { return (std::ptrdiff_t(p / width) + 1) * stride + p % width + 1; };
-  mPending[0].clear();
-  for (std::int32_t p : marked) {
-    Q_ASSERT(p >= 0 && std::int64_t(p) < std::int64_t(width) * height);
-    const std::ptrdiff_t q = framedOf(p);
-    mFramed[q] = 1;
-    mListed[q] = 3;
-    mPending[0].push_back(q);
-  }
-  mPending[1] = mPending[0];
-
-  // x1 .. x8 as offsets in the framed copy.
-  const std::ptrdiff_t neighbour[8] = {1,      1 - stride, -stride, -1 - stride,
-                                       -1,     -1 + stride, stride, 1 + stride};
-  while (!mPending[0].empty() || !mPending[1].empty()) {
-    for (int pass = 0; pass < 2; ++pass) {
-      mRemoved.clear();
-      mLooking.swap(mPending[pass]);
-      mPending[pass].clear();
-      for (std::ptrdiff_t q : mLooking) {
-        mListed[q] &= static_cast<unsigned char>(~(1 << pass));
-        if (!mFramed[q]) continue;
-        int code = 0;
-        for (int i = 0; i < 8; ++i) code |= mFramed[q + neighbour[i]] << i;
-        if (tables[pass][code]) mRemoved.push_back(q);
-      }
-      for (std::ptrdiff_t q : mRemoved) mFramed[q] = 0;
-      for (std::ptrdiff_t q : mRemoved)
-        for (int i = 0; i < 8; ++i) {
-          const std::ptrdiff_t n = q + neighbour[i];
-          if (!mFramed[n]) continue;
-          for (int p = 0; p < 2; ++p)
-            if (!(mListed[n] & (1 << p))) {
-              mListed[n] |= static_cast<unsigned char>(1 << p);
-              mPending[p].push_back(n);
-            }
-        }
+  for (std::size_t q = 0; q < words; ++q)
+    if (bits[q] != 0) {
+      mDirty[0][q] = mDirty[1][q] = 1;
+      mLooking[0].push_back(static_cast<std::ptrdiff_t>(q));
     }
-  }
+  mLooking[1] = mLooking[0];
 
-  thinned.clear();
-  for (std::int32_t p : marked) {
-    const std::ptrdiff_t q = framedOf(p);
-    if (mFramed[q]) thinned.push_back(p);
-    mFramed[q] = 0;
-    mListed[q] = 0;
+  while (!mLooking[0].empty() || !mLooking[1].empty()) {
+    for (int pass = 0; pass < 2; ++pass) {
+      mRemovals.clear();
+      mLooked.swap(mLooking[pass]);
+      mLooking[pass].clear();
+      for (std::ptrdiff_t q : mLooked) {
+        mDirty[pass][q] = 0;
+        if (bits[q] == 0) continue;
+        // x1 .. x8 counter-clockwise from the right neighbour.
+        const std::uint64_t* up = bits + q - stride;
+        const std::uint64_t* here = bits + q;
+        const std::uint64_t* down = bits + q + stride;
+        auto right = [](const std::uint64_t* w) { return (w[0] >> 1) | (w[1] << 63); };
+        auto left = [](const std::uint64_t* w) { return (w[0] << 1) | (w[-1] >> 63); };
+        const std::uint64_t removed = detail::Removals(pass, here[0], right(here), right(up), up[0], left(up),
+                                                       left(here), left(down), down[0], right(down));
+        if (removed != 0) mRemovals.push_back({q, removed});
+      }
+      for (const auto& removal : mRemovals) bits[removal.first] &= ~removal.second;
+      for (const auto& removal : mRemovals)
+        for (std::ptrdiff_t dy = -stride; dy <= stride; dy += stride)
+          for (std::ptrdiff_t dx = -1; dx <= 1; ++dx) {
+            const std::ptrdiff_t n = removal.first + dy + dx;
+            for (int p = 0; p < 2; ++p)
+              if (!mDirty[p][n]) {
+                mDirty[p][n] = 1;
+                mLooking[p].push_back(n);
+              }
+          }
+    }
   }
 }
 
-// The marks as a list, thinned, and back.
+// The marks as bits, thinned, and back.
 void ThinMarks(PIXEL_MARKS& marks, std::int32_t width, std::int32_t height) {
   Q_ASSERT(width>=0 && height>=0);
   Q_ASSERT(marks.size()==static_cast<std::size_t>(width)*static_cast<std::size_t>(height));
-  std::vector<std::int32_t> marked, thinned;
+  CMarkGrid grid;
+  grid.Reset(width, height);
   for (std::size_t p = 0; p < marks.size(); ++p)
-    if (marks[p]) marked.push_back(static_cast<std::int32_t>(p));
+    if (marks[p]) grid.Mark(static_cast<std::int32_t>(p));
   CThinning thinning;
-  thinning.Thin(marked, width, height, thinned);
+  thinning.Thin(grid);
   std::fill(marks.begin(), marks.end(), 0);
-  for (std::int32_t p : thinned) marks[static_cast<std::size_t>(p)] = 1;
+  grid.ForEach([&](std::ptrdiff_t q) { return grid.mWords[q]; },
+               [&](std::int32_t p) { marks[static_cast<std::size_t>(p)] = 1; });
 }
 
 // The block rule's map, thinned.

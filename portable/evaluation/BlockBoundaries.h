@@ -3,9 +3,11 @@
 
 #include "evaluation/BoundaryMeasures.h"
 #include "evaluation/Labelling.h"
+#include "evaluation/MarkGrid.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace evaluation {
@@ -55,23 +57,18 @@ inline bool IsBlockBoundary(const INDEX* labels, std::int32_t width, std::int32_
 /// before it, so the result does not depend on the order of the pixels.
 void ThinMarks(PIXEL_MARKS& marks, std::int32_t width, std::int32_t height);
 
-/// ThinMarks for a map given as the list of its marked pixels. It keeps its
-/// working space (a framed copy of the grid) from one call to the next, so
-/// that a call costs in proportion to the marks rather than to the grid.
+/// ThinMarks on a grid of marks as bits, 64 pixels at a time, in place. It
+/// keeps its working space from one call to the next; a call looks at the
+/// words of the grid once and then only near the marks it removes.
 class CThinning {
  public:
-  /// Thins the marks at `marked` (row-major numbers, ascending, each below
-  /// width * height); `thinned` gets those that stay, ascending.
-  void Thin(const std::vector<std::int32_t>& marked, std::int32_t width, std::int32_t height,
-            std::vector<std::int32_t>& thinned);
+  void Thin(CMarkGrid& marks);
 
  private:
-  std::int32_t mWidth = -1;
-  std::int32_t mHeight = -1;
-  std::vector<unsigned char> mFramed;
-  std::vector<unsigned char> mListed;
-  std::vector<std::ptrdiff_t> mPending[2];
-  std::vector<std::ptrdiff_t> mRemoved, mLooking;
+  std::vector<unsigned char> mDirty[2];     ///< per subiteration: words on its list
+  std::vector<std::ptrdiff_t> mLooking[2];  ///< per subiteration: the words it looks at next
+  std::vector<std::ptrdiff_t> mLooked;
+  std::vector<std::pair<std::ptrdiff_t, std::uint64_t>> mRemovals;
 };
 
 /// MarkBlockBoundaries, then ThinMarks: the boundary map that the standard

@@ -112,7 +112,9 @@ void BuildContingencyTable(const INDEX* machineLabels, INDEX machineLabelCount, 
 // which the first of them opens (a slot per parent finds it, cleared when
 // the truth region ends). Cells only shrink in number, so the table is
 // rewritten in place.
-void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTable& table) {
+void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTable& table,
+                         std::vector<std::int32_t>* firstSource) {
+  if (firstSource != nullptr) firstSource->resize(table.mCellCount.size());
   std::vector<std::int32_t> sizes(static_cast<std::size_t>(parentCount), 0);
   for (INDEX i = 0; i < table.MachineRegionCount(); ++i) {
     Q_ASSERT(parent[i] >= 0 && parent[i] < parentCount);
@@ -134,6 +136,7 @@ void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTab
         cell = written++;
         table.mCellMachine[cell] = i;
         table.mCellCount[cell] = table.mCellCount[c];
+        if (firstSource != nullptr) (*firstSource)[cell] = c;
       } else {
         table.mCellCount[cell] += table.mCellCount[c];
       }
@@ -143,6 +146,7 @@ void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTab
   table.mTruthBegin[table.TruthRegionCount()] = written;
   table.mCellMachine.resize(static_cast<std::size_t>(written));
   table.mCellCount.resize(static_cast<std::size_t>(written));
+  if (firstSource != nullptr) firstSource->resize(static_cast<std::size_t>(written));
 }
 
 // Convenience for a single comparison.

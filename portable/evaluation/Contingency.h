@@ -85,8 +85,11 @@ void BuildContingencyTable(const INDEX* machineLabels, INDEX machineLabelCount, 
 /// are added up. Within a truth region the cells keep the order of their
 /// first pixels, so the table is the one BuildContingencyTable makes from
 /// the coarser segmentation's pixels (its labels being the parents).
-/// Linear in the cells plus the labels.
-void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTable& table);
+/// Linear in the cells plus the labels. With `firstSource`, sets
+/// (*firstSource)[c] to the cell of the finer table that cell c of the
+/// coarser one began with.
+void MergeMachineRegions(const INDEX* parent, INDEX parentCount, CContingencyTable& table,
+                         std::vector<std::int32_t>* firstSource = nullptr);
 
 }  // namespace evaluation
 

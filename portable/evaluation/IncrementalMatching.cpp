@@ -13,11 +13,6 @@ namespace evaluation {
 
 namespace detail {
 
-/// What mPart holds for a node: not in the graph, in the part where level
-/// pixels are left over, or in one of the other two parts (no search needs
-/// to tell those apart).
-enum NODE_PART : std::int8_t { node_absent = 0, node_other = 1, node_level_left_over = 2 };
-
 const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
 const std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
 
@@ -112,13 +107,21 @@ void CIncrementalMatcher::Restart(double scale) {
   mActive.clear();
   mJoined.clear();
   mLeft.clear();
-  mTruthNodes.clear();
-  mTruthNodesBefore.clear();
+  mFreeTruth.clear();
+  mFreeLevel.clear();
   mMaximumMate.assign(nodes, -1);
   mLayer.assign(nodes, detail::unlayered);
   mNext.assign(nodes, 0);
-  mPart.assign(nodes, detail::node_absent);
-  mPartBefore.assign(nodes, detail::node_absent);
+  mLayerStamp.assign(nodes, 0);
+  mCandidateStamp.assign(nodes, 0);
+  mStamp = 0;
+  mInPart.assign(nodes, 0);
+  mInPartBefore.assign(nodes, 0);
+  mPartNodes.clear();
+  mPartNodesBefore.clear();
+  mRowsInPart.clear();
+  mMatched.clear();
+  mTruthBits.assign(truths / 64 + 1, 0);
   mState.assign(nodes, CNodeState());
   mStateBefore.assign(nodes, CNodeState());
   mHasBefore.assign(nodes, 0);
@@ -127,6 +130,8 @@ void CIncrementalMatcher::Restart(double scale) {
   mTaint.assign(nodes, 0);
   mWrittenFlag.assign(nodes, 0);
   mMarkedFlag.assign(nodes, 0);
+  mReadStamp.assign(nodes, 0);
+  mReadStampNow = 0;
   mWritten.clear();
   mMarked.clear();
   mRecordOf.assign(truths, CSearchRecord());
@@ -215,18 +220,29 @@ void CIncrementalMatcher::Deactivate(std::int32_t node) {
 }
 
 // Pixels outside the band have no pair and are no nodes. What is left of
-// the level before's maximum matching is made maximum again.
+// the level before's maximum matching is made maximum again, from the truth
+// nodes that may be free: those free before, those whose partner left, and
+// the neighbours of the nodes that joined.
 void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, const CBoundaryChange& change,
                                       bool fresh) {
   mJoined.clear();
   mLeft.clear();
-  mTruthNodesBefore.swap(mTruthNodes);
+  ++mStamp;
+  std::vector<std::int32_t> candidates;
+  candidates.swap(mFreeTruth);
+  for (std::int32_t t : candidates) mCandidateStamp[t] = mStamp;
+  auto candidate = [&](std::int32_t t) {
+    if (mCandidateStamp[t] == mStamp) return;
+    mCandidateStamp[t] = mStamp;
+    candidates.push_back(t);
+  };
   std::size_t from = 0;
   if (!fresh)
     for (std::int32_t pixel : change.mRemoved) {
       const std::int32_t node = LevelNode(pixel, from);
       if (node < 0) continue;
       Q_ASSERT_MSG(mIsActive[node], "a pixel leaves the boundary it was on");
+      if (mMaximumMate[node] >= 0) candidate(mMaximumMate[node]);
       Deactivate(node);
       mLeft.push_back(node);
     }
@@ -237,6 +253,7 @@ void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, co
     Q_ASSERT_MSG(!mIsActive[node], "a pixel joins a boundary it was not on");
     Activate(node);
     mJoined.push_back(node);
+    for (const CEdge* e = Edges(node).mBegin, *last = Edges(node).mEnd; e != last; ++e) candidate(e->mTo);
   }
   if (!mLeft.empty() || !mJoined.empty()) {
     mScratch.clear();
@@ -251,33 +268,51 @@ void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, co
     mScratch.insert(mScratch.end(), mJoined.begin() + static_cast<std::ptrdiff_t>(j), mJoined.end());
     mActive.swap(mScratch);
   }
-  mTruthNodes.clear();
-  for (std::int32_t t = 0; t < mTruth->Count(); ++t)
-    if (!mTruthEdges[static_cast<std::size_t>(t)].empty()) mTruthNodes.push_back(mBandCount + t);
+  if (mLeft.empty() && mJoined.empty()) {
+    mFreeTruth.swap(candidates);
+    return;
+  }
+  // In ascending order: through the bits of the truth pixels.
+  for (std::int32_t t : candidates)
+    if (mMaximumMate[t] < 0 && Edges(t).Size() > 0) MarkTruth(t);
+  TakeTruths(mFreeTruth);
   MatchMaximum();
+  // Level nodes never lose a partner but by leaving, so the free ones are
+  // among those free before and those that joined.
+  mScratch.clear();
+  for (std::int32_t v : mFreeLevel)
+    if (mIsActive[v] && mMaximumMate[v] < 0) mScratch.push_back(v);
+  for (std::int32_t v : mJoined)
+    if (mMaximumMate[v] < 0) mScratch.push_back(v);
+  mFreeLevel.swap(mScratch);
 }
 
 // Hopcroft-Karp from the truth side after a greedy pass: layers of
-// alternating paths from the free truth nodes by breadth-first search, then
-// augmenting paths along the layers by depth-first search (with an explicit
-// stack: paths can be as long as the boundaries).
+// alternating paths from the free truth nodes (mFreeTruth) by breadth-first
+// search, then augmenting paths along the layers by depth-first search
+// (with an explicit stack: paths can be as long as the boundaries). A truth
+// node is in a phase's layers when its mLayerStamp is the phase's stamp.
 void CIncrementalMatcher::MatchMaximum() {
   std::vector<std::int32_t>& mate = mMaximumMate;
-  for (std::int32_t t : mTruthNodes)
-    if (mate[t] < 0)
-      for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e)
-        if (mate[e->mTo] < 0) {
-          mate[e->mTo] = t;
-          mate[t] = e->mTo;
-          break;
-        }
+  for (std::int32_t t : mFreeTruth)
+    for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e)
+      if (mate[e->mTo] < 0) {
+        mate[e->mTo] = t;
+        mate[t] = e->mTo;
+        break;
+      }
 
   for (;;) {
+    ++mStamp;
     mQueue.clear();
-    for (std::int32_t t : mTruthNodes) {
-      mLayer[t] = mate[t] < 0 ? 0 : detail::unlayered;
-      if (mate[t] < 0) mQueue.push_back(t);
-    }
+    for (std::int32_t t : mFreeTruth)
+      if (mate[t] < 0) {
+        mLayerStamp[t] = mStamp;
+        mLayer[t] = 0;
+        mNext[t] = 0;
+        mQueue.push_back(t);
+      }
+    mFreeTruth.assign(mQueue.begin(), mQueue.end());
     const std::size_t freeCount = mQueue.size();
     std::int32_t limit = detail::unlayered;  // layer of the first free level node
     for (std::size_t q = 0; q < mQueue.size(); ++q) {
@@ -287,28 +322,30 @@ void CIncrementalMatcher::MatchMaximum() {
         const std::int32_t m = mate[e->mTo];
         if (m < 0) {
           limit = mLayer[t] + 1;
-        } else if (mLayer[m] == detail::unlayered) {
+        } else if (mLayerStamp[m] != mStamp) {
+          mLayerStamp[m] = mStamp;
           mLayer[m] = mLayer[t] + 1;
+          mNext[m] = 0;
           mQueue.push_back(m);
         }
       }
     }
     if (limit == detail::unlayered) return;
 
-    for (std::int32_t t : mTruthNodes) mNext[t] = 0;
     std::int64_t augmented = 0;
     for (std::size_t f = 0; f < freeCount; ++f) {
       mStack.assign(1, mQueue[f]);
       mVia.clear();
       while (!mStack.empty()) {
         const std::int32_t t = mStack.back();
-        if (mNext[t] == Edges(t).Size()) {
+        const CEdges edges = Edges(t);
+        if (mNext[t] == edges.Size()) {
           mLayer[t] = detail::unlayered;  // no path from here in this phase
           mStack.pop_back();
           if (!mVia.empty()) mVia.pop_back();
           continue;
         }
-        const std::int32_t l = Edges(t).mBegin[mNext[t]++].mTo;
+        const std::int32_t l = edges.mBegin[mNext[t]++].mTo;
         const std::int32_t m = mate[l];
         if (m < 0) {
           mate[l] = t;
@@ -320,7 +357,7 @@ void CIncrementalMatcher::MatchMaximum() {
           ++augmented;
           break;
         }
-        if (mLayer[m] == mLayer[t] + 1 && mLayer[m] < limit) {
+        if (mLayerStamp[m] == mStamp && mLayer[m] == mLayer[t] + 1 && mLayer[m] < limit) {
           mVia.push_back(l);
           mStack.push_back(m);
         }
@@ -330,43 +367,62 @@ void CIncrementalMatcher::MatchMaximum() {
   }
 }
 
+// Truth nodes gathered as bits, to be listed in ascending order.
+void CIncrementalMatcher::MarkTruth(std::int32_t node) {
+  const std::int32_t t = node - mBandCount;
+  mTruthBits[static_cast<std::size_t>(t >> 6)] |= std::uint64_t(1) << (t & 63);
+}
+
+// The truth nodes marked, ascending; the marks are cleared.
+void CIncrementalMatcher::TakeTruths(std::vector<std::int32_t>& nodes) {
+  nodes.clear();
+  for (std::size_t w = 0; w < mTruthBits.size(); ++w) {
+    for (std::uint64_t bits = mTruthBits[w]; bits != 0; bits &= bits - 1)
+      nodes.push_back(mBandCount + static_cast<std::int32_t>(w * 64) + __builtin_ctzll(bits));
+    mTruthBits[w] = 0;
+  }
+}
+
 // The part where level pixels are left over: what alternating paths from
 // the free level nodes reach (every truth node on them is paired). Every
 // level node outside it, and every truth node in it, has a partner in
 // every maximum matching.
 void CIncrementalMatcher::MarkLevelLeftOver() {
-  for (std::int32_t v : mActive) mPart[v] = detail::node_other;
-  for (std::int32_t t : mTruthNodes) mPart[t] = detail::node_other;
-  mQueue.clear();
-  for (std::int32_t v : mActive)
-    if (mMaximumMate[v] < 0) {
-      mPart[v] = detail::node_level_left_over;
-      mQueue.push_back(v);
-    }
-  std::int64_t truthsInPart = 0;
-  for (std::size_t q = 0; q < mQueue.size(); ++q) {
-    const std::int32_t v = mQueue[q];
+  mPartNodes.clear();
+  for (std::int32_t v : mFreeLevel) {
+    mInPart[v] = 1;
+    mPartNodes.push_back(v);
+  }
+  std::int64_t levelsInPart = static_cast<std::int64_t>(mPartNodes.size());
+  for (std::size_t q = 0; q < mPartNodes.size(); ++q) {
+    const std::int32_t v = mPartNodes[q];
+    if (v >= mBandCount) continue;
     for (const CEdge* e = Edges(v).mBegin, *last = Edges(v).mEnd; e != last; ++e) {
       const std::int32_t u = e->mTo;
-      if (mPart[u] == detail::node_level_left_over) continue;
+      if (mInPart[u]) continue;
       const std::int32_t w = mMaximumMate[u];
-      Q_ASSERT_MSG(w >= 0 && mPart[w] == detail::node_other, "the matching is maximum");
-      mPart[u] = detail::node_level_left_over;
-      mPart[w] = detail::node_level_left_over;
-      mQueue.push_back(w);
-      ++truthsInPart;
+      Q_ASSERT_MSG(w >= 0 && !mInPart[w], "the matching is maximum");
+      mInPart[u] = mInPart[w] = 1;
+      mPartNodes.push_back(u);
+      mPartNodes.push_back(w);
+      MarkTruth(u);
+      ++levelsInPart;
     }
   }
-  mPairs = static_cast<std::int64_t>(mActive.size()) - static_cast<std::int64_t>(mQueue.size()) + truthsInPart;
+  TakeTruths(mRowsInPart);
+  mPairs = static_cast<std::int64_t>(mActive.size()) - levelsInPart + static_cast<std::int64_t>(mRowsInPart.size());
 }
 
-// A node counts as changed, and taints itself and its neighbours.
+// A node counts as changed: a truth node taints itself, a level node its
+// truth neighbours (the rows whose searches read it).
 void CIncrementalMatcher::SetChanged(std::int32_t node, bool changed) {
   if ((mChanged[node] != 0) == changed) return;
   const std::int32_t delta = changed ? 1 : -1;
   mChanged[node] = changed ? 1 : 0;
-  mTaint[node] += delta;
-  for (const CEdge* e = Edges(node).mBegin, *last = Edges(node).mEnd; e != last; ++e) mTaint[e->mTo] += delta;
+  if (node >= mBandCount)
+    mTaint[node] += delta;
+  else
+    for (const CEdge* e = Edges(node).mBegin, *last = Edges(node).mEnd; e != last; ++e) mTaint[e->mTo] += delta;
   if (!mMarkedFlag[node]) {
     mMarkedFlag[node] = 1;
     mMarked.push_back(node);
@@ -377,18 +433,14 @@ void CIncrementalMatcher::SetChanged(std::int32_t node, bool changed) {
 // changes for them when it enters or leaves that part (joining or leaving
 // the graph included).
 void CIncrementalMatcher::MarkStructuralChanges() {
-  auto check = [&](std::int32_t node) {
-    const bool now = mPart[node] == detail::node_level_left_over;
-    const bool before = mPartBefore[node] == detail::node_level_left_over;
-    if (now != before) {
-      mStructural[node] = 1;
-      SetChanged(node, true);
-    }
+  auto mark = [&](std::int32_t node) {
+    mStructural[node] = 1;
+    SetChanged(node, true);
   };
-  for (std::int32_t v : mActive) check(v);
-  for (std::int32_t v : mLeft) check(v);
-  for (std::int32_t t : mTruthNodes) check(t);
-  for (std::int32_t t : mTruthNodesBefore) check(t);
+  for (std::int32_t v : mPartNodes)
+    if (!mInPartBefore[v]) mark(v);
+  for (std::int32_t v : mPartNodesBefore)
+    if (!mInPart[v]) mark(v);
 }
 
 // Changed while the graph changed there or the two runs' states differ; a
@@ -428,13 +480,58 @@ void CIncrementalMatcher::ReconsiderRecord(const CSearchRecord& record) {
   for (std::int64_t w = record.mFirst; w < record.mFirst + record.mCount; ++w) Reconsider(mWrites[w].mNode);
 }
 
-// Nothing the search read may have changed: the row and what it settled,
-// with their neighbours.
-bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& record) const {
-  if (mTaint[row] != 0) return false;
-  if (record.mDirect) return true;
-  for (std::int64_t w = record.mFirst; w < record.mFirst + record.mCount; ++w)
-    if (mTaint[mWrites[w].mNode] != 0) return false;
+// The search would run the same way again when its nodes are unchanged
+// (the rows it settled, and the columns it settled with their partners,
+// which is all a column reads) and so is every neighbour it relaxed, or,
+// where a neighbour changed, when that neighbour would still come after
+// the end: a node that is never settled passes nothing on. For a direct
+// pairing the changed neighbours must stay dearer than the one it took
+// (or as dear and after it).
+bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& record) {
+  const CWrite* writes = mWrites.data() + record.mFirst;
+  if (record.mDirect) {
+    const std::int32_t nearest = writes[1].mNode;
+    if (mChanged[row] || mChanged[nearest]) return false;
+    if (mTaint[row] == 0) return true;
+    const std::int64_t cheapest = mState[row].mPotential - writes[0].mState.mPotential;
+    bool before = true;  // c comes before `nearest` among the row's edges
+    for (const CEdge* e = Edges(row).mBegin, *last = Edges(row).mEnd; e != last; ++e) {
+      const std::int32_t c = e->mTo;
+      if (c == nearest) before = false;
+      if (c == nearest || !mInPart[c] || !mChanged[c]) continue;
+      const std::int64_t reduced = e->mCost + mState[row].mPotential - mState[c].mPotential;
+      if (reduced < cheapest || (reduced == cheapest && before)) return false;
+    }
+    return true;
+  }
+  bool quiet = true;
+  for (std::int32_t w = 0; w < record.mCount; ++w) {
+    const std::int32_t node = writes[w].mNode;
+    if (mChanged[node]) return false;
+    if (node >= mBandCount) {
+      quiet = quiet && mTaint[node] == 0;
+    } else {
+      const std::int32_t mate = mState[node].mMate;
+      if (mate >= 0 && mChanged[mate]) return false;
+    }
+  }
+  if (quiet) return true;
+  ++mReadStampNow;
+  for (std::int32_t w = 0; w < record.mCount; ++w) mReadStamp[writes[w].mNode] = mReadStampNow;
+  const std::int32_t end = writes[record.mCount - 1].mNode;
+  const std::int64_t endDistance = record.mEndDistance;
+  for (std::int32_t w = 0; w < record.mCount; ++w) {
+    const std::int32_t r = writes[w].mNode;
+    if (r < mBandCount || mTaint[r] == 0) continue;
+    const std::int64_t potential = mState[r].mPotential;
+    const std::int64_t distance = writes[w].mState.mPotential - potential + endDistance;
+    for (const CEdge* e = Edges(r).mBegin, *last = Edges(r).mEnd; e != last; ++e) {
+      const std::int32_t c = e->mTo;
+      if (!mInPart[c] || !mChanged[c] || c == mState[r].mMate || mReadStamp[c] == mReadStampNow) continue;
+      const std::int64_t reached = distance + e->mCost + potential - mState[c].mPotential;
+      if (reached < endDistance || (reached == endDistance && c < end)) return false;
+    }
+  }
   return true;
 }
 
@@ -444,13 +541,12 @@ bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& recor
 // nearest free column, potentials moved, path flipped. The row's record
 // becomes what it wrote.
 void CIncrementalMatcher::Search(std::int32_t source) {
-  const std::int8_t part = mPart[source];
   CSearchRecord& record = mRecordOf[static_cast<std::size_t>(source - mBandCount)];
   record.mFirst = static_cast<std::int64_t>(mWrites.size());
   std::int64_t cheapest = detail::unreached, cheapestCost = 0;
   std::int32_t nearest = -1;
   for (const CEdge* e = Edges(source).mBegin, *last = Edges(source).mEnd; e != last; ++e) {
-    if (mPart[e->mTo] != part) continue;
+    if (!mInPart[e->mTo]) continue;
     const std::int64_t reduced = e->mCost + mState[source].mPotential - mState[e->mTo].mPotential;
     if (reduced < cheapest) {
       cheapest = reduced;
@@ -510,7 +606,7 @@ void CIncrementalMatcher::Search(std::int32_t source) {
     } else {
       for (const CEdge* e = Edges(v).mBegin, *last = Edges(v).mEnd; e != last; ++e) {
         const std::int32_t c = e->mTo;
-        if (mPart[c] != part || c == mState[v].mMate) continue;
+        if (!mInPart[c] || c == mState[v].mMate) continue;
         const std::int64_t reduced = e->mCost + mState[v].mPotential - mState[c].mPotential;
         Q_ASSERT(reduced >= 0);
         relax(c, d + reduced, v, e->mCost);
@@ -538,6 +634,7 @@ void CIncrementalMatcher::Search(std::int32_t source) {
   for (std::int32_t s : mSettled) mWrites.push_back({s, mState[s]});
   record.mCount = static_cast<std::int32_t>(mSettled.size());
   record.mDirect = false;
+  record.mEndDistance = endDistance;
 }
 
 // The rows of the part where level pixels are left over, in node order,
@@ -548,8 +645,7 @@ void CIncrementalMatcher::Search(std::int32_t source) {
 void CIncrementalMatcher::AssignLeastDistance() {
   mRows.clear();
   std::size_t before = 0;
-  for (std::int32_t row : mTruthNodes) {
-    if (mPart[row] != detail::node_level_left_over) continue;
+  for (std::int32_t row : mRowsInPart) {
     for (; before < mRowsBefore.size() && mRowsBefore[before] < row; ++before) {
       const CSearchRecord& gone = mRecordOf[static_cast<std::size_t>(mRowsBefore[before] - mBandCount)];
       ApplyBefore(gone);
@@ -579,7 +675,7 @@ void CIncrementalMatcher::AssignLeastDistance() {
     mDeadWrites += mRecordOf[static_cast<std::size_t>(mRowsBefore[before] - mBandCount)].mCount;
 }
 
-// Taints undone, states back to the start, parts moved to "before", the
+// Taints undone, states back to the start, the part moved to "before", the
 // edges of the nodes that left dropped, the pools rebuilt when most of
 // them is dead.
 void CIncrementalMatcher::EndLevel() {
@@ -597,11 +693,9 @@ void CIncrementalMatcher::EndLevel() {
   mWritten.clear();
   mRowsBefore.swap(mRows);
 
-  for (std::int32_t v : mActive) mPartBefore[v] = detail::node_absent;
-  for (std::int32_t v : mLeft) mPartBefore[v] = detail::node_absent;
-  for (std::int32_t t : mTruthNodes) mPartBefore[t] = detail::node_absent;
-  for (std::int32_t t : mTruthNodesBefore) mPartBefore[t] = detail::node_absent;
-  mPart.swap(mPartBefore);
+  for (std::int32_t v : mPartNodesBefore) mInPartBefore[v] = 0;
+  mInPart.swap(mInPartBefore);
+  mPartNodes.swap(mPartNodesBefore);
 
   for (std::int32_t v : mLeft) {
     mDeadEdges += mEdgeCount[v];
@@ -634,24 +728,25 @@ void CIncrementalMatcher::EndLevel() {
 
 // The graph brought to this level with a maximum matching, the part where
 // level pixels are left over and its searches; then what is paired.
-std::int64_t CIncrementalMatcher::Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change,
-                                       PIXEL_MARKS& matchedPixels) {
+std::int64_t CIncrementalMatcher::Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change) {
   Q_ASSERT_MSG(mTruth != nullptr, "Start comes before Next");
-  Q_ASSERT(matchedPixels.size() ==
-           static_cast<std::size_t>(mTruth->mWidth) * static_cast<std::size_t>(mTruth->mHeight));
   const double scale = MatchingCostScale(double(level.size()) + double(mTruth->Count()), mReach);
   const bool fresh = scale != mScale;
   if (fresh) Restart(scale);
   UpdateGraph(level, change, fresh);
+  if (!fresh && mLeft.empty() && mJoined.empty()) {
+    // The graph within reach of the truth is the level before's: so is
+    // everything found on it.
+    return mPairs;
+  }
   MarkLevelLeftOver();
   MarkStructuralChanges();
   AssignLeastDistance();
+  mMatched.clear();
   for (std::int32_t v : mActive)
-    if (mPart[v] != detail::node_level_left_over || mState[v].mMate >= 0)
-      matchedPixels[static_cast<std::size_t>(mBand[v])] = 1;
-  const std::int64_t pairs = mPairs;
+    if (!mInPart[v] || mState[v].mMate >= 0) mMatched.push_back(v);
   EndLevel();
-  return pairs;
+  return mPairs;
 }
 
 }  // namespace evaluation

@@ -56,12 +56,14 @@ class CIncrementalMatcher {
 
   /// The next level: `level` its boundary pixels (ascending, row-major, on
   /// the truth's grid) and `change` how they differ from the previous
-  /// level's (after Start: every pixel added). Sets matchedPixels[p] to 1
-  /// for every level pixel p that gets a partner, leaving the other entries
-  /// as they are (one entry per pixel of the grid), and returns the number
-  /// of pairs.
-  std::int64_t Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change,
-                    PIXEL_MARKS& matchedPixels);
+  /// level's (after Start: every pixel added). Returns the number of pairs.
+  std::int64_t Next(const std::vector<std::int32_t>& level, const CBoundaryChange& change);
+
+  /// Calls visit(p) for every pixel p of the last level that has a partner.
+  template <class VISIT>
+  void ForEachMatched(VISIT visit) const {
+    for (std::int32_t node : mMatched) visit(mBand[static_cast<std::size_t>(node)]);
+  }
 
  private:
   /// A neighbour in the graph of pairs within reach and the distance to it.
@@ -89,6 +91,10 @@ class CIncrementalMatcher {
     /// The search paired its row at once with its nearest free neighbour,
     /// reading only the row and the row's neighbours.
     bool mDirect = false;
+    /// Otherwise: the distance at which it reached the free column it
+    /// ended at (its last write); a node settled at distance d had its
+    /// potential moved by d - mEndDistance.
+    std::int64_t mEndDistance = 0;
   };
 
   /// A node's edges, ascending.
@@ -105,6 +111,8 @@ class CIncrementalMatcher {
   void Deactivate(std::int32_t node);
   void UpdateGraph(const std::vector<std::int32_t>& level, const CBoundaryChange& change, bool fresh);
   void MatchMaximum();
+  void MarkTruth(std::int32_t node);
+  void TakeTruths(std::vector<std::int32_t>& nodes);
   void MarkLevelLeftOver();
   void MarkStructuralChanges();
   void SetChanged(std::int32_t node, bool changed);
@@ -113,7 +121,7 @@ class CIncrementalMatcher {
   void KeepBefore(std::int32_t node);
   void ApplyBefore(const CSearchRecord& record);
   void ReconsiderRecord(const CSearchRecord& record);
-  bool CanReplay(std::int32_t row, const CSearchRecord& record) const;
+  bool CanReplay(std::int32_t row, const CSearchRecord& record);
   void Search(std::int32_t source);
   void AssignLeastDistance();
   void EndLevel();
@@ -144,30 +152,36 @@ class CIncrementalMatcher {
   std::vector<std::int32_t> mActive;      ///< level nodes of the current level, ascending
   std::vector<std::int32_t> mJoined;      ///< level nodes that joined at this level
   std::vector<std::int32_t> mLeft;        ///< level nodes that left at this level
-  std::vector<std::int32_t> mTruthNodes;  ///< truth nodes with an edge, ascending
-  std::vector<std::int32_t> mTruthNodesBefore;
   std::vector<std::int32_t> mScratch;
+  std::vector<std::uint64_t> mTruthBits;  ///< a set of truth nodes, one bit each
 
-  // A maximum matching, kept from level to level and repaired.
+  // A maximum matching, kept from level to level and repaired, with its
+  // free nodes (the truth nodes with an edge, and the level nodes).
   std::vector<std::int32_t> mMaximumMate;
-  std::vector<std::int32_t> mLayer, mQueue, mStack, mVia;
+  std::vector<std::int32_t> mFreeTruth, mFreeLevel;
+  std::vector<std::int32_t> mLayer, mLayerStamp, mCandidateStamp, mQueue, mStack, mVia;
   std::vector<std::size_t> mNext;
+  std::int32_t mStamp = 0;
 
-  // Per node: whether it is in the part where level pixels are left over
-  // (detail::NODE_PART), now and at the level before; the pairs counted
-  // with the part.
-  std::vector<std::int8_t> mPart, mPartBefore;
+  // The part where level pixels are left over, now and at the level
+  // before: per node whether it is in it, and its nodes; its truth nodes
+  // ascending (the rows of the searches); the pairs counted with it.
+  std::vector<std::int8_t> mInPart, mInPartBefore;
+  std::vector<std::int32_t> mPartNodes, mPartNodesBefore, mRowsInPart;
   std::int64_t mPairs = 0;
+  std::vector<std::int32_t> mMatched;  ///< the level nodes with a partner
 
   // The least-distance searches. mState is this level's state; the state
   // the level before's run had at the same step is mStateBefore where
   // mHasBefore is set, and mState elsewhere. mChanged marks the nodes whose
   // two states differ or whose place in the graph changed (mStructural);
-  // mTaint counts the changed among a node and its neighbours.
+  // mTaint counts, for a truth node, the changed among it and its level
+  // neighbours.
   std::vector<CNodeState> mState, mStateBefore;
   std::vector<std::int8_t> mHasBefore, mStructural, mChanged;
   std::vector<std::int32_t> mTaint;
-  std::vector<std::int32_t> mWritten, mMarked;
+  std::vector<std::int32_t> mWritten, mMarked, mReadStamp;
+  std::int32_t mReadStampNow = 0;
   std::vector<std::int8_t> mWrittenFlag, mMarkedFlag;
   // Each row's last search, by truth pixel, and the rows that have one
   // (ascending) at this level and at the level before.

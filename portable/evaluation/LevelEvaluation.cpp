@@ -25,8 +25,13 @@ void PrepareGroundTruth(CLabelling labelling, const CProtocol& protocol, CGround
 // Means over the ground truths in the simple protocol; in the standard one
 // the covering as a sum over the truth area.
 void AddRegionScores(const CContingencyTable& table, PROTOCOL protocol, CLevelScores& scores) {
+  AddRegionScores(table, VariationOfInformation(table), protocol, scores);
+}
+
+void AddRegionScores(const CContingencyTable& table, double variationOfInformation, PROTOCOL protocol,
+                     CLevelScores& scores) {
   scores.mRandIndex += RandIndex(table);
-  scores.mVariationOfInformation += VariationOfInformation(table);
+  scores.mVariationOfInformation += variationOfInformation;
   if (protocol == protocol_simple) {
     scores.mCovering += SegmentationCovering(table);
   } else {

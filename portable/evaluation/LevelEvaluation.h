@@ -80,6 +80,10 @@ CLevelScores EvaluateLevel(const CLabelling& level, const std::vector<CGroundTru
 /// area added to the counts (standard).
 void AddRegionScores(const CContingencyTable& table, PROTOCOL protocol, CLevelScores& scores);
 
+/// The same with the table's variation of information (in nats) known.
+void AddRegionScores(const CContingencyTable& table, double variationOfInformation, PROTOCOL protocol,
+                     CLevelScores& scores);
+
 /// Turns what AddRegionScores and the boundary counts (simple: the summed
 /// precision and recall; standard: the pooled counts) left in `scores`, for
 /// `truthCount` ground truths, into the level's scores as EvaluateLevel

@@ -4,6 +4,7 @@
 #include "common/Index.h"
 #include "evaluation/BlockBoundaries.h"
 #include "evaluation/IncrementalMatching.h"
+#include "evaluation/MarkGrid.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,9 @@ class CNestedBoundaries {
   std::int32_t mWidth = 0;
   std::int32_t mHeight = 0;
   std::vector<std::int32_t> mBlock;  ///< block-rule pixels of the level, ascending
-  std::vector<std::int32_t> mThinned, mThinnedBefore;
+  CMarkGrid mBlockMarks;             ///< the same as bits
+  CMarkGrid mThin, mThinBefore;      ///< the thinned boundary, and the level before's
+  std::vector<std::int32_t> mThinned;
   CBoundaryChange mChange;
   CThinning mThinning;
 };

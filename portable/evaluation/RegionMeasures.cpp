@@ -24,18 +24,27 @@ double RandIndex(const CContingencyTable& table) {
   return double(agreeing) / double(allPairs);
 }
 
-// H(S|G) + H(G|S), one non-negative term per cell.
+// H(S|G) + H(G|S), one non-negative term per cell, in cell order (the
+// cells of truth region 0 first).
 double VariationOfInformation(const CContingencyTable& table) {
-  if (table.mPixelCount == 0) return 0.0;
-  double sum = 0.0;
+  std::vector<double> terms;
+  VariationOfInformationTerms(table, terms);
+  return VariationOfInformationOfTerms(table, terms);
+}
+
+void VariationOfInformationTerms(const CContingencyTable& table, std::vector<double>& terms) {
+  terms.resize(table.mCellCount.size());
   for (INDEX j = 0; j < table.TruthRegionCount(); ++j) {
     const double b = table.mTruthSizes[j];
-    for (std::int32_t c = table.mTruthBegin[j]; c < table.mTruthBegin[j + 1]; ++c) {
-      const double n = table.mCellCount[c];
-      const double a = table.mMachineSizes[table.mCellMachine[c]];
-      sum += n * (std::log(a / n) + std::log(b / n));
-    }
+    for (std::int32_t c = table.mTruthBegin[j]; c < table.mTruthBegin[j + 1]; ++c)
+      terms[c] = VariationOfInformationTerm(table.mMachineSizes[table.mCellMachine[c]], b, table.mCellCount[c]);
   }
+}
+
+double VariationOfInformationOfTerms(const CContingencyTable& table, const std::vector<double>& terms) {
+  if (table.mPixelCount == 0) return 0.0;
+  double sum = 0.0;
+  for (double term : terms) sum += term;
   return sum / double(table.mPixelCount);
 }
 

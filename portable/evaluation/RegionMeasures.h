@@ -3,6 +3,9 @@
 
 #include "evaluation/Contingency.h"
 
+#include <cmath>
+#include <vector>
+
 namespace evaluation {
 
 // Region measures of a machine segmentation S against one ground truth G,
@@ -21,6 +24,19 @@ double RandIndex(const CContingencyTable& table);
 /// whose terms are never negative: 0 exactly for equal segmentations.
 /// Symmetric.
 double VariationOfInformation(const CContingencyTable& table);
+
+/// One cell's term of that sum: n (ln(a / n) + ln(b / n)) for a cell of n
+/// pixels between a machine region of a and a truth region of b pixels.
+inline double VariationOfInformationTerm(double a, double b, double n) {
+  return n * (std::log(a / n) + std::log(b / n));
+}
+
+/// The term of every cell, in the table's cell order.
+void VariationOfInformationTerms(const CContingencyTable& table, std::vector<double>& terms);
+
+/// VariationOfInformation from the cells' terms, summed in cell order as it
+/// sums them: the same value to the last bit.
+double VariationOfInformationOfTerms(const CContingencyTable& table, const std::vector<double>& terms);
 
 /// The area-weighted sum of best overlaps behind the covering,
 ///   sum_j b_j max_i n_ij / (a_i + b_j - n_ij),

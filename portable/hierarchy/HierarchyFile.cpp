@@ -20,6 +20,8 @@ constexpr std::uint64_t kMaxPackingRatio = 1032;
 /// A face's number differs from the previous element's by less than 2^31,
 /// so its zigzag code fits 32 bits: at most five bytes of seven bits.
 constexpr int kMaxCodeBytes = 5;
+/// The codes are packed in pieces of about this many bytes.
+constexpr std::size_t kPieceBytes = 1 << 14;
 
 void PutU32(unsigned char* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -88,37 +90,48 @@ std::string Number(NUMBER n) {
   return std::to_string(n);
 }
 
-/// Packs the bytes as one zlib stream appended to `out`; returns its length.
-/// Matches are only runs of one repeated byte: the faces' differences come
-/// in long runs of the same code, and a search for longer matches would
-/// cost more than it saves.
-std::size_t Pack(const unsigned char* raw, std::size_t size, std::vector<unsigned char>& out) {
-  z_stream stream{};
-  const int init = deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE);
-  if (init == Z_MEM_ERROR) throw std::bad_alloc();
-  Q_ASSERT(init == Z_OK);
-  const std::size_t start = out.size();
-  const std::size_t bound = deflateBound(&stream, static_cast<uLong>(size));
-  out.resize(start + bound);
-  stream.next_in = const_cast<unsigned char*>(raw);
-  stream.next_out = out.data() + start;
-  // zlib takes at most 4 GB at a time.
-  const std::size_t chunk = std::size_t(1) << 30;
-  std::size_t inLeft = size, outLeft = bound;
-  for (;;) {
-    const uInt in = static_cast<uInt>(std::min(inLeft, chunk)), room = static_cast<uInt>(std::min(outLeft, chunk));
-    stream.avail_in = in;
-    stream.avail_out = room;
-    const int status = deflate(&stream, inLeft == in ? Z_FINISH : Z_NO_FLUSH);
-    inLeft -= in - stream.avail_in;
-    outLeft -= room - stream.avail_out;
-    if (status == Z_STREAM_END) break;
-    Q_ASSERT(status == Z_OK || status == Z_BUF_ERROR);
+/// Packs what it is fed, in pieces, as one zlib stream appended to a byte
+/// vector, which grows as the stream does. Matches are only runs of one
+/// repeated byte: the faces' differences come in long runs of the same
+/// code, and a search for longer matches would cost more than it saves.
+class CPacker {
+ public:
+  explicit CPacker(std::vector<unsigned char>& out) : mOut(out), mStart(out.size()) {
+    const int init = deflateInit2(&mStream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE);
+    if (init == Z_MEM_ERROR) throw std::bad_alloc();
+    Q_ASSERT(init == Z_OK);
   }
-  deflateEnd(&stream);
-  out.resize(start + (bound - outLeft));
-  return bound - outLeft;
-}
+  ~CPacker() { deflateEnd(&mStream); }
+  CPacker(const CPacker&) = delete;
+  CPacker& operator=(const CPacker&) = delete;
+
+  /// Packs `size` bytes (at most a few kilobytes at a time); the last piece with `last`.
+  void Feed(const unsigned char* bytes, std::size_t size, bool last) {
+    mStream.next_in = const_cast<unsigned char*>(bytes);
+    mStream.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      const std::size_t used = mOut.size();
+      const std::size_t room = size + kRoom;
+      mOut.resize(used + room);
+      mStream.next_out = mOut.data() + used;
+      mStream.avail_out = static_cast<uInt>(room);
+      const int status = deflate(&mStream, last ? Z_FINISH : Z_NO_FLUSH);
+      Q_ASSERT(status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
+      mOut.resize(used + (room - mStream.avail_out));
+      if (last ? status == Z_STREAM_END : mStream.avail_in == 0 && mStream.avail_out > 0) return;
+    }
+  }
+
+  /// The length of the stream so far.
+  std::size_t Bytes() const { return mOut.size() - mStart; }
+
+ private:
+  /// Room beyond the piece's length for what zlib adds or holds back.
+  static constexpr std::size_t kRoom = 1 << 10;
+  std::vector<unsigned char>& mOut;
+  std::size_t mStart;
+  z_stream mStream{};
+};
 
 }  // namespace
 
@@ -143,12 +156,11 @@ void CHierarchyEncoder::Header(std::vector<unsigned char>& bytes) const {
 }
 
 // The faces of the elements below as differences of consecutive numbers,
-// packed with zlib; then, as they are, the colours and altitudes of the
-// faces that are not one part unchanged.
-void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* below, const CLevel& level,
+// packed with zlib a piece at a time; then, as they are, the colours and
+// altitudes of the faces that are not one part unchanged.
+void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel& level,
                                     std::vector<unsigned char>& block) {
   const bool first = mLevelCount == 0;
-  Q_ASSERT((below == nullptr) == first);
   Q_ASSERT(static_cast<std::int64_t>(up.size()) == mBelowCount);
   const INDEX faces = level.mFaceCount;
   const INDEX background = level.mBackground;
@@ -156,49 +168,52 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* 
   Q_ASSERT(level.mColour.size() == static_cast<std::size_t>(faces));
   Q_ASSERT(level.mAltitude.size() == static_cast<std::size_t>(faces));
 
+  // Parts of every face: 0, 1, or 2 for two or more.
   mParts.assign(static_cast<std::size_t>(faces), 0);
-  mOnlyPart.resize(static_cast<std::size_t>(faces));
-  mRaw.resize(up.size() * kMaxCodeBytes);
-  unsigned char* out = mRaw.data();
-  std::int64_t previous = 0;
-  for (std::size_t e = 0; e < up.size(); ++e) {
-    const INDEX face = up[e];
-    Q_ASSERT(face >= 0 && face < faces);
-    ++mParts[face];
-    mOnlyPart[face] = static_cast<INDEX>(e);
-    out = PutCode(out, Zigzag(std::int64_t(face) - previous));
-    previous = face;
+  const std::size_t start = block.size();
+  block.resize(start + kLevelHeaderBytes);
+  std::uint64_t codeBytes = 0;
+  {
+    CPacker packer(block);
+    unsigned char piece[kPieceBytes + kMaxCodeBytes];
+    unsigned char* out = piece;
+    std::int64_t previous = 0;
+    for (std::size_t e = 0; e < up.size(); ++e) {
+      const INDEX face = up[e];
+      Q_ASSERT(face >= 0 && face < faces);
+      if (mParts[face] < 2) ++mParts[face];
+      out = PutCode(out, Zigzag(std::int64_t(face) - previous));
+      previous = face;
+      if (out - piece >= static_cast<long>(kPieceBytes)) {
+        packer.Feed(piece, static_cast<std::size_t>(out - piece), false);
+        codeBytes += static_cast<std::uint64_t>(out - piece);
+        out = piece;
+      }
+    }
+    packer.Feed(piece, static_cast<std::size_t>(out - piece), true);
+    codeBytes += static_cast<std::uint64_t>(out - piece);
   }
+  const std::size_t packedBytes = block.size() - start - kLevelHeaderBytes;
   if (first) {
     Q_ASSERT_MSG(mParts[background] == 0, "no pixel lies in the background");
   } else {
-    Q_ASSERT_MSG(up[below->mBackground] == background && mParts[background] == 1,
+    Q_ASSERT_MSG(up[mBelowBackground] == background && mParts[background] == 1,
                  "the background and nothing else goes into the background");
   }
-
-  const std::size_t codeBytes = static_cast<std::size_t>(out - mRaw.data());
-  const std::size_t start = block.size();
-  block.resize(start + kLevelHeaderBytes);
-  const std::size_t packedBytes = Pack(mRaw.data(), codeBytes, block);
 
   // Colours first, then altitudes, each in face order.
   INDEX dataCount = 0;
   for (INDEX f = 0; f < faces; ++f) {
-    if (f != background && (first || mParts[f] > 1)) ++dataCount;
-  }
-  std::size_t at = block.size();
-  block.resize(at + static_cast<std::size_t>(dataCount) * (static_cast<std::size_t>(mChannels) + 8));
-  out = block.data() + at;
-  for (INDEX f = 0; f < faces; ++f) {
     if (f == background) continue;
     Q_ASSERT_MSG(mParts[f] > 0, "every face but the background holds a part");
+    if (first || mParts[f] > 1) ++dataCount;
+  }
+  const std::size_t at = block.size();
+  block.resize(at + static_cast<std::size_t>(dataCount) * (static_cast<std::size_t>(mChannels) + 8));
+  unsigned char* out = block.data() + at;
+  for (INDEX f = 0; f < faces; ++f) {
+    if (f == background || (!first && mParts[f] == 1)) continue;
     const INDEX colour = level.mColour[f];
-    if (!first && mParts[f] == 1) {
-      const INDEX part = mOnlyPart[f];
-      Q_ASSERT_MSG(colour == below->mColour[part] && level.mAltitude[f] == below->mAltitude[part],
-                   "a face with one part has that part's colour and altitude");
-      continue;
-    }
     Q_ASSERT_MSG((colour & ~0xffffff) == 0 && (mChannels == 3 || colour == (colour & 0xff) * 0x010101),
                  "a colour of the image's channels");
     *out++ = static_cast<unsigned char>(colour);
@@ -224,6 +239,9 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel* 
 
   ++mLevelCount;
   mBelowCount = faces;
+  mBelowBackground = background;
+  // Level 1's counts, one a face of level 1, are more than the levels above need.
+  if (first) std::vector<unsigned char>().swap(mParts);
 }
 
 // --------------------------------------------------------------- decoding
@@ -440,7 +458,7 @@ void EncodeHierarchy(const CHierarchy& hierarchy, std::vector<unsigned char>& by
   std::vector<unsigned char> blocks;
   for (std::size_t l = 0; l < hierarchy.mLevels.size(); ++l) {
     const std::vector<INDEX>& up = l == 0 ? hierarchy.mPixelRegion : hierarchy.mLevels[l - 1].mParent;
-    encoder.EncodeLevel(up, l == 0 ? nullptr : &hierarchy.mLevels[l - 1], hierarchy.mLevels[l], blocks);
+    encoder.EncodeLevel(up, hierarchy.mLevels[l], blocks);
   }
   bytes.clear();
   encoder.Header(bytes);

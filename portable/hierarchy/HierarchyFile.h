@@ -61,22 +61,20 @@ class CHierarchyEncoder {
   /// Encodes the next level and appends its block to `block`. `up` holds
   /// the level's face of every element of the level below (every pixel,
   /// row by row, for level 1); of `level` only the face count, the
-  /// background and every face's colour and altitude are read. `below` is
-  /// the level given to the previous call (null for level 1): a face with
-  /// one part must have that part's colour and altitude. The hierarchy's
-  /// invariants (Hierarchy.h) are the caller's to keep; they are asserted.
-  void EncodeLevel(const std::vector<INDEX>& up, const CLevel* below, const CLevel& level,
-                   std::vector<unsigned char>& block);
+  /// background and every face's colour and altitude are read. The
+  /// hierarchy's invariants (Hierarchy.h) are the caller's to keep; what
+  /// can be seen here is asserted, and a face with one part must have that
+  /// part's colour and altitude (they are not stored).
+  void EncodeLevel(const std::vector<INDEX>& up, const CLevel& level, std::vector<unsigned char>& block);
 
  private:
   INDEX mWidth;
   INDEX mHeight;
   INDEX mChannels;
   INDEX mLevelCount = 0;
-  std::int64_t mBelowCount;          // elements of the level below the next one
-  std::vector<INDEX> mParts;         // scratch: parts of every face
-  std::vector<INDEX> mOnlyPart;      // scratch: a part of every face
-  std::vector<unsigned char> mRaw;   // scratch: the level's faces unpacked
+  std::int64_t mBelowCount;             // elements of the level below the next one
+  INDEX mBelowBackground = -1;          // the background of the level below the next one
+  std::vector<unsigned char> mParts;    // scratch: parts of every face, 2 for two or more
 };
 
 /// Decodes a hierarchy file level after level, checking it as it goes.

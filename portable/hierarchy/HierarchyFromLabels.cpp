@@ -36,9 +36,22 @@ INDEX NumberDensely(const INDEX* labels, std::size_t count, std::vector<INDEX>& 
 
 }  // namespace detail
 
-// The faces of the grid first (its own indexes, or dense ones), then the
-// parents of the previous level from the pixels both levels share; nothing
-// is changed before the grid is known to fit.
+// Why a level does not nest in the next: two pixels of one region of the
+// level below, the first of that region and `pixel`, lie in different
+// regions of the next.
+std::string CHierarchyFromLabels::NotNesting(std::size_t pixel, std::int32_t width) const {
+  const INDEX child = mFaceOfPixel[pixel];
+  const std::size_t first =
+      static_cast<std::size_t>(std::find(mFaceOfPixel.begin(), mFaceOfPixel.end(), child) - mFaceOfPixel.begin());
+  const INDEX at = LevelCount();
+  return "level " + std::to_string(at) + " does not nest in level " + std::to_string(at + 1) + ": pixels " +
+         detail::PixelName(first, width) + " and " + detail::PixelName(pixel, width) + " share a region of level " +
+         std::to_string(at) + " but not of level " + std::to_string(at + 1);
+}
+
+// The faces of the grid (its own indexes, or dense ones), their sizes and
+// the parents of the level below in one pass over the pixels where the
+// indexes are a run's; nothing is changed before the grid is known to fit.
 bool CHierarchyFromLabels::AddLevel(const INDEX* labels, std::int32_t width, std::int32_t height,
                                     std::string& reason) {
   if (width <= 0 || height <= 0) {
@@ -54,73 +67,81 @@ bool CHierarchyFromLabels::AddLevel(const INDEX* labels, std::int32_t width, std
   }
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   Q_ASSERT(count <= 0x7fffffff);
+  const std::size_t belowFaces = first ? 0 : static_cast<std::size_t>(mHierarchy.mLevels.back().mFaceCount);
 
   CLevel level;
-  std::vector<INDEX> faces(count);
+  std::vector<INDEX> parent(belowFaces, -1);
+  std::size_t clash = count;  // the first pixel that breaks the nesting
   const auto extremes = std::minmax_element(labels, labels + count);
   const INDEX lowest = *extremes.first, highest = *extremes.second;
   bool ownNumbers = false;
   if (lowest >= 0 && std::int64_t(highest) <= 4 * std::int64_t(count) + detail::valueTableSlack) {
-    // Face numbers of a run: every value up to the largest occurs but at
-    // most one, the background.
-    mFaceOfValue.assign(static_cast<std::size_t>(highest) + 1, 0);
-    INDEX distinct = 0;
+    // Sizes by index and parents by the indexes as they stand.
+    std::vector<INDEX>& sizes = level.mSize;
+    sizes.assign(static_cast<std::size_t>(highest) + 1, 0);
     for (std::size_t p = 0; p < count; ++p) {
-      INDEX& seen = mFaceOfValue[static_cast<std::size_t>(labels[p])];
-      distinct += seen == 0 ? 1 : 0;
-      seen = 1;
+      const INDEX face = labels[p];
+      ++sizes[static_cast<std::size_t>(face)];
+      if (first) continue;
+      INDEX& up = parent[static_cast<std::size_t>(mFaceOfPixel[p])];
+      if (up != face) {
+        if (up < 0)
+          up = face;
+        else if (clash == count)
+          clash = p;
+      }
     }
+    // A run's face numbers: every index up to the largest occurs but at
+    // most one, the background.
+    const INDEX distinct = static_cast<INDEX>(sizes.size() - std::count(sizes.begin(), sizes.end(), 0));
     if (distinct >= highest) {
       ownNumbers = true;
-      std::copy(labels, labels + count, faces.begin());
       if (distinct == highest + 1) {
         level.mFaceCount = highest + 2;
         level.mBackground = highest + 1;
+        sizes.push_back(0);
       } else {
         level.mFaceCount = highest + 1;
-        level.mBackground = static_cast<INDEX>(
-            std::find(mFaceOfValue.begin(), mFaceOfValue.end(), 0) - mFaceOfValue.begin());
+        level.mBackground = static_cast<INDEX>(std::find(sizes.begin(), sizes.end(), 0) - sizes.begin());
       }
+      mFaces.assign(labels, labels + count);
     }
   }
   if (!ownNumbers) {
-    const INDEX regions = detail::NumberDensely(labels, count, faces);
+    mFaces.resize(count);
+    const INDEX regions = detail::NumberDensely(labels, count, mFaces);
     level.mFaceCount = regions + 1;
     level.mBackground = regions;
+    level.mSize.assign(static_cast<std::size_t>(level.mFaceCount), 0);
+    std::fill(parent.begin(), parent.end(), -1);
+    clash = count;
+    for (std::size_t p = 0; p < count; ++p) {
+      const INDEX face = mFaces[p];
+      ++level.mSize[static_cast<std::size_t>(face)];
+      if (first) continue;
+      INDEX& up = parent[static_cast<std::size_t>(mFaceOfPixel[p])];
+      if (up < 0)
+        up = face;
+      else if (up != face && clash == count)
+        clash = p;
+    }
   }
-  level.mSize.assign(static_cast<std::size_t>(level.mFaceCount), 0);
-  for (INDEX face : faces) ++level.mSize[static_cast<std::size_t>(face)];
+  if (clash < count) {
+    reason = NotNesting(clash, width);
+    return false;
+  }
 
   if (!first) {
-    // Each face of the previous level takes the face of its first pixel
-    // here; any of its pixels elsewhere breaks the nesting.
-    const CLevel& below = mHierarchy.mLevels.back();
-    std::vector<INDEX> parent(static_cast<std::size_t>(below.mFaceCount), -1);
-    std::vector<INDEX> firstPixel(parent.size(), -1);
-    for (std::size_t p = 0; p < count; ++p) {
-      const std::size_t child = static_cast<std::size_t>(mFaceOfPixel[p]);
-      if (parent[child] < 0) {
-        parent[child] = faces[p];
-        firstPixel[child] = static_cast<INDEX>(p);
-      } else if (parent[child] != faces[p]) {
-        const INDEX at = LevelCount();
-        reason = "level " + std::to_string(at) + " does not nest in level " + std::to_string(at + 1) +
-                 ": pixels " + detail::PixelName(static_cast<std::size_t>(firstPixel[child]), width) +
-                 " and " + detail::PixelName(p, width) + " share a region of level " + std::to_string(at) +
-                 " but not of level " + std::to_string(at + 1);
-        return false;
-      }
-    }
-    parent[static_cast<std::size_t>(below.mBackground)] = level.mBackground;
+    parent[static_cast<std::size_t>(mHierarchy.mLevels.back().mBackground)] = level.mBackground;
     mHierarchy.mLevels.back().mParent = std::move(parent);
   } else {
     mHierarchy.mWidth = width;
     mHierarchy.mHeight = height;
     mHierarchy.mChannels = 0;
-    mHierarchy.mPixelRegion = faces;
+    mHierarchy.mPixelRegion = mFaces;
   }
   mHierarchy.mLevels.push_back(std::move(level));
-  mFaceOfPixel = std::move(faces);
+  mFaceOfPixel.swap(mFaces);
   return true;
 }
 

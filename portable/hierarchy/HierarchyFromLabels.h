@@ -4,6 +4,7 @@
 #include "common/Index.h"
 #include "hierarchy/Hierarchy.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,11 +41,13 @@ class CHierarchyFromLabels {
   CHierarchy Take();
 
  private:
+  std::string NotNesting(std::size_t pixel, std::int32_t width) const;
+
   CHierarchy mHierarchy;
   /// The face of every pixel at the last level added.
   std::vector<INDEX> mFaceOfPixel;
-  /// Working space: the face each grid value stands for.
-  std::vector<INDEX> mFaceOfValue;
+  /// Working space: the faces of the level being added.
+  std::vector<INDEX> mFaces;
 };
 
 }  // namespace hierarchy

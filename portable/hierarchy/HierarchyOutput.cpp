@@ -55,15 +55,18 @@ void CHierarchyOutput::Begin(INDEX width, INDEX height, INDEX channels) {
 }
 
 // A file takes each block as soon as it is encoded; memory keeps them all.
-std::uint64_t CHierarchyOutput::AddLevel(const std::vector<INDEX>& up, CLevel level) {
+std::uint64_t CHierarchyOutput::AddLevel(const std::vector<INDEX>& up, const CLevel& level) {
   Q_ASSERT(mEncoder && !mFinished);
   const bool first = mEncoder->LevelCount() == 0;
   if (mToFile) mBytes.clear();
   const std::size_t before = mBytes.size();
-  mEncoder->EncodeLevel(up, first ? nullptr : &mBelow, level, mBytes);
+  mEncoder->EncodeLevel(up, level, mBytes);
   const std::uint64_t added = mBytes.size() - before;
-  if (mToFile && !mFailed && !WriteAll(mDescriptor, mBytes.data(), mBytes.size())) mFailed = true;
-  mBelow = std::move(level);
+  if (mToFile) {
+    if (!mFailed && !WriteAll(mDescriptor, mBytes.data(), mBytes.size())) mFailed = true;
+    // Level 1's block, of the pixels' size, does not stay for the levels above.
+    if (first) std::vector<unsigned char>().swap(mBytes);
+  }
   return added;
 }
 
@@ -73,7 +76,6 @@ bool CHierarchyOutput::Finish() {
   Q_ASSERT(mEncoder && !mFinished);
   std::vector<unsigned char> header;
   mEncoder->Header(header);
-  mBelow = CLevel();
   if (!mToFile) {
     std::copy(header.begin(), header.end(), mBytes.begin());
     mFinished = true;

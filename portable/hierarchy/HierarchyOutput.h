@@ -41,9 +41,8 @@ class CHierarchyOutput {
 
   /// Encodes the next level (CHierarchyEncoder::EncodeLevel, whose
   /// contract holds) and returns the bytes it added. `up`: the level's face
-  /// of every element of the level below; `level` is kept as the level
-  /// below the next one.
-  std::uint64_t AddLevel(const std::vector<INDEX>& up, CLevel level);
+  /// of every element of the level below.
+  std::uint64_t AddLevel(const std::vector<INDEX>& up, const CLevel& level);
 
   /// The levels added so far.
   INDEX LevelCount() const;
@@ -63,7 +62,6 @@ class CHierarchyOutput {
   std::string mPath;
   bool mToFile = false;
   std::unique_ptr<CHierarchyEncoder> mEncoder;
-  CLevel mBelow;
   std::vector<unsigned char> mBytes;  // memory: the whole file; file: one block at a time
   std::string mTemporary;             // the file's temporary name
   int mDescriptor = -1;

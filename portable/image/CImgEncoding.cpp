@@ -1,5 +1,5 @@
-// The only file that includes the CImg header: it is large and slow to
-// compile. Reading is done by this program's own anymap reader and by libpng
+// With view/LabelText.cpp (for its font), the only file that includes the
+// CImg header: it is large and slow to compile. Reading is done by this program's own anymap reader and by libpng
 // and libjpeg directly (PnmFile, PngFile, JpegFile); the library encodes.
 //
 // libpng and libjpeg print their messages on standard error, and libjpeg

@@ -1,7 +1,7 @@
 #include "view/ContactSheet.h"
 
 #include "common/Assert.h"
-#include "view/BitmapFont.h"
+#include "view/LabelText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ void ComposeContactSheet(const std::vector<CSheetTile>& tiles, PICTURE& sheet) {
     Q_ASSERT(tile.mPicture.Width()==tileWidth && tile.mPicture.Height()==tileHeight && tile.mPicture.PixelDimension()==3);
     cellWidth = std::max(cellWidth, TextWidth(tile.mLabel));
   }
-  const std::int32_t cellHeight = tileHeight + kLabelGap + kGlyphHeight;
+  const std::int32_t cellHeight = tileHeight + kLabelGap + kTextHeight;
   std::int32_t columns = static_cast<std::int32_t>(std::ceil(std::sqrt(double(count))));
   while (columns * columns < count) ++columns;  // guards the square root's rounding
   const std::int32_t rows = (count + columns - 1) / columns;

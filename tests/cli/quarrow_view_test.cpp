@@ -138,11 +138,11 @@ TEST_F(QuarrowViewTest, SheetShowsTheLastRunOfTheList) {
   IMAGE sheet;
   ASSERT_TRUE(image::LoadImage(mDir.File("sheet.png").c_str(), sheet));
   // Three tiles (levels 0, 1, 2) of 120 by 60 pixels (4 by 2 enlarged 30
-  // times), labels narrower than that: a cell is 120 by 60 + 4 + 7; two
-  // columns and two rows, 10 pixels around and between. Five tiles (the
-  // first run) would need three columns.
+  // times), labels narrower than that: a cell is 120 by 60 + 4 + 13 (a
+  // line of text); two columns and two rows, 10 pixels around and between.
+  // Five tiles (the first run) would need three columns.
   ASSERT_EQ(sheet.Width(), 10 + 2 * (120 + 10));
-  ASSERT_EQ(sheet.Height(), 10 + 2 * (71 + 10));
+  ASSERT_EQ(sheet.Height(), 10 + 2 * (77 + 10));
   // Level 0 is the image: its top-left pixel repeated over 30 by 30 pixels.
   EXPECT_EQ(Pixel(sheet, 10, 10), (std::vector<int>{20, 20, 20}));
   EXPECT_EQ(Pixel(sheet, 10 + 119, 10 + 59), (std::vector<int>{240, 240, 240}));
@@ -152,7 +152,7 @@ TEST_F(QuarrowViewTest, SheetShowsTheLastRunOfTheList) {
   EXPECT_EQ(Pixel(sheet, 140 + 119, 10), (std::vector<int>{230, 230, 230}));
   // Level 2 is one region, in the image's mean:
   // (20 + 30 + 200 + 220 + 20 + 30 + 200 + 240) / 8 = 120.
-  for (int x : {10, 70, 129}) EXPECT_EQ(Pixel(sheet, x, 91), (std::vector<int>{120, 120, 120})) << x;
+  for (int x : {10, 70, 129}) EXPECT_EQ(Pixel(sheet, x, 97), (std::vector<int>{120, 120, 120})) << x;
 
   // The other tile styles draw the same layout.
   for (const char* style : {"boundaries", "saliency", "regions"}) {
@@ -170,7 +170,7 @@ TEST_F(QuarrowViewTest, SheetShowsTheLastRunOfTheList) {
   ASSERT_TRUE(image::LoadImage(mDir.File("styled.png").c_str(), regions));
   EXPECT_EQ(Pixel(regions, 140, 10), Rgb(view::RegionColour(0)));
   EXPECT_EQ(Pixel(regions, 140 + 60, 10), Rgb(view::RegionColour(2)));
-  EXPECT_EQ(Pixel(regions, 70, 91), Rgb(view::RegionColour(0)));
+  EXPECT_EQ(Pixel(regions, 70, 97), Rgb(view::RegionColour(0)));
 }
 
 // The two levels of the list's last run, on the doubled grid of 7 by 3:
@@ -204,7 +204,7 @@ TEST_F(QuarrowViewTest, UcmDrawsTheSaliencyOfTheRun) {
   EXPECT_EQ(Pixel(picture, 140 + 30, 10), (std::vector<int>{128, 128, 128}));
   EXPECT_EQ(Pixel(picture, 140 + 60, 69), (std::vector<int>{128, 128, 128}));
   EXPECT_EQ(Pixel(picture, 140 + 90, 10), (std::vector<int>{255, 255, 255}));
-  for (int x : {10, 70, 129}) EXPECT_EQ(Pixel(picture, x, 91), (std::vector<int>{255, 255, 255})) << x;
+  for (int x : {10, 70, 129}) EXPECT_EQ(Pixel(picture, x, 97), (std::vector<int>{255, 255, 255})) << x;
 }
 
 TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
@@ -314,13 +314,13 @@ TEST(QuarrowViewRunTest, ARunOnAPngImageBecomesAContactSheet) {
   IMAGE sheet;
   ASSERT_TRUE(image::LoadImage(dir.File("sheet.png").c_str(), sheet));
   // Tiles of 144 by 96 (three times 48 by 32), levels + 1 of them, the
-  // labels ("level 12: 345 regions" at most 131 pixels) narrower.
+  // labels ("level 12: 345 regions") narrower; a line of text 13 high.
   const int tiles = levels + 1;
   int columns = 1;
   while (columns * columns < tiles) ++columns;
   const int rows = (tiles + columns - 1) / columns;
   EXPECT_EQ(sheet.Width(), 10 + columns * (144 + 10));
-  EXPECT_EQ(sheet.Height(), 10 + rows * (96 + 11 + 10));
+  EXPECT_EQ(sheet.Height(), 10 + rows * (96 + 4 + 13 + 10));
   // The first tile is the input, enlarged three times.
   for (int y : {0, 31})
     for (int x : {0, 47}) {

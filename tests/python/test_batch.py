@@ -112,29 +112,35 @@ class BatchTest(unittest.TestCase):
         with open(os.path.join(self.out, stem, "summary.json")) as f:
             return json.load(f)
 
-    def program_files(self, name, leading=(), trailing=(), sample=None):
-        """The .bsi bytes the command line writes for the sample, with the
-        options before the image and the arguments after the pattern."""
-        folder = os.path.join(self.dir, "program", name)
+    def program_run(self, name, leading=(), trailing=(), sample=None, outputs="tree"):
+        """The folder where the command line ran on the sample, with the
+        options before the image (and the outputs given) and the arguments
+        after the pattern."""
+        folder = os.path.join(self.dir, "program", name + "-" + outputs)
         os.makedirs(folder)
         stem, ext = os.path.splitext(name)
         pattern = stem.replace("%", "%%") + "_%02d" + ext
-        subprocess.run([os.environ["QUARROW_BINARY"]] + list(leading) +
+        subprocess.run([os.environ["QUARROW_BINARY"], "--outputs=" + outputs] + list(leading) +
                        [os.path.join(SAMPLES, sample or name), pattern] + list(trailing),
                        cwd=folder, check=True, stdout=subprocess.DEVNULL)
-        files = {}
-        for n in sorted(os.listdir(folder)):
-            if n.endswith(".bsi"):
-                with open(os.path.join(folder, n), "rb") as f:
-                    files[n] = f.read()
-        return files
+        return folder
 
-    def assert_same_files(self, result, expected):
-        """The .bsi files of a result are those given, byte for byte."""
-        self.assertEqual({n for n in os.listdir(result) if n.endswith(".bsi")}, set(expected), result)
-        for n, data in expected.items():
-            with open(os.path.join(result, n), "rb") as f:
-                self.assertEqual(f.read(), data, n)
+    def assert_same_files(self, result, program):
+        """The run's files of a result are the program's, byte for byte."""
+        own = {"summary.json", "evaluation.csv", "evaluation.txt"}
+        self.assertEqual(set(os.listdir(result)) - own, set(os.listdir(program)), result)
+        for n in os.listdir(program):
+            with open(os.path.join(result, n), "rb") as f, open(os.path.join(program, n), "rb") as g:
+                self.assertEqual(f.read(), g.read(), n)
+
+    def assert_same_tables(self, result, program, run, truths):
+        """A result's evaluation tables are quarrow-eval's of the program's
+        run, byte for byte."""
+        for table, extra in (("evaluation.csv", ["--csv"]), ("evaluation.txt", [])):
+            expected = subprocess.run([os.environ["QUARROW_EVAL_BINARY"], "--protocol", "standard"] + extra +
+                                      [run, "--gt"] + truths, cwd=program, check=True, stdout=subprocess.PIPE).stdout
+            with open(os.path.join(result, table), "rb") as f:
+                self.assertEqual(f.read(), expected, table)
 
     def assert_clean_stderr(self, done):
         self.assertNotIn("Traceback", done.stderr)
@@ -154,26 +160,31 @@ class BatchTest(unittest.TestCase):
         self.assertIn("8/8 images, 2 failed", first.stderr)
         self.assert_clean_stderr(first)
 
-        # Every good image: the program's own .bsi files, byte for byte (the
-        # odd names as the program names them when its pattern escapes "%"),
-        # the list, and a summary that records no option, none being given.
+        # Every good image: the program's own hierarchy file, byte for byte
+        # (the odd names as the program names them when its pattern escapes
+        # "%"), and a summary that records no option, none being given.
         for name, sample in [(n, n) for n in GOOD] + [(n, SMALL) for n in ODD]:
             stem = os.path.splitext(name)[0]
             result = os.path.join(self.out, stem)
-            expected = self.program_files(name, sample=sample)
-            self.assert_same_files(result, expected)
+            program = self.program_run(name, sample=sample)
+            self.assert_same_files(result, program)
             summary = self.summary(stem)
-            self.assertEqual(summary["levels"], len(expected))
+            self.assertEqual(summary["list"], stem + "_00" + os.path.splitext(name)[1] + ".qtree")
+            tree = quarrow.Pyramid.read(os.path.join(result, summary["list"]))
+            self.assertEqual(summary["levels"], tree.level_count - 1)
             self.assertEqual(summary["parameters"], {})
-            self.assertEqual(quarrow.read_sil(os.path.join(result, summary["list"])),
-                             [os.path.join(result, n) for n in sorted(expected)])
             self.assertEqual(os.path.exists(os.path.join(result, "evaluation.csv")), stem == "coffee_60x40")
 
-        # The image with ground truths has quarrow-eval's table, one row per level.
-        with open(os.path.join(self.out, "coffee_60x40", "evaluation.csv")) as f:
-            rows = list(csv.reader(f))
-        self.assertEqual(len(rows) - 1, self.summary("coffee_60x40")["levels"])
-        self.assertTrue(os.path.getsize(os.path.join(self.out, "evaluation.txt")) > 0)
+        # The image with ground truths has quarrow-eval's tables, and the
+        # dataset the summary of them.
+        self.assert_same_tables(os.path.join(self.out, "coffee_60x40"), self.dir + "/program/coffee_60x40.ppm-tree",
+                                "coffee_60x40_00.ppm.qtree", [os.path.join(self.truth, p, "coffee_60x40.bsi")
+                                                              for p in ("p1", "p2")])
+        summary = subprocess.run([os.environ["QUARROW_EVAL_BINARY"], "summary", "--csv",
+                                  os.path.join(self.out, "coffee_60x40", "evaluation.csv")],
+                                 check=True, stdout=subprocess.PIPE).stdout
+        with open(os.path.join(self.out, "evaluation.csv"), "rb") as f:
+            self.assertEqual(f.read(), summary)
 
         # The broken image and the FIFO: their reasons recorded, no result,
         # no partial folder anywhere.
@@ -236,10 +247,12 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(redone, {stem for stem, _ in changes} |
                          {"broken.failed.json", "summary.csv", "evaluation.csv", "evaluation.txt"})
 
-        # Without --retry-failed the failure stands.
+        # Without --retry-failed the failure stands; other outputs are another result.
         third = self.batch()
         self.assertIn("5 images, 0 to do, 5 done before", third.stderr)
         self.assertEqual(entries(self.out), after)
+        fourth = self.batch("--outputs", "tree,bsi")
+        self.assertIn("5 images, 4 to do, 1 done before", fourth.stderr)
 
     def test_tampered_results_are_redone(self):
         def rewrite(stem, name, change):
@@ -274,6 +287,8 @@ class BatchTest(unittest.TestCase):
             "level_truncated": lambda s: rewrite(s, level_file(s), lambda d: d[:-4]),
             "level_deleted": lambda s: os.unlink(os.path.join(self.out, s, level_file(s))),
             "list_deleted": lambda s: os.unlink(os.path.join(self.out, s, "%s_00.ppm.sil" % s)),
+            "tree_truncated": lambda s: rewrite(s, "%s_00.ppm.qtree" % s, lambda d: d[:-1]),
+            "tree_deleted": lambda s: os.unlink(os.path.join(self.out, s, "%s_00.ppm.qtree" % s)),
             "result_a_file": remove_result_and_leave_a_file,
         }
         names = sorted(tamperings) + ["untouched"]
@@ -281,7 +296,7 @@ class BatchTest(unittest.TestCase):
         self.add_broken()
         for n in names:
             write_truth(os.path.join(self.truth, "p1", n + ".bsi"), (32, 48), 4)
-        first = self.batch()
+        first = self.batch("--outputs", "bsi,tree")
         self.assertEqual(first.returncode, 1, first.stderr)
         kept = snapshot(os.path.join(self.out, "untouched"))
         for stem, tamper in tamperings.items():
@@ -289,7 +304,7 @@ class BatchTest(unittest.TestCase):
         with open(os.path.join(self.out, "broken.failed.json"), "w") as f:
             f.write("[]")
 
-        second = self.batch()
+        second = self.batch("--outputs", "bsi,tree")
         self.assertEqual(second.returncode, 1, second.stderr)
         self.assert_clean_stderr(second)
         self.assertIn("%d images, %d to do, 1 done before" % (len(names) + 1, len(tamperings) + 1), second.stderr)
@@ -314,6 +329,7 @@ class BatchTest(unittest.TestCase):
         with LocalCluster(n_workers=1, processes=False, protocol="tcp://", dashboard_address=None,
                           silence_logs=logging.ERROR) as cluster, Client(cluster) as client:
             done = self.batch("--scheduler", cluster.scheduler_address, "--k", "30", "--merge-fraction", "0.35",
+                              "--outputs", "tree,bsi",
                               images=os.path.join(self.images, GOOD[0]), gt=False, workers=None)
             self.assertEqual(done.returncode, 0, done.stderr)
             keys = client.run_on_scheduler(
@@ -322,8 +338,8 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.out)), ["coffee_60x40", "summary.csv"])
         # The options reach the workers: the program's files for the same options, byte for byte.
         result = os.path.join(self.out, "coffee_60x40")
-        expected = self.program_files(GOOD[0], ["--merge-fraction=0.35"], ["30"])
-        self.assert_same_files(result, expected)
+        program = self.program_run(GOOD[0], ["--merge-fraction=0.35"], ["30"], outputs="bsi,tree")
+        self.assert_same_files(result, program)
         self.assertEqual(self.summary("coffee_60x40")["parameters"], {"k": 30, "merge_fraction": 0.35})
 
     def test_each_worker_builds_with_its_share_of_the_processors(self):
@@ -383,6 +399,10 @@ class BatchTest(unittest.TestCase):
             (["--k", " 3"], "k must be an integer, not ' 3'"),
             (["--sigma", "nan"], "sigma must be a number, not 'nan'"),
             (["--reduction", "x"], "reduction must be one of"),
+            (["--outputs", "tree,images"], "--outputs takes bsi and tree, separated by commas, each once: not "
+                                           "'tree,images'"),
+            (["--outputs", "tree,tree"], "each once"),
+            (["--outputs", ""], "each once"),
         ]
         for options, message in cases:
             with self.subTest(options=options):
@@ -427,20 +447,26 @@ class BatchTest(unittest.TestCase):
 
     def test_an_interrupt_at_any_moment_ends_the_run_with_one_line(self):
         # Enough work that the run is still going at the latest interrupt.
-        self.add_images(["photo%d.ppm" % n for n in range(8)], "coffee_481x321.ppm")
-        cases = [(delay, whole_group) for delay in (0.0, 0.3, 0.8, 2.0) for whole_group in (True, False)]
-        for delay, whole_group in cases:
-            with self.subTest(delay=delay, whole_group=whole_group):
+        self.add_images(["photo%02d.ppm" % n for n in range(24)], "coffee_481x321.ppm")
+        # When (seconds after the line before the cluster starts, or once
+        # the first image is done), and to whom: a terminal's Ctrl-C reaches
+        # the whole group, kill -INT the runner alone.
+        cases = [(when, whole_group) for when in (0.0, 0.3, 0.8, "working") for whole_group in (True, False)]
+        for when, whole_group in cases:
+            with self.subTest(when=when, whole_group=whole_group):
                 shutil.rmtree(self.out, ignore_errors=True)
                 runner = subprocess.Popen([sys.executable, "-m", "quarrow.batch", self.images, "--out", self.out,
                                            "--workers", "2"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                           universal_newlines=True, start_new_session=True)
-                first = runner.stderr.readline()  # the cluster starts after this line
-                time.sleep(delay)
-                # A terminal's Ctrl-C reaches the whole group, kill -INT the runner alone.
+                seen = [runner.stderr.readline()]
+                if when == "working":
+                    seen.append(runner.stderr.readline())
+                    self.assertIn("1/24 images", seen[-1])
+                else:
+                    time.sleep(when)
                 (os.killpg if whole_group else os.kill)(runner.pid, signal.SIGINT)
                 rest = runner.communicate(timeout=120)[1]
-                self.assertIn("8 to do", first)
+                self.assertIn("24 to do", seen[0])
                 self.assertEqual((runner.returncode, rest.splitlines()[-1:]), (130, [INTERRUPTED]), rest)
                 self.assertNotIn("Traceback", rest)
                 self.assertEqual([n for n in os.listdir(self.out) if n.startswith(".")], [])
@@ -448,7 +474,6 @@ class BatchTest(unittest.TestCase):
                 while session_processes(runner.pid) and time.monotonic() < deadline:
                     time.sleep(0.1)
                 self.assertEqual(session_processes(runner.pid), [])
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

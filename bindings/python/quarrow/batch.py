@@ -14,16 +14,17 @@ share of the processors of its machine: those it may run on, divided among
 the worker processes there.
 
 Per image, DIR/NAME/ (NAME the image's name without extension) holds the
-``.bsi`` file of every level and the ``.sil`` list, named as the command line
-names them for the pattern NAME_%02d.EXT (NAME taken as it is, ``%`` and
-all), and summary.json; with --gt-dir also evaluation.csv and
-evaluation.txt, quarrow-eval's tables of the levels against the image's
+hierarchy file NAME_00.EXT.qtree, named as the command line names it for the
+pattern NAME_%02d.EXT (NAME taken as it is, ``%`` and all); with --outputs
+bsi (or tree,bsi) the ``.bsi`` file of every level and the ``.sil`` list
+instead (or as well); and summary.json. With --gt-dir also evaluation.csv
+and evaluation.txt, quarrow-eval's tables of the levels against the image's
 ground truths. A result is written into a temporary folder that is renamed
 when it is whole, so an interrupted run leaves no partial result; a run
 skips the images whose results are complete (every file there, of the size
-recorded) for the same image file, ground truths and options. An image
-that cannot be read or segmented is recorded in DIR/NAME.failed.json with
-its reason, and the others go on; a later run leaves it alone unless
+recorded) for the same image file, ground truths, options and outputs. An
+image that cannot be read or segmented is recorded in DIR/NAME.failed.json
+with its reason, and the others go on; a later run leaves it alone unless
 --retry-failed is given or the image changed. At the end DIR/summary.csv
 lists every image, and with --gt-dir DIR/evaluation.txt and
 DIR/evaluation.csv hold quarrow-eval's summary of the dataset.
@@ -58,6 +59,7 @@ TRUTH_EXTENSIONS = (".seg", ".bsi")
 SUMMARY = "summary.json"
 FAILED = ".failed.json"
 PARTIAL = ".partial-"
+OUTPUTS = ("bsi", "tree")
 LOOPBACK = "127.0.0.1"
 INTERRUPTED = "quarrow.batch: interrupted; complete results are kept"
 
@@ -127,8 +129,8 @@ def decode(path, data, read):
 
 def segment(task, parameters, sharing):
     """The worker's part: builds the image of the task (its path and bytes)
-    and returns the files of its result by name, with what the summary
-    tells of the build."""
+    and returns the files of its result by name (those of the outputs asked
+    for), with what the summary tells of the build."""
     pixels = decode(task["path"], task["image"], quarrow.read_image)
     threads = thread_share(sharing)
     quarrow.set_thread_count(threads)
@@ -139,11 +141,21 @@ def segment(task, parameters, sharing):
     seconds = time.perf_counter() - start
     name, extension = os.path.splitext(os.path.basename(task["path"]))
     files = {}
-    for level in range(1, p.level_count):
-        files[level_name(name, extension, level) + ".bsi"] = bsi.bsi_bytes(p.raw_labels(level))
-    sil = level_name(name, extension, 0) + ".sil"
-    files[sil] = "".join(n + "\n" for n in files).encode("utf-8", "surrogateescape")
-    return {"files": files, "list": sil, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
+    if "bsi" in task["outputs"]:
+        levels = []
+        for level in range(1, p.level_count):
+            levels.append(level_name(name, extension, level) + ".bsi")
+            files[levels[-1]] = bsi.bsi_bytes(p.raw_labels(level))
+        run = level_name(name, extension, 0) + ".sil"
+        files[run] = "".join(n + "\n" for n in levels).encode("utf-8", "surrogateescape")
+    if "tree" in task["outputs"]:  # the run the evaluation reads, when there is one
+        run = level_name(name, extension, 0) + ".qtree"
+        files[run] = p.to_bytes()
+    if task["truths"]:
+        evaluator = Evaluator(find_evaluator(task["eval_program"] if os.path.isfile(task["eval_program"] or "")
+                                             else None))
+        files.update(evaluator.evaluate(files, run, task["truths"], threads))
+    return {"files": files, "list": run, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
             "levels": p.level_count - 1, "region_counts": p.region_counts[1:].tolist(), "seconds": seconds,
             "threads": threads}
 
@@ -326,7 +338,7 @@ def matches(record, image, parameters):
 
 # ---------------------------------------------------------------- results
 
-def write_result(image, inputs, result, parameters, evaluator):
+def write_result(image, inputs, result, parameters, outputs):
     """Writes the image's files into a temporary folder and renames it to the
     result's place; the evaluation, when there are ground truths, first."""
     out = os.path.dirname(image.result)
@@ -336,13 +348,11 @@ def write_result(image, inputs, result, parameters, evaluator):
         for n, data in result["files"].items():
             with open(os.path.join(temporary, n), "wb") as f:
                 f.write(data)
-        if image.truths:
-            files.extend(evaluator.evaluate(temporary, result["list"], image.truths))
         summary = {
             "image": image.path, "name": image.name, "source": inputs["source"], "parameters": parameters,
             "ground_truths": inputs["ground_truths"], "width": result["width"], "height": result["height"],
             "levels": result["levels"], "region_counts": result["region_counts"], "seconds": result["seconds"],
-            "threads": result["threads"], "list": result["list"],
+            "threads": result["threads"], "outputs": outputs, "list": result["list"],
             "files": {n: os.path.getsize(os.path.join(temporary, n)) for n in files},
         }
         with open(os.path.join(temporary, SUMMARY), "w") as f:
@@ -377,27 +387,43 @@ class Evaluator:
     def __init__(self, program):
         self.program = program
 
-    def run(self, arguments, cwd=None):
-        done = subprocess.run([self.program] + arguments, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def run(self, arguments, cwd=None, threads=None, places=()):
+        """quarrow-eval's standard output; RuntimeError with its reason, the
+        local names of `places` ((local, original) prefixes) put back."""
+        env = None if threads is None else dict(os.environ, QUARROW_THREADS=str(threads))
+        done = subprocess.run([self.program] + arguments, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
         if done.returncode != 0:
             message = done.stderr.decode("utf-8", "replace").strip() or "status %d" % done.returncode
+            for local, original in places:
+                message = message.replace(local, original)
             raise RuntimeError(message)
-        return done.stdout.decode("utf-8", "surrogateescape")
+        return done.stdout
 
-    def evaluate(self, folder, sil, truths):
-        """Writes the image's tables into the folder; returns their names."""
-        truths = [os.path.abspath(t) for t in truths]
-        names = []
-        for name, extra in (("evaluation.csv", ["--csv"]), ("evaluation.txt", [])):
-            table = self.run(["--protocol", "standard"] + extra + [sil, "--gt"] + truths, cwd=folder)
-            with open(os.path.join(folder, name), "w") as f:
-                f.write(table)
-            names.append(name)
-        return names
+    def evaluate(self, files, run, truths, threads):
+        """The standard protocol's tables of a run (its files by name, `run`
+        the one to read) against the truths ((path, bytes) each), made in a
+        private folder: {"evaluation.csv": bytes, "evaluation.txt": bytes}."""
+        with tempfile.TemporaryDirectory(prefix="quarrow-batch-") as folder:
+            for n in (files if run.endswith(".sil") else [run]):
+                with open(os.path.join(folder, n), "wb") as f:
+                    f.write(files[n])
+            local, places = [], []
+            for number, (path, data) in enumerate(truths):
+                person = os.path.join(folder, "truth", str(number))
+                os.makedirs(person)
+                local.append(os.path.join(person, os.path.basename(path)))
+                with open(local[-1], "wb") as f:
+                    f.write(data)
+                where = os.path.dirname(path)
+                places.append((person + os.sep, where + os.sep if where else ""))
+            return {name: self.run(["--protocol", "standard"] + extra + [run, "--gt"] + local, cwd=folder,
+                                   threads=threads, places=places)
+                    for name, extra in (("evaluation.csv", ["--csv"]), ("evaluation.txt", []))}
 
     def summarise(self, out, tables):
-        text = self.run(["summary"] + tables)
-        table = self.run(["summary", "--csv"] + tables)
+        text = self.run(["summary"] + tables).decode("utf-8", "surrogateescape")
+        table = self.run(["summary", "--csv"] + tables).decode("utf-8", "surrogateescape")
         write_atomically(os.path.join(out, "evaluation.txt"), text)
         write_atomically(os.path.join(out, "evaluation.csv"), table)
 
@@ -517,6 +543,9 @@ def parse_arguments(argv):
                         "(default: a local cluster of worker processes)")
     parser.add_argument("--workers", type=whole, default=None, metavar="N",
                         help="worker processes of the local cluster (default: the processors, at most 8)")
+    parser.add_argument("--outputs", default="tree", metavar="LIST",
+                        help="the files of each image's run, separated by commas: tree (the hierarchy file), "
+                        "bsi (every level's .bsi file and the list); default tree")
     parser.add_argument("--retry-failed", action="store_true", help="try the images that failed before again")
     parser.add_argument("--eval-program", metavar="PATH", help="quarrow-eval (default: the one beside the "
                         "package in a build tree, else on PATH)")
@@ -533,6 +562,15 @@ def parse_arguments(argv):
     if options.workers is not None and options.workers < 1:
         parser.error("--workers must be 1 or more")
     return options
+
+
+def parse_outputs(text):
+    """The outputs of --outputs, in one order."""
+    items = text.split(",")
+    if not set(items) <= set(OUTPUTS) or len(set(items)) != len(items):
+        raise UsageError("--outputs takes %s, separated by commas, each once: not %s"
+                         % (" and ".join(OUTPUTS), quoted(text)))
+    return sorted(items)
 
 
 def given_parameters(options):
@@ -638,6 +676,7 @@ def read_source(path):
 
 
 def run(options):
+    options.outputs = parse_outputs(options.outputs)
     parameters = given_parameters(options)
     check_parameters(parameters, parameters.get("steps", pyramid_keywords()["steps"]))
     paths = list_images(options.images)
@@ -666,7 +705,8 @@ def run(options):
 
     to_do = []
     for image in images:
-        if matches(read_summary(image), image, parameters):
+        summary = read_summary(image)
+        if matches(summary, image, parameters) and summary.get("outputs") == options.outputs:
             continue
         if not options.retry_failed and matches(read_failure(image), image, parameters):
             continue
@@ -716,6 +756,7 @@ def segment_on(client, options, images, parameters, evaluator):
     from dask.distributed import as_completed
     progress = Progress(len(images))
     sharing = worker_threads(client)
+    evaluator_program = evaluator.program if evaluator is not None else None
     workers = max(1, sum(sharing.values()) or (options.workers or 1))
     pending = list(images)
     running = as_completed()
@@ -726,7 +767,8 @@ def segment_on(client, options, images, parameters, evaluator):
             image = pending.pop(0)
             try:
                 inputs = image.inputs()
-                task = {"path": image.path, "image": read_source(image.path)}
+                task = {"path": image.path, "image": read_source(image.path), "outputs": options.outputs,
+                        "truths": [(t, read_source(t)) for t in image.truths], "eval_program": evaluator_program}
             except OSError as error:
                 record_failure(image, "cannot read %s: %s" % (quoted(image.path), error.strerror or error),
                                parameters)
@@ -748,7 +790,7 @@ def segment_on(client, options, images, parameters, evaluator):
     for future in running:
         image, inputs = owner.pop(future.key)
         try:
-            write_result(image, inputs, future.result(), parameters, evaluator)
+            write_result(image, inputs, future.result(), parameters, options.outputs)
             progress.count(False)
         except Exception as error:  # the image fails, the others go on
             reason = str(error) or type(error).__name__
@@ -761,9 +803,13 @@ def segment_on(client, options, images, parameters, evaluator):
 
 
 def main(argv=None):
+    """The command line (sys.argv when argv is None); returns the exit status."""
     try:
         options = parse_arguments(sys.argv[1:] if argv is None else argv)
-        return run(options)
+        status = run(options)
+        if argv is None:  # the results are whole: an interrupt now would only lose the status
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+        return status
     except UsageError as error:
         print("quarrow.batch: %s" % error, file=sys.stderr)
         return 2

@@ -123,7 +123,8 @@ PIXEL_MARKS ThinPlainly(PIXEL_MARKS marks, int width, int height) {
 
 // Random maps, from sparse to solid, against the plain version.
 // One CThinning kept from trial to trial (grids of changing sizes and the
-// same size again) thins as the plain rule does too.
+// same size again), thinning a grid of bits, thins as the plain rule does
+// too; the grid lists its marks in ascending order.
 TEST(BlockBoundaries, ThinningMatchesThePlainRule) {
   std::mt19937 random(8);
   evaluation::CThinning kept;
@@ -134,12 +135,15 @@ TEST(BlockBoundaries, ThinningMatchesThePlainRule) {
     PIXEL_MARKS marks(std::size_t(width) * height);
     for (auto& m : marks) m = (random() % density != 0 || density == 1) ? 1 : 0;
     const PIXEL_MARKS expected = ThinPlainly(marks, width, height);
-    std::vector<std::int32_t> marked, thinned;
+    evaluation::CMarkGrid grid;
+    grid.Reset(width, height);
     for (std::size_t p = 0; p < marks.size(); ++p)
-      if (marks[p]) marked.push_back(static_cast<std::int32_t>(p));
-    kept.Thin(marked, width, height, thinned);
+      if (marks[p]) grid.Mark(static_cast<std::int32_t>(p));
+    kept.Thin(grid);
     evaluation::ThinMarks(marks, width, height);
     EXPECT_EQ(marks, expected);
+    std::vector<std::int32_t> thinned;
+    grid.List(thinned);
     PIXEL_MARKS listed(marks.size(), 0);
     for (std::int32_t p : thinned) listed[static_cast<std::size_t>(p)] = 1;
     EXPECT_EQ(listed, expected);

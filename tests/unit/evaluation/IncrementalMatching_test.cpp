@@ -61,7 +61,8 @@ TEST(IncrementalMatching, SameAsMatchingEveryLevelAlone) {
         PIXEL_MARKS expected(level.mPixels.size(), 0), byPixel(grids[l].size(), 0);
         const std::int64_t pairs = alone.Match(level, truth, reach, expected).mPairs;
         evaluation::DiffBoundaries(before, level.mPixels, change);
-        EXPECT_EQ(matcher.Next(level.mPixels, change, byPixel), pairs);
+        EXPECT_EQ(matcher.Next(level.mPixels, change), pairs);
+        matcher.ForEachMatched([&](std::int32_t p) { byPixel[static_cast<std::size_t>(p)] = 1; });
         PIXEL_MARKS matched(level.mPixels.size());
         for (std::size_t i = 0; i < matched.size(); ++i) matched[i] = byPixel[level.mPixels[i]];
         EXPECT_EQ(matched, expected);

@@ -1,6 +1,6 @@
 #include "view/ContactSheet.h"
 
-#include "view/BitmapFont.h"
+#include "view/LabelText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,42 +32,55 @@ TEST(ContactSheetTest, TilesInRowsWithLabelsUnderThem) {
   }
   PICTURE sheet;
   view::ComposeContactSheet(tiles, sheet);
-  // Two columns (ceil of the root of 3), two rows. A cell is as wide as "BB"
-  // (2 * 6 - 1 = 11) and 1 + 4 + 7 = 12 high; 10 pixels around and between.
-  ASSERT_EQ(sheet.Width(), 10 + 2 * (11 + 10));
-  ASSERT_EQ(sheet.Height(), 10 + 2 * (12 + 10));
+  // Two columns (ceil of the root of 3), two rows. A cell is as wide as the
+  // widest label, "BB", and 1 + 4 + 13 high; 10 pixels around and between.
+  const int cell = view::TextWidth("BB");
+  ASSERT_GT(cell, view::TextWidth("A"));
+  ASSERT_EQ(sheet.Width(), 10 + 2 * (cell + 10));
+  ASSERT_EQ(sheet.Height(), 10 + 2 * (18 + 10));
   ASSERT_EQ(sheet.PixelDimension(), 3);
 
-  // Tiles centred in their cells: x = cell + (11 - 2) / 2.
+  // Tiles centred in their cells.
   const CRgb one{1, 1, 1}, two{2, 2, 2}, three{3, 3, 3}, white{255, 255, 255};
-  EXPECT_EQ(PixelOf(sheet, 14, 10), one);
-  EXPECT_EQ(PixelOf(sheet, 15, 10), one);
-  EXPECT_EQ(PixelOf(sheet, 13, 10), white);
-  EXPECT_EQ(PixelOf(sheet, 16, 10), white);
-  EXPECT_EQ(PixelOf(sheet, 35, 10), two);
-  EXPECT_EQ(PixelOf(sheet, 36, 10), two);
-  EXPECT_EQ(PixelOf(sheet, 14, 32), three);
-  EXPECT_EQ(PixelOf(sheet, 15, 32), three);
-  EXPECT_EQ(PixelOf(sheet, 35, 32), white);  // no fourth tile
+  const int left = 10 + (cell - 2) / 2, right = 10 + cell + 10 + (cell - 2) / 2;
+  EXPECT_EQ(PixelOf(sheet, left, 10), one);
+  EXPECT_EQ(PixelOf(sheet, left + 1, 10), one);
+  EXPECT_EQ(PixelOf(sheet, left - 1, 10), white);
+  EXPECT_EQ(PixelOf(sheet, left + 2, 10), white);
+  EXPECT_EQ(PixelOf(sheet, right, 10), two);
+  EXPECT_EQ(PixelOf(sheet, right + 1, 10), two);
+  EXPECT_EQ(PixelOf(sheet, left, 38), three);
+  EXPECT_EQ(PixelOf(sheet, left + 1, 38), three);
+  EXPECT_EQ(PixelOf(sheet, right, 38), white);  // no fourth tile
 
-  // "A" centred under the first tile: x = 10 + (11 - 5) / 2 = 13, y = 10 + 1 + 4.
-  // Its top row is .###. and its middle row #####.
+  // Each label is ink inside its box, centred under its tile: the picture
+  // of "A" drawn alone at the same place on a white page.
   const CRgb ink = view::kSheetText;
-  EXPECT_EQ(PixelOf(sheet, 13, 15), white);
-  for (int x = 14; x <= 16; ++x) EXPECT_EQ(PixelOf(sheet, x, 15), ink) << x;
-  EXPECT_EQ(PixelOf(sheet, 17, 15), white);
-  for (int x = 13; x <= 17; ++x) EXPECT_EQ(PixelOf(sheet, x, 18), ink) << x;
-  // "BB" fills its cell: its first column is set in the top row.
-  EXPECT_EQ(PixelOf(sheet, 31, 15), ink);
-
-  // Everything else is the page.
+  PICTURE alone;
+  alone.Reset(sheet.Width(), sheet.Height(), 3, 255);
+  const int ax = 10 + (cell - view::TextWidth("A")) / 2;
+  view::DrawText(alone, ax, 15, "A", ink);
   int inked = 0, tiled = 0;
   for (int y = 0; y < sheet.Height(); ++y)
     for (int x = 0; x < sheet.Width(); ++x) {
       const CRgb c = PixelOf(sheet, x, y);
-      if (c == ink) ++inked;
-      else if (c == one || c == two || c == three) ++tiled;
-      else EXPECT_EQ(c, white) << x << "," << y;
+      if (c == ink) {
+        ++inked;
+        const bool underFirst = x >= 10 && x < 10 + cell && y >= 15 && y < 28;
+        const bool underSecond = x >= 10 + cell + 10 && x < 10 + 2 * cell + 10 && y >= 15 && y < 28;
+        const bool underThird = x >= 10 && x < 10 + cell && y >= 43 && y < 56;
+        EXPECT_TRUE(underFirst || underSecond || underThird) << x << "," << y;
+        if (underFirst) {
+          EXPECT_EQ(PixelOf(alone, x, y), ink) << x << "," << y;
+        }
+      } else if (c == one || c == two || c == three) {
+        ++tiled;
+      } else {
+        EXPECT_EQ(c, white) << x << "," << y;
+      }
+      if (x >= 10 && x < 10 + cell && y >= 15 && y < 28 && PixelOf(alone, x, y) == ink) {
+        EXPECT_EQ(c, ink);
+      }
     }
   EXPECT_EQ(tiled, 6);
   EXPECT_GT(inked, 0);
