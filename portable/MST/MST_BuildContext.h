@@ -26,6 +26,10 @@ struct CLevelSink {
   /// none), with the finished pyramid; every line the sink was given must be
   /// complete when it returns.
   std::function<void(const PYRAMID& pyramid, CBuildLines& lines)> mOnBuilt;
+  /// Called at every contraction step that contracts something, before its
+  /// first level, with the step's scale (StepScale, MST_MergeRank.h). An
+  /// empty function is not called.
+  std::function<void(double scale)> mOnStep;
 };
 
 /// One pyramid build: its parameters, its random numbers, where its lines

@@ -8,6 +8,7 @@
 #include "MST/MST_BaseLevel.h"
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_LevelFiles.h"
+#include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
 
 bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels,
@@ -72,7 +73,7 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
   }
   // The merge fraction, after every step command; a small region's own
   // choice stays marked here too.
-  FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices, context.mSmallFirst);
+  const double cut = FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices, context.mSmallFirst);
   context.mLines->Progress("*");
 
   bool anyMark = false;
@@ -83,6 +84,7 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
     }
   }
   if (!anyMark) return false;
+  if (context.mSink.mOnStep) context.mSink.mOnStep(StepScale(map, marks, cut, context.mSmallFirst));
   DoStepwiseContraction(pyramid, marks, context);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
@@ -110,11 +111,13 @@ void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
 
 namespace {
 
-/// The merge fraction over the edges' values by `rank` (weights or ranks).
+/// The merge fraction over the edges' values by `rank` (weights or ranks);
+/// returns the threshold, NaN when there is none.
 template <class RANK>
-void KeepLowestRanks(std::vector<bool>& edgeMarkedForRemoval, double fraction, const std::vector<bool>& exempt,
-                     const RANK& rank) {
-  if (!(fraction < 1.0)) return;
+double KeepLowestRanks(std::vector<bool>& edgeMarkedForRemoval, double fraction, const std::vector<bool>& exempt,
+                       const RANK& rank) {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  if (!(fraction < 1.0)) return none;
   Q_ASSERT(fraction > 0.0);
   Q_ASSERT(exempt.empty() || exempt.size() == edgeMarkedForRemoval.size());
   std::vector<double> ranks;
@@ -122,7 +125,7 @@ void KeepLowestRanks(std::vector<bool>& edgeMarkedForRemoval, double fraction, c
   for (INDEX e = 0; e < edgeCount; ++e) {
     if (edgeMarkedForRemoval[e]) ranks.push_back(rank(e));
   }
-  if (ranks.empty()) return;
+  if (ranks.empty()) return none;
   const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(ranks.size() - 1));
   std::nth_element(ranks.begin(), ranks.begin() + static_cast<std::ptrdiff_t>(at), ranks.end());
   const double threshold = ranks[at];
@@ -131,6 +134,7 @@ void KeepLowestRanks(std::vector<bool>& edgeMarkedForRemoval, double fraction, c
       edgeMarkedForRemoval[e] = false;
     }
   }
+  return threshold;
 }
 
 }  // namespace
@@ -140,11 +144,12 @@ void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
   KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt, [&](INDEX e) { return map.GetEdgeData(e); });
 }
 
-void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
-                         const std::vector<bool>& exempt, double smallFirst) {
-  if (smallFirst == 0.0) return FractionFilterEdges(map, edgeMarkedForRemoval, fraction, exempt);
-  KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt,
-                  [&](INDEX e) { return MergeRank(map, e, smallFirst); });
+double FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                           const std::vector<bool>& exempt, double smallFirst) {
+  if (smallFirst == 0.0)
+    return KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt, [&](INDEX e) { return map.GetEdgeData(e); });
+  return KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt,
+                         [&](INDEX e) { return MergeRank(map, e, smallFirst); });
 }
 
 long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {

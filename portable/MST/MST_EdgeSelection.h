@@ -45,9 +45,10 @@ void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
                          const std::vector<bool>& exempt);
 /// The same with the edges ranked by MergeRank (MST_MergeRank.h) instead of
 /// their weights: the ranks r_1 <= ... <= r_n of the marked edges, the
-/// threshold r_i. A `smallFirst` of 0 ranks by weight, as above.
-void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
-                         const std::vector<bool>& exempt, double smallFirst);
+/// threshold r_i. A `smallFirst` of 0 ranks by weight, as above. Returns the
+/// threshold, or NaN when there is none (a fraction of 1 or more, no mark).
+double FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                           const std::vector<bool>& exempt, double smallFirst);
 
 /// Carries the marks of the level below the top to the top level after a
 /// kernel application and returns how many are set. A mark whose edge was

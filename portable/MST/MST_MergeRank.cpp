@@ -1,6 +1,7 @@
 #include "MST/MST_MergeRank.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/Assert.h"
 
@@ -13,17 +14,17 @@ double MergeRank(const MAP& map, INDEX e, double smallFirst) {
   return weight - smallFirst / static_cast<double>(smaller);
 }
 
-double StepScale(const MAP& map, const std::vector<bool>& marks, const std::vector<bool>& exempt,
-                 double smallFirst, double none) {
-  Q_ASSERT(exempt.empty() || exempt.size() == marks.size());
+double StepScale(const MAP& map, const std::vector<bool>& marks, double cut, double smallFirst) {
+  if (!std::isnan(cut)) return cut;
   bool any = false;
-  double scale = none;
+  double scale = 0.0;
   const INDEX edgeCount = static_cast<INDEX>(marks.size());
   for (INDEX e = 0; e < edgeCount; ++e) {
-    if (!marks[e] || (!exempt.empty() && exempt[e])) continue;
+    if (!marks[e]) continue;
     const double rank = MergeRank(map, e, smallFirst);
     if (!any || rank > scale) scale = rank;
     any = true;
   }
+  Q_ASSERT_MSG(any, "a step that contracts has a mark");
   return scale;
 }

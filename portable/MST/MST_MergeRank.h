@@ -22,12 +22,13 @@
 /// The rank of edge e of the map (an edge between two faces).
 double MergeRank(const MAP& map, INDEX e, double smallFirst);
 
-/// The scale of a contraction step: the largest rank among the marked
-/// edges that `exempt` does not hold (the choices of regions below the
-/// minimum size, which merge whatever their rank), after the step commands
-/// and the merge fraction; `none` when there is no such edge. An empty
-/// `exempt` exempts nothing.
-double StepScale(const MAP& map, const std::vector<bool>& marks, const std::vector<bool>& exempt,
-                 double smallFirst, double none);
+/// The scale of a contraction step, how far its merges reach in rank: the
+/// merge fraction's threshold `cut` (FractionFilterEdges), or, when the
+/// fraction cut nothing (`cut` NaN: no fraction below 1), the largest rank
+/// among the `marks` left by the step commands (at least one). The scale of
+/// a level is the largest scale of the steps up to the one that made it, so
+/// that one scale means the same merges on every image: those of rank up
+/// to it, besides the choices of regions below the minimum size.
+double StepScale(const MAP& map, const std::vector<bool>& marks, double cut, double smallFirst);
 
 #endif

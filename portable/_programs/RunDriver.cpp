@@ -51,6 +51,7 @@ CLevelSink SinkThroughBar(CLevelFiles& files, CProgressBar* bar) {
   if (!bar) return sink;
   files.OnLevelWritten([bar](std::int32_t, std::uint64_t bytes) { bar->LevelWritten(bytes); });
   CLevelSink told;
+  told.mOnStep = sink.mOnStep;
   told.mOnLevel = [sink, bar](const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket) {
     // The background face is not a region.
     bar->LevelBuilt(static_cast<std::int32_t>(pyramid.LevelCount() - 1), pyramid.GetTopMap().FaceCount() - 1);

@@ -265,4 +265,40 @@ TEST(DoContractionTest, RejectionWithProbabilityOneTakesEffectAtEachOfItsThreePl
   }
 }
 
+// The 3 by 2 image of SelectionFixtures.h with the weights below. The
+// Borůvka step keeps each face's lightest edge: face 0 edge 3 (1), face 2
+// edge 11 (3), face 3 edge 5 (2), face 4 edge 3, faces 5 and 6 edge 12 (0.5);
+// every weight passes K = 300. A fraction of one half keeps the 2nd of the
+// four, 1: the step's scale. Without a fraction the scale is the largest
+// mark, 3; with an allowance of 1 for the single pixels, every rank is one
+// less.
+TEST(DoContractionTest, EachStepTellsItsScaleBeforeItsLevels) {
+  const struct Case {
+    double fraction, smallFirst, scale;
+  } cases[] = {{0.5, 0.0, 1.0}, {1.0, 0.0, 3.0}, {0.5, 1.0, 0.0}, {1.0, 1.0, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fraction " << c.fraction << ", B " << c.smallFirst);
+    PYRAMID pyramid;
+    ASSERT_NO_FATAL_FAILURE(selectionfixtures::BuildGreyBase(pyramid, 3, 2, {0, 0, 0, 0, 0, 0}));
+    MAP& base = pyramid.GetTopMap();
+    const double weights[][2] = {{3, 1.0}, {4, 50.0}, {5, 2.0}, {9, 40.0}, {10, 60.0}, {11, 3.0}, {12, 0.5}};
+    for (const auto& w : weights) base.GetEdgeData(static_cast<INDEX>(w[0])) = w[1];
+    CBuildLines lines(nullptr, nullptr);
+    CBuildContext context;
+    context.mMergeFraction = c.fraction;
+    context.mSmallFirst = c.smallFirst;
+    context.mLines = &lines;
+    std::vector<std::string> events;
+    context.mSink.mOnStep = [&](double scale) { events.push_back("step " + std::to_string(scale)); };
+    context.mSink.mOnLevel = [&](const PYRAMID&, CBuildLines& l, CBuildLines::TICKET ticket) {
+      events.push_back("level");
+      l.Complete(ticket, {});
+    };
+    ASSERT_TRUE(DoContraction(pyramid, context));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "step " + std::to_string(c.scale));
+    for (std::size_t e = 1; e < events.size(); ++e) EXPECT_EQ(events[e], "level");
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -67,17 +68,26 @@ TEST(MergeRankTest, FractionByRankTakesSmallRegionsFirst) {
   }
 }
 
-TEST(MergeRankTest, StepScaleIsTheLargestRankOutsideTheExemptEdges) {
+TEST(MergeRankTest, StepScaleIsTheFractionsCutElseTheLargestRank) {
   PYRAMID pyramid;
   ASSERT_NO_FATAL_FAILURE(BuildSized(pyramid));
   const MAP& base = pyramid.GetTopMap();
-  const double none = -std::numeric_limits<double>::infinity();
+  const double none = std::numeric_limits<double>::quiet_NaN();
   const std::vector<bool> marks = Marks(kSmallEdgeCount, {3, 10, 12});
-  EXPECT_EQ(StepScale(base, marks, std::vector<bool>(), 10.0, none), 0.0);  // edge 10
-  EXPECT_EQ(StepScale(base, marks, Marks(kSmallEdgeCount, {10}), 10.0, none), -1.0);  // edge 3
-  EXPECT_EQ(StepScale(base, marks, std::vector<bool>(), 0.0, none), 8.0);  // by weight: edge 12
-  EXPECT_EQ(StepScale(base, marks, Marks(kSmallEdgeCount, {3, 10, 12}), 10.0, none), none);
-  EXPECT_EQ(StepScale(base, Marks(kSmallEdgeCount, {}), std::vector<bool>(), 10.0, -5.0), -5.0);
+  // The fraction's cut, whatever the marks: exempt ones may lie above it.
+  EXPECT_EQ(StepScale(base, marks, -1.0, 10.0), -1.0);
+  // No cut: the largest rank of the marks.
+  EXPECT_EQ(StepScale(base, marks, none, 10.0), 0.0);  // edge 10: 5 - 10 / 2
+  EXPECT_EQ(StepScale(base, marks, none, 0.0), 8.0);   // by weight: edge 12
+  EXPECT_EQ(StepScale(base, Marks(kSmallEdgeCount, {12}), none, 10.0), -2.0);
+
+  // FractionFilterEdges gives the cut it made, NaN when it made none.
+  std::vector<bool> cut = Marks(kSmallEdgeCount, {3, 9, 10, 11, 12});
+  EXPECT_EQ(FractionFilterEdges(base, cut, 0.5, std::vector<bool>(), 10.0), 0.0);
+  EXPECT_EQ(FractionFilterEdges(base, cut, 0.5, std::vector<bool>(), 0.0), 5.0);  // weights 4, 5, 8 left
+  EXPECT_TRUE(std::isnan(FractionFilterEdges(base, cut, 1.0, std::vector<bool>(), 10.0)));
+  std::vector<bool> empty = Marks(kSmallEdgeCount, {});
+  EXPECT_TRUE(std::isnan(FractionFilterEdges(base, empty, 0.5, std::vector<bool>(), 10.0)));
 }
 
 }  // namespace
