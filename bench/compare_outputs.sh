@@ -16,9 +16,11 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/compare_images.sh
 . "$root/bench/compare_images.sh"
 argsets=("" "-m" "-d" "50 -s b" "-s r0.3bcr0.5" "1000 -m -d -s c" "-s" "-s c" "-m -s r0.2b" "20 -d -s bcr0.1")
-# Quarrow's own options before the input file, each run with the default arguments.
+# Quarrow's own options before the input file, each run with the default
+# arguments; the last two write part of the files.
 optsets=("--sigma=0.8" "--min-size=50" "--merge-fraction=0.35 --min-size=20"
-         "--sigma=0.8 --min-size=100 --merge-fraction=0.1")
+         "--sigma=0.8 --min-size=100 --merge-fraction=0.1" "--levels=1,3,top --outputs=bsi"
+         "--outputs=images -m")
 
 run() {  # binary dir image args...; the leading options in $leading
   local bin=$1 dir=$2 img=$3; shift 3

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "MST/MST_BaseGrid.h"
 #include "MST/MST_BuildPyrForImage.h"
 #include "MST/MST_segm_file_io.h"
 #include "common/Assert.h"
@@ -137,6 +138,41 @@ void BM_ApplyKernel(benchmark::State& state) {
   state.counters["faces_left"] = facesLeft;
 }
 BENCHMARK(BM_ApplyKernel)->Unit(benchmark::kMillisecond);
+
+// The base level read from the pixels: the grid's numbering and the edge weights.
+void BM_BaseGrid(benchmark::State& state) {
+  const CFirstPass& pass = FirstPass();
+  for (auto _ : state) {
+    const CBaseGrid grid(pass.mImage.Width(), pass.mImage.Height(), pass.mImage.PixelDimension(),
+                         pass.mImage.Data());
+    benchmark::DoNotOptimize(grid.GetEdgeData(0));
+  }
+  CountPixels(state, pass.Pixels());
+}
+BENCHMARK(BM_BaseGrid)->Unit(benchmark::kMillisecond);
+
+// The same level 1 as BM_ApplyKernel makes, made from the base grid instead
+// of a copy of the base map.
+void BM_Level1FromGrid(benchmark::State& state) {
+  const CFirstPass& pass = FirstPass();
+  const CBaseGrid grid(pass.mImage.Width(), pass.mImage.Height(), pass.mImage.PixelDimension(), pass.mImage.Data());
+  CGridKernel kernel(grid);
+  kernel.mDartSelected = pass.mKernelSelection;
+  INDEX facesLeft = 0;
+  for (auto _ : state) {
+    PYRAMID pyramid;
+    pyramid.Reset(true, false, true, false, false, keep_regions_below_top);
+    {
+      const CGridKernelInProgress inProgress(kernel);
+      pyramid.AddLevelFromSource(grid, kernel.mDartSelected);
+    }
+    facesLeft = pyramid.GetTopMap().FaceCount();
+    benchmark::DoNotOptimize(facesLeft);
+  }
+  CountPixels(state, pass.Pixels());
+  state.counters["faces_left"] = facesLeft;
+}
+BENCHMARK(BM_Level1FromGrid)->Unit(benchmark::kMillisecond);
 
 // The removal pass of that kernel alone: marking what goes and compacting the
 // map, the merge rule included; the copy it works on is made untimed.

@@ -7,6 +7,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #ifdef __GLIBC__
@@ -32,6 +34,13 @@
 #include "image/GaussianSmoothing.h"
 #include "image/TImage.h"
 #include "image/image.h"
+#include "evaluation/EvaluationReport.h"
+#include "evaluation/HierarchyEvaluation.h"
+#include "evaluation/Labelling.h"
+#include "evaluation/LevelEvaluation.h"
+#include "evaluation/MatchingMemory.h"
+#include "common/MemoryRoom.h"
+#include "hierarchy/HierarchyFile.h"
 #include "hierarchy/HierarchyOutput.h"
 #include "hierarchy/LevelReader.h"
 #include "view/Saliency.h"
@@ -109,7 +118,7 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
       PYRAMID pyramid;
       long gridHeight = 0, gridWidth = 0;
       built = BuildSegmentationPyramid(width, height, bytesPerPixel, pixels, pyramid, gridHeight, gridWidth,
-                                       context, keep_regions_below_top);
+                                       context, keep_top_levels);
     }
     if (built) {
       output.Finish();
@@ -445,6 +454,88 @@ INTS ReadSegmentation(const std::string& path) {
   return result;
 }
 
+// ---------------------------------------------------------------- evaluation
+
+/// The levels of a hierarchy file's bytes scored against ground truths
+/// (2-D int32 arrays of the hierarchy's size) as quarrow-eval scores a
+/// hierarchy file: its CSV table, or its report for people, as text.
+/// `distance` is the standard protocol's reach as a fraction of the
+/// diagonal, or the simple one's tolerance in pixels. `name` stands for
+/// the file: levels are named "NAME:LEVEL", and the report has a line
+/// saying how many levels it holds (none without a name).
+std::string Evaluate(const py::bytes& data, const py::list& truthArrays, bool standard, double distance, bool csv,
+                     const std::string& name) {
+  if (!(distance >= 0.0) || !std::isfinite(distance)) throw py::value_error("the distance must be a number >= 0");
+  const CView view = View(data);
+  hierarchy::CHierarchy tree;
+  std::string reason;
+  bool decoded = false;
+  {
+    py::gil_scoped_release released;
+    decoded = hierarchy::DecodeHierarchy(view.mData, view.mSize, tree, reason);
+  }
+  if (!decoded) RefuseTree(reason);
+  if (tree.TopLevel() == 0) throw py::value_error("the hierarchy holds no level above the image");
+  if (truthArrays.empty()) throw py::value_error("at least one ground truth is needed");
+  std::vector<INTS> arrays;
+  for (const py::handle& item : truthArrays) {
+    INTS array = py::cast<INTS>(item);
+    if (array.ndim() != 2 || array.shape(0) != tree.mHeight || array.shape(1) != tree.mWidth)
+      throw py::value_error("every ground truth must be a (" + std::to_string(tree.mHeight) + ", " +
+                            std::to_string(tree.mWidth) + ") array, as the hierarchy's image");
+    arrays.push_back(array);
+  }
+
+  evaluation::CProtocol protocol;
+  protocol.mKind = standard ? evaluation::protocol_standard : evaluation::protocol_simple;
+  (standard ? protocol.mMaxDistance : protocol.mTolerance) = distance;
+  std::vector<evaluation::CGroundTruth> truths(arrays.size());
+  {
+    py::gil_scoped_release released;
+    for (std::size_t t = 0; t < arrays.size(); ++t) {
+      evaluation::CLabelling labelling;
+      evaluation::MakeLabelling(arrays[t].data(), tree.mWidth, tree.mHeight, labelling);
+      evaluation::PrepareGroundTruth(std::move(labelling), protocol, truths[t]);
+    }
+  }
+  if (standard) {
+    // The matching holds the pairs within reach: at most every truth pixel
+    // with every pixel in reach, which must fit the memory the process may use.
+    const double reach = evaluation::MatchingReach(distance, tree.mWidth, tree.mHeight);
+    const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+    std::int64_t mostTruthPixels = 0;
+    for (const evaluation::CGroundTruth& truth : truths)
+      mostTruthPixels = std::max<std::int64_t>(mostTruthPixels, truth.mThinBoundary.Count());
+    const double most = double(mostTruthPixels) *
+                        double(evaluation::OffsetsWithinReach(reach, tree.mWidth, tree.mHeight)) *
+                        double(evaluation::kMatchingBytesPerPair);
+    if (most > double(std::min(room.mAddressSpace, room.mPhysical)))
+      throw py::value_error("matching the boundaries within " + std::to_string(reach) +
+                            " pixels may need more memory than this process may use; a smaller max_dist needs less");
+  }
+  std::ostringstream out;
+  {
+    py::gil_scoped_release released;
+    const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(tree, truths, protocol);
+    std::vector<evaluation::CLevelResult> results;
+    for (std::size_t l = 0; l < scores.size(); ++l) {
+      results.push_back({static_cast<std::int32_t>(l) + 1, name.empty() ? std::string() : name + ":" + std::to_string(l + 1),
+                         scores[l]});
+      // The levels' scales, as quarrow-eval gives those of a hierarchy file.
+      results.back().mHasScale = tree.mScales;
+      results.back().mScale = tree.mLevels[l].mScale;
+    }
+    evaluation::CReportHeading heading;
+    if (!name.empty()) heading.mNotes.push_back("hierarchy file " + name + ": " + std::to_string(tree.TopLevel()) + " levels");
+    heading.mTruthCount = truths.size();
+    heading.mWidth = tree.mWidth;
+    heading.mHeight = tree.mHeight;
+    heading.mProtocol = protocol;
+    evaluation::PrintEvaluation(out, heading, results, csv);
+  }
+  return out.str();
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
@@ -511,6 +602,9 @@ PYBIND11_MODULE(_native, module) {
       },
       py::arg("text"), py::arg("least"), py::arg("most"),
       "A decimal number from least to most, as the programs read one; None if it is not.");
+  module.def("evaluate", &Evaluate, py::arg("data"), py::arg("truths"), py::arg("standard"), py::arg("distance"),
+             py::arg("csv"), py::arg("name"),
+             "A hierarchy file's levels scored against ground truths: quarrow-eval's table or report.");
   module.def("read_image", &ReadImage, py::arg("path"), "An image file as the command line reads it.");
   module.def("read_segmentation", &ReadSegmentation, py::arg("path"),
              "A .bsi or .seg file as (height, width) region indexes.");

@@ -66,6 +66,26 @@ class T2ContractionKernel {
   std::vector<bool> mDartSelected;
 };
 
+namespace t2map_detail {
+/// The position in the list of the edge of least data (weight) in `map`:
+/// the first on equal weights. The controller's default choice of the edge
+/// that survives a chain.
+template <class MAP>
+long LightestEdgePosition(const INDEX_LIST& edgeIdxList, const MAP& map) {
+  long best = 0;
+  auto bestWeight = map.GetEdgeData(edgeIdxList[0]);
+  const long size = static_cast<long>(edgeIdxList.size());
+  for (long p = 1; p < size; ++p) {
+    const auto& w = map.GetEdgeData(edgeIdxList[p]);
+    if (w < bestWeight) {
+      bestWeight = w;
+      best = p;
+    }
+  }
+  return best;
+}
+}  // namespace t2map_detail
+
 /// Hooks through which the map library leaves decisions to its user. Only
 /// static operations, no data.
 template <class DART_DATA, class EDGE_DATA, class VERTEX_DATA, class FACE_DATA>

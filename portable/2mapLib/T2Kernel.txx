@@ -124,17 +124,7 @@ void T2KernelControllerBase<QUARROW_KERNEL_ARGS>::SetSurvivingVertexData(VERTEX_
 // Lightest edge of the chain; the first one on ties.
 QUARROW_KERNEL_TEMPLATE
 long T2KernelController<QUARROW_KERNEL_ARGS>::SelectSurvivingEdge(const INDEX_LIST& edgeIdxList, const MAP_TYPE& map) {
-  long best = 0;
-  EDGE_DATA bestWeight = map.GetEdgeData(edgeIdxList[0]);
-  const long size = static_cast<long>(edgeIdxList.size());
-  for (long p = 1; p < size; ++p) {
-    const EDGE_DATA& w = map.GetEdgeData(edgeIdxList[p]);
-    if (w < bestWeight) {
-      bestWeight = w;
-      best = p;
-    }
-  }
-  return best;
+  return t2map_detail::LightestEdgePosition(edgeIdxList, map);
 }
 
 // Generic face hook: the survivor keeps its own data.

@@ -32,13 +32,21 @@ namespace t2map_detail {
 /// vertex starts a chain, does not depend on the order of the scans, and the
 /// work is proportional to the changes besides one pass over the arrays.
 /// Otherwise Run declines and the caller applies the passes one by one.
-template <class MAP>
+///
+/// The source is a MAP, or any type that answers the same questions
+/// (counts, Alpha, Sigma, Phi, the elements of a dart, the starting dart and
+/// the data of an element, InReducedForm, AlphaPairsDarts) and names the
+/// controller whose hooks merge its data (KERNEL_CONTROLLER): a map whose
+/// numbering is computed rather than stored is built from in the same way.
+template <class MAP, class SOURCE>
 class CKernelApplication {
  public:
-  typedef typename MAP::REMOVAL_KERNEL REMOVAL_KERNEL;
   typedef typename MAP::CContractionIndexChangeInfo RECORD;
+  typedef typename SOURCE::KERNEL_CONTROLLER CONTROLLER;
 
-  CKernelApplication(const MAP& source, const REMOVAL_KERNEL& kernel) : mSource(source), mKernel(kernel) {}
+  /// `selected` holds one entry per dart of the source: the kernel's selection.
+  CKernelApplication(const SOURCE& source, const std::vector<bool>& selected)
+      : mSource(source), mSelected(selected) {}
 
   /// Builds the next map into the empty `target` and, when `change` is not
   /// null, fills its vectors of the kinds with `kinds[kind]` set (all kinds
@@ -90,8 +98,8 @@ class CKernelApplication {
   INDEX FaceStartDart(INDEX face, const INDEX* merged, const INDEX* mergedEnd) const;
   INDEX VertexStartDart(INDEX vertex) const;
 
-  const MAP& mSource;
-  const REMOVAL_KERNEL& mKernel;
+  const SOURCE& mSource;
+  const std::vector<bool>& mSelected;
   bool mPaired = false;
 
   std::vector<unsigned char> mFate;   // per source dart

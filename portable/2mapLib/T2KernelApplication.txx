@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "2mapLib/T2Walks.h"
 #include "common/Parallel.h"
 
 namespace t2map_detail {
@@ -34,8 +35,8 @@ void ForEachMergingPart(INDEX n, const BODY& body) {
   });
 }
 
-#define QUARROW_KA_TEMPLATE template <class MAP>
-#define QUARROW_KA CKernelApplication<MAP>
+#define QUARROW_KA_TEMPLATE template <class MAP, class SOURCE>
+#define QUARROW_KA CKernelApplication<MAP, SOURCE>
 
 // ---------------------------------------------------------------------------
 // The source seen through the fates
@@ -109,7 +110,7 @@ INDEX& QUARROW_KA::Degree(INDEX v) {
 // cycle of face merges, and a kernel that would leave a single face.
 QUARROW_KA_TEMPLATE
 bool QUARROW_KA::MarkKernelRemoval() {
-  const std::vector<bool>& selected = mKernel.mDartSelected;
+  const std::vector<bool>& selected = mSelected;
   const INDEX dartCount = mSource.DartCount();
   Q_ASSERT_MSG(selected.size() == static_cast<std::size_t>(dartCount), "kernel.mDartSelected.size()==DartCount()");
   mFate.assign(dartCount, alive);
@@ -189,7 +190,6 @@ void QUARROW_KA::PruneDanglingEdges() {
 // lowest of its two-dart vertices.
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::ContractChains() {
-  typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
   mVertexTarget.assign(mSource.VertexCount(), -1);
   std::vector<INDEX> candidates;
   const INDEX vertexCount = mSource.VertexCount();
@@ -338,13 +338,14 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
   DART_RECORD* darts = target.mDarts.data();
   INDEX* sigma = target.mSigma.data();
   INDEX* alpha = target.mAlpha.data();
-  const DART_RECORD* source = mSource.mDarts.data();
-  const INDEX* sourceSigma = mSource.mSigma.data();
+  const SOURCE& source = mSource;
   const unsigned char* fate = mFate.data();
   const INDEX* newVertex = mNewVertex.data();
   const INDEX* newFace = mNewFace.data();
   const INDEX* newEdge = mNewEdge.data();
-  if (mPaired) {
+  // A stored map is read dart by dart; a computed source walks its own darts
+  // (ForEachDartOfEdges), which is cheaper than answering for each dart.
+  if (mPaired && std::is_same<SOURCE, MAP>::value) {
     quarrow::ParallelFor(mSource.EdgeCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
       for (INDEX e = static_cast<INDEX>(begin); e < end; ++e) {
         const INDEX ne = newEdge[e];
@@ -353,9 +354,9 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
           const INDEX d = 2 * e + side;
           const INDEX to = 2 * ne + side;
           darts[to].mEdgeIdx = ne;
-          darts[to].mVertexIdx = newVertex[source[d].mVertexIdx];
-          darts[to].mFaceIdx = newFace[source[d].mFaceIdx];
-          INDEX next = sourceSigma[d];
+          darts[to].mVertexIdx = newVertex[source.GetVertexForDart(d)];
+          darts[to].mFaceIdx = newFace[source.GetFaceForDart(d)];
+          INDEX next = source.Sigma(d);
           if (fate[next] != alive) next = Sigma3(d);
           sigma[to] = 2 * newEdge[next >> 1] + (next & 1);
           alpha[to] = to ^ 1;
@@ -364,18 +365,34 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
     });
     return;
   }
+  if (mPaired) {
+    quarrow::ParallelFor(mSource.EdgeCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
+      ForEachDartOfEdges(
+          source, static_cast<INDEX>(begin), static_cast<INDEX>(end), [&](INDEX e) { return newEdge[e] >= 0; },
+          [&](INDEX d, INDEX vertex, INDEX face, INDEX next) {
+            const INDEX to = 2 * newEdge[d >> 1] + (d & 1);
+            darts[to].mEdgeIdx = to >> 1;
+            darts[to].mVertexIdx = newVertex[vertex];
+            darts[to].mFaceIdx = newFace[face];
+            if (fate[next] != alive) next = Sigma3(d);
+            sigma[to] = 2 * newEdge[next >> 1] + (next & 1);
+            alpha[to] = to ^ 1;
+          });
+    });
+    return;
+  }
   const INDEX* newDart = mNewDart.data();
   quarrow::ParallelFor(mSource.DartCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
     for (INDEX d = static_cast<INDEX>(begin); d < end; ++d) {
       if (fate[d] != alive) continue;
       const INDEX to = newDart[d];
-      darts[to].mEdgeIdx = newEdge[source[d].mEdgeIdx];
-      darts[to].mVertexIdx = newVertex[source[d].mVertexIdx];
-      darts[to].mFaceIdx = newFace[source[d].mFaceIdx];
-      INDEX next = sourceSigma[d];
+      darts[to].mEdgeIdx = newEdge[source.GetEdgeForDart(d)];
+      darts[to].mVertexIdx = newVertex[source.GetVertexForDart(d)];
+      darts[to].mFaceIdx = newFace[source.GetFaceForDart(d)];
+      INDEX next = source.Sigma(d);
       if (fate[next] != alive) next = Sigma3(d);
       sigma[to] = newDart[next];
-      alpha[to] = newDart[mSource.Alpha(d)];
+      alpha[to] = newDart[source.Alpha(d)];
     }
   });
 }
@@ -385,14 +402,14 @@ void QUARROW_KA::WriteEdges(MAP& target) const {
   typedef typename MAP::EDGE_RECORD EDGE_RECORD;
   target.mEdges.resize(mEdgeCount);
   EDGE_RECORD* edges = target.mEdges.data();
-  const EDGE_RECORD* source = mSource.mEdges.data();
+  const SOURCE& source = mSource;
   const INDEX* newEdge = mNewEdge.data();
   quarrow::ParallelFor(mSource.EdgeCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
     for (INDEX e = static_cast<INDEX>(begin); e < end; ++e) {
       const INDEX ne = newEdge[e];
       if (ne < 0) continue;
-      edges[ne] = source[e];
-      edges[ne].mDart = NewDart(source[e].mDart);
+      edges[ne].mData = source.GetEdgeData(e);
+      edges[ne].mDart = NewDart(source.GetDartForEdge(e));
     }
   });
 }
@@ -431,7 +448,6 @@ inline void GroupByNewIndex(const std::vector<INDEX>& merged, const std::vector<
 
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteVertices(MAP& target) const {
-  typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
   typedef typename MAP::VERTEX_RECORD VERTEX_RECORD;
   target.mVertices.resize(mVertexCount);
   VERTEX_RECORD* vertices = target.mVertices.data();
@@ -446,7 +462,9 @@ void QUARROW_KA::WriteVertices(MAP& target) const {
     for (INDEX v = begin; v < end; ++v) {
       if (mVertexRemoved[v] || mVertexTarget[v] != -1) continue;
       const INDEX j = mNewVertex[v];
-      VERTEX_RECORD record = mSource.mVertices[v];
+      VERTEX_RECORD record;
+      record.mData = mSource.GetVertexData(v);
+      record.mDart = mSource.GetDartForVertex(v);
       if (first[j] != first[j + 1]) {
         group.assign(1, v);
         group.insert(group.end(), members.begin() + first[j], members.begin() + first[j + 1]);
@@ -501,7 +519,6 @@ INDEX QUARROW_KA::FaceStartDart(INDEX face, const INDEX* merged, const INDEX* me
 
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteFaces(MAP& target) const {
-  typedef typename MAP::KERNEL_CONTROLLER CONTROLLER;
   typedef typename MAP::FACE_RECORD FACE_RECORD;
   target.mFaces.resize(mFaceCount);
   FACE_RECORD* faces = target.mFaces.data();
@@ -516,7 +533,9 @@ void QUARROW_KA::WriteFaces(MAP& target) const {
     for (INDEX f = begin; f < end; ++f) {
       if (mFaceTarget[f] != -1) continue;
       const INDEX j = mNewFace[f];
-      FACE_RECORD record = mSource.mFaces[f];
+      FACE_RECORD record;
+      record.mData = mSource.GetFaceData(f);
+      record.mDart = mSource.GetDartForFace(f);
       const INDEX* merged = members.data() + first[j];
       const INDEX* mergedEnd = members.data() + first[j + 1];
       if (merged != mergedEnd) {

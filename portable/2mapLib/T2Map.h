@@ -20,7 +20,7 @@ typedef std::vector<INDEX> INDEX_LIST;
 
 namespace t2map_detail {
 class CMergeGroups;
-template <class MAP>
+template <class MAP, class SOURCE = MAP>
 class CKernelApplication;
 /// Allocator of the arrays that a build sizes and then writes whole: an
 /// element made without a value is default-initialised, which leaves the
@@ -211,6 +211,7 @@ class T2Map {
   INDEX GetDartForFace(INDEX f) const { return mFaces[f].mDart; }
   EDGE_DATA& GetEdgeData(INDEX e) { return mEdges[e].mData; }
   const EDGE_DATA& GetEdgeData(INDEX e) const { return mEdges[e].mData; }
+  const VERTEX_DATA& GetVertexData(INDEX v) const { return mVertices[v].mData; }
   FACE_DATA& GetFaceData(INDEX f) { return mFaces[f].mData; }
   const FACE_DATA& GetFaceData(INDEX f) const { return mFaces[f].mData; }
   INDEX GetBackgroundFace() const { return mBackgroundFaceIndex; }
@@ -232,6 +233,10 @@ class T2Map {
   /// regions of the level; the map is no longer a valid map and must not be
   /// walked or changed afterwards.
   void ReduceToRegions();
+
+  /// Frees everything: the map keeps only its content stamp and must not be
+  /// read or changed afterwards.
+  void Release();
 
   // --- grid construction and cycle numbering
 
@@ -310,7 +315,8 @@ class T2Map {
   /// Set only where the map was built in reduced form (see InReducedForm).
   bool mReducedForm = false;
 
-  friend class t2map_detail::CKernelApplication<T2Map>;
+  template <class, class>
+  friend class t2map_detail::CKernelApplication;
   /// Replaces the content by that of `next` (a map built from this one);
   /// the record and mKeepLinkChains stay.
   void TakeContent(T2Map& next);

@@ -67,6 +67,15 @@ void QUARROW_T2MAP::ReduceToRegions() {
   }
 }
 
+// Nothing stays.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::Release() {
+  ReduceToRegions();
+  std::vector<FACE_RECORD>().swap(mFaces);
+  mBackgroundFaceIndex = -1;
+  mContractionIndexChangeInfo.reset();
+}
+
 // ---------------------------------------------------------------------------
 // Cycle numbering and grid construction
 
@@ -221,7 +230,7 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel) {
   const bool none[4] = {false, false, false, false};
   CContractionIndexChangeInfo change(*this, none);
   T2Map next;
-  t2map_detail::CKernelApplication<T2Map> application(*this, kernel);
+  t2map_detail::CKernelApplication<T2Map> application(*this, kernel.mDartSelected);
   if (application.Run(next, &change, keep, false)) {
     TakeContent(next);
   } else {
@@ -243,7 +252,7 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexC
   Q_ASSERT(&kernel.mMap==this);
   Restamp();
   T2Map next;
-  t2map_detail::CKernelApplication<T2Map> application(*this, kernel);
+  t2map_detail::CKernelApplication<T2Map> application(*this, kernel.mDartSelected);
   if (application.Run(next, &indexChangeInfo, nullptr, false)) {
     TakeContent(next);
     return;
@@ -377,7 +386,7 @@ void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL
   Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
   const bool none[4] = {false, false, false, false};
   std::unique_ptr<CContractionIndexChangeInfo> change(new CContractionIndexChangeInfo(source, none));
-  t2map_detail::CKernelApplication<T2Map> application(source, kernel);
+  t2map_detail::CKernelApplication<T2Map> application(source, kernel.mDartSelected);
   if (application.Run(*this, change.get(), trackFor, !mKeepLinkChains)) {
     mContractionIndexChangeInfo = std::move(change);
     return;

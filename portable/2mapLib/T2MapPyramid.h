@@ -17,7 +17,14 @@ enum LEVEL_MEMORY {
   /// top was made from; below that it keeps only its regions (face data,
   /// face count, background index and its face change record), which is
   /// what painting a level and its base-to-level face change need.
-  keep_regions_below_top
+  keep_regions_below_top,
+  /// As keep_regions_below_top, but a level below the one the top was made
+  /// from keeps nothing (an empty map holds its place), and a level's record
+  /// goes once the next level is made: what the pyramid holds does not grow
+  /// with its levels. A level's face change can then be had only for the
+  /// top: GetLevelToLevelIndexChange from the level below it, and
+  /// BaseToLevelFaceChange one level after another.
+  keep_top_levels
 };
 
 /// The levels of an irregular pyramid: level 0 is the base map, every further
@@ -61,6 +68,16 @@ class T2MapPyramid {
   /// levels below are then kept as the memory policy says.
   void AddLevelFromKernel(const REMOVAL_KERNEL& kernel);
 
+  /// The same from a level that the pyramid holds in another form: its top
+  /// map is the empty map of a level read from elsewhere (the base level of
+  /// an image read from its pixels), and `source` answers for it the
+  /// questions of a map (see t2map_detail::CKernelApplication). `selected`
+  /// holds the kernel's selection, one entry per dart of the source. The new
+  /// level and its record are what AddLevelFromKernel makes from the map
+  /// that the source stands for; the face hook sees the source.
+  template <class SOURCE>
+  void AddLevelFromSource(const SOURCE& source, const std::vector<bool>& selected);
+
   /// For every element of kind etype at fromLevel, what it is at toLevel: its
   /// index there (for a merged vertex or face, the index of the element that
   /// holds it), removed, or for darts and edges contracted or contracting.
@@ -87,13 +104,18 @@ class T2MapPyramid {
  private:
   void FreeMaps();
   /// Under keep_regions_below_top, reduces every level below the top to its
-  /// regions: the next level reads only the top map.
+  /// regions, under keep_top_levels frees them: the next level reads only
+  /// the top map.
   void ReduceLevelsBelowTop();
+  /// Under keep_top_levels, frees the records of the levels below the top.
+  void ReleaseRecordsBelowTop();
 
   LEVEL_MEMORY mMemory = keep_whole_levels;
 
   /// The lowest level whose map is still whole.
   long mLowestWholeLevel = 0;
+  /// The lowest level that still holds its record (keep_top_levels frees the others).
+  long mLowestRecordLevel = 0;
 
   /// Face change from level 0 to mBaseFaceChangeLevel (-1: none kept), made
   /// when the map of that level had the content stamp mBaseFaceChangeStamp.

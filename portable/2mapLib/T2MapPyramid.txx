@@ -15,16 +15,23 @@ void QUARROW_PYRAMID::FreeMaps() {
   mBaseFaceChangeLevel = -1;
   mBaseFaceChangeMap = nullptr;
   mLowestWholeLevel = 0;
+  mLowestRecordLevel = 0;
 }
 
-// Every level below the top keeps only its regions.
+// Every level below the top keeps only its regions, or nothing.
 QUARROW_PYRAMID_TEMPLATE
 void QUARROW_PYRAMID::ReduceLevelsBelowTop() {
-  if (mMemory != keep_regions_below_top) return;
+  if (mMemory == keep_whole_levels) return;
   const long top = LevelCount() - 1;
   auto it = mMaps.begin();
   std::advance(it, mLowestWholeLevel);
-  for (long level = mLowestWholeLevel; level < top; ++level, ++it) (*it)->ReduceToRegions();
+  for (long level = mLowestWholeLevel; level < top; ++level, ++it) {
+    if (mMemory == keep_top_levels) {
+      (*it)->Release();
+    } else {
+      (*it)->ReduceToRegions();
+    }
+  }
   if (top > mLowestWholeLevel) mLowestWholeLevel = top;
 }
 
@@ -54,9 +61,40 @@ void QUARROW_PYRAMID::AddLevelFromKernel(const REMOVAL_KERNEL& kernel) {
   // while it is filled in frees it.
   std::unique_ptr<MAP_TYPE> next(new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains));
   next->InitFromKernelApplication(top, kernel, mTrackIndexChangeFor);
-  if (mMemory == keep_regions_below_top) top.ReleaseVertices();
+  if (mMemory != keep_whole_levels) top.ReleaseVertices();
   AddLevel(next.get());
   next.release();
+  ReleaseRecordsBelowTop();
+}
+
+// Under keep_top_levels only the top's record is read again.
+QUARROW_PYRAMID_TEMPLATE
+void QUARROW_PYRAMID::ReleaseRecordsBelowTop() {
+  if (mMemory != keep_top_levels) return;
+  const long top = LevelCount() - 1;
+  auto it = mMaps.begin();
+  std::advance(it, mLowestRecordLevel);
+  for (long level = mLowestRecordLevel; level < top; ++level, ++it) (*it)->mContractionIndexChangeInfo.reset();
+  if (top > mLowestRecordLevel) mLowestRecordLevel = top;
+}
+
+// As AddLevelFromKernel, with the source in place of the top map.
+QUARROW_PYRAMID_TEMPLATE
+template <class SOURCE>
+void QUARROW_PYRAMID::AddLevelFromSource(const SOURCE& source, const std::vector<bool>& selected) {
+  ReduceLevelsBelowTop();
+  MAP_TYPE& top = GetTopMap();
+  Q_ASSERT_MSG(top.DartCount() == 0 && top.FaceCount() == 0, "the top map stands empty for the source");
+  std::unique_ptr<MAP_TYPE> next(new MAP_TYPE(nullptr, false, nullptr, mKeepLinkChains));
+  const bool none[4] = {false, false, false, false};
+  next->mContractionIndexChangeInfo.reset(new typename MAP_TYPE::CContractionIndexChangeInfo(*next, none));
+  t2map_detail::CKernelApplication<MAP_TYPE, SOURCE> application(source, selected);
+  const bool built =
+      application.Run(*next, next->mContractionIndexChangeInfo.get(), mTrackIndexChangeFor, !mKeepLinkChains);
+  Q_ASSERT_MSG(built, "a source in reduced form and a kernel that merges faces only");
+  AddLevel(next.get());
+  next.release();
+  ReleaseRecordsBelowTop();
 }
 
 // The map of one level, counted from the base.
@@ -75,6 +113,8 @@ void QUARROW_PYRAMID::GetLevelToLevelIndexChange(ELEMENT_TYPE etype, long fromLe
   Q_ASSERT(fromLevel>=0 && fromLevel<=toLevel && toLevel<LevelCount() && mTrackIndexChangeFor[etype]);
   Q_ASSERT_MSG(etype == MAP_TYPE::face || fromLevel >= mLowestWholeLevel,
                "levels reduced to their regions keep only their face changes");
+  Q_ASSERT_MSG(fromLevel == toLevel || fromLevel + 1 >= mLowestRecordLevel,
+               "levels below the top keep no records under keep_top_levels");
   auto mapIt = mMaps.begin();
   for (long l = 0; l < fromLevel; ++l) ++mapIt;
   if (toLevel == fromLevel + 1) {
@@ -118,9 +158,17 @@ const std::vector<INDEX>& QUARROW_PYRAMID::BaseToLevelFaceChange(long level) con
       mapIt = mMaps.begin();
     }
   }
+  Q_ASSERT_MSG(current == level || current + 1 >= mLowestRecordLevel,
+               "levels below the top keep no records under keep_top_levels");
   std::vector<INDEX>& change = mBaseFaceChange;
   if (!kept) {
-    const INDEX faceCount = (*mapIt)->FaceCount();
+    // The faces of level 0, counted by its map, or where that stands empty
+    // for a level read from elsewhere, by the record of level 1.
+    INDEX faceCount = (*mapIt)->FaceCount();
+    if (faceCount == 0 && level > 0) {
+      auto next = std::next(mapIt);
+      faceCount = static_cast<INDEX>((*next)->GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP_TYPE::face).size());
+    }
     change.resize(faceCount);
     for (INDEX f = 0; f < faceCount; ++f) change[f] = f;
   }

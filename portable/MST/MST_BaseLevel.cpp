@@ -4,6 +4,7 @@
 
 #include "common/Assert.h"
 #include "common/Mix32.h"
+#include "common/Parallel.h"
 
 std::int32_t colorMode = 0;
 
@@ -51,6 +52,48 @@ double ScatteredEdgeWeight(INDEX a, INDEX b, INDEX edge) {
   return static_cast<double>(x);
 }
 
+namespace {
+
+/// Point rows per part of the weight loops.
+const std::int64_t kRowGrain = 8;
+
+}  // namespace
+
+// The horizontal edges row by row of points, then the vertical ones column
+// by column; the rows of points are split over the threads.
+void BaseLevelEdgeWeights(const T2GridNumbering& numbering, long pixelDimension, const unsigned char* pixels,
+                          std::vector<double>& weights, TIE_ORDER ties) {
+  const INDEX width = numbering.CellColumns(), height = numbering.CellRows();
+  const INDEX edgeCount = numbering.EdgeCount();
+  weights.resize(edgeCount);
+  double* const out = weights.data();
+  auto colour = [=](INDEX i, INDEX j) {
+    const unsigned char* p = pixels + (static_cast<long>(i) * width + j) * pixelDimension;
+    return pixelDimension == 3 ? INDEX(p[0] | (p[1] << 8) | (p[2] << 16)) : INDEX(p[0] | (p[0] << 8) | (p[0] << 16));
+  };
+  auto weight = [=](INDEX a, INDEX b, INDEX e) {
+    return ties == tie_order_index ? EdgeWeight(a, b, e, edgeCount) : ScatteredEdgeWeight(a, b, e);
+  };
+  quarrow::ParallelFor(height + 1, kRowGrain, [&](std::int64_t begin, std::int64_t end) {
+    for (INDEX r = static_cast<INDEX>(begin); r < end; ++r) {
+      // The even dart of a horizontal edge has the pixel below it on its
+      // right, the odd one the pixel above.
+      for (INDEX c = 0; c < width; ++c) {
+        const INDEX e = numbering.HorizontalEdge(r, c);
+        out[e] = r == 0 || r == height ? kInfiniteWeight : weight(colour(r, c), colour(r - 1, c), e);
+      }
+      if (r == height) continue;
+      // The even dart of a vertical edge has the pixel to its left on its
+      // right, the odd one the pixel to its right.
+      for (INDEX c = 0; c <= width; ++c) {
+        const INDEX e = numbering.VerticalEdge(c, r);
+        if (e < 0) continue;
+        out[e] = c == 0 || c == width ? kInfiniteWeight : weight(colour(r, c - 1), colour(r, c), e);
+      }
+    }
+  });
+}
+
 bool InitPyramidFromImage(PYRAMID& pyr, long width, long height, long pixelDimension,
                           const unsigned char* pixels, long& gridHeight, long& gridWidth, TIE_ORDER ties) {
   Q_ASSERT(pyr.LevelCount() == 1);
@@ -81,19 +124,9 @@ bool InitPyramidFromImage(PYRAMID& pyr, long width, long height, long pixelDimen
     }
   }
 
+  std::vector<double> weights;
+  BaseLevelEdgeWeights(T2GridNumbering(gridHeight, gridWidth), pixelDimension, pixels, weights, ties);
   const INDEX edgeCount = map.EdgeCount();
-  const INDEX background = map.GetBackgroundFace();
-  for (INDEX e = 0; e < edgeCount; ++e) {
-    const INDEX d = map.GetDartForEdge(e);
-    const INDEX a = map.GetFaceForDart(d);
-    const INDEX b = map.GetFaceForDart(map.Alpha(d));
-    if (a == background || b == background) {
-      map.GetEdgeData(e) = kInfiniteWeight;
-    } else if (ties == tie_order_index) {
-      map.GetEdgeData(e) = EdgeWeight(map.GetFaceData(a).mColor, map.GetFaceData(b).mColor, e, edgeCount);
-    } else {
-      map.GetEdgeData(e) = ScatteredEdgeWeight(map.GetFaceData(a).mColor, map.GetFaceData(b).mColor, e);
-    }
-  }
+  for (INDEX e = 0; e < edgeCount; ++e) map.GetEdgeData(e) = weights[e];
   return true;
 }

@@ -2,7 +2,9 @@
 #define QUARROW_MST_MST_BASELEVEL_H
 
 #include <cstdint>
+#include <vector>
 
+#include "2mapLib/T2GridNumbering.h"
 #include "MST/MST_RegionData.h"
 
 /// 1 after a colour image was turned into the base level, 2 after a grey
@@ -53,5 +55,15 @@ std::uint32_t ScatteredTieKey(std::uint32_t edge);
 /// of different distances keep their order, edges of equal distance get
 /// distinct weights.
 double ScatteredEdgeWeight(INDEX a, INDEX b, INDEX edge);
+
+/// The weight of every edge of the base level of a width by height image
+/// (the grid `numbering` of its (height + 1) by (width + 1) points), in
+/// edge order: EdgeWeight (or with the scattered tie order
+/// ScatteredEdgeWeight) of the colours of the edge's two pixels (those of
+/// its even and its odd dart), or kInfiniteWeight for an edge of the
+/// background face. Both the base level's map and the base grid take their
+/// weights from here.
+void BaseLevelEdgeWeights(const T2GridNumbering& numbering, long pixelDimension, const unsigned char* pixels,
+                          std::vector<double>& weights, TIE_ORDER ties = tie_order_index);
 
 #endif

@@ -5,42 +5,21 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "MST/MST_BaseGrid.h"
 #include "MST/MST_BaseLevel.h"
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_LevelFiles.h"
 #include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
 
-bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels,
-                              PYRAMID& pyramid, long& gridHeight, long& gridWidth, const CBuildContext& context,
-                              LEVEL_MEMORY memory) {
-  Q_ASSERT(context.mLines != nullptr);
-  Q_ASSERT(pixelDimension);
-  pyramid.Reset(true, false, true, false, false, memory);
-  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth,
-                            context.mTieOrder)) {
-    context.mLines->Report("Error loading image, creating pyramid or unspported colorspace");
-    return false;
-  }
-  while (DoContraction(pyramid, context)) {
-  }
-  if (context.mSink.mOnBuilt) context.mSink.mOnBuilt(pyramid, *context.mLines);
-  return true;
-}
+namespace {
 
-bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels, int K,
-                              PYRAMID& pyramid, long& gridHeight, long& gridWidth, DECIMATION_STRATEGY strategy,
-                              const char* outputPattern, const char* stepCommands, RANDOM_SOURCE random) {
-  if (stepCommands == nullptr) stepCommands = "bc";
-  k = K;
-  CRunOfItsOwn run(outputPattern, width, height, strategy, stepCommands, random);
-  return BuildSegmentationPyramid(width, height, pixelDimension, pixels, pyramid, gridHeight, gridWidth,
-                                  run.mContext);
-}
-
-bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
-  const MAP& map = pyramid.GetTopMap();
-  std::vector<bool> marks;
+/// The marks of one contraction step on `map`: the candidates, the step
+/// commands in the order [r][b][r][c][r], the merge fraction; then the "*"
+/// line, and when a mark is left the step's scale to the sink. Returns
+/// whether a mark is left.
+template <class LEVEL>
+bool SelectStepMarks(const LEVEL& map, const CBuildContext& context, std::vector<bool>& marks) {
   MarkCandidateEdges(map, marks);
 
   // The edges that regions smaller than the minimum size chose in the
@@ -76,15 +55,75 @@ bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
   const double cut = FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices, context.mSmallFirst);
   context.mLines->Progress("*");
 
-  bool anyMark = false;
   for (bool mark : marks) {
-    if (mark) {
-      anyMark = true;
-      break;
-    }
+    if (!mark) continue;
+    if (context.mSink.mOnStep) context.mSink.mOnStep(StepScale(map, marks, cut, context.mSmallFirst));
+    return true;
   }
-  if (!anyMark) return false;
-  if (context.mSink.mOnStep) context.mSink.mOnStep(StepScale(map, marks, cut, context.mSmallFirst));
+  return false;
+}
+
+/// The first contraction step of a build whose base level is read from the
+/// pixels: its marks and its first pass on the grid, which makes level 1;
+/// the grid is freed before the step's other passes.
+bool DoFirstContractionFromGrid(PYRAMID& pyramid, long width, long height, long pixelDimension,
+                                const unsigned char* pixels, const CBuildContext& context) {
+  std::vector<bool> marks;
+  long count = 0;
+  {
+    const CBaseGrid grid(width, height, pixelDimension, pixels, context.mTieOrder);
+    if (!SelectStepMarks(grid, context, marks)) return false;
+    count = DoFirstPassFromGrid(pyramid, grid, marks, context);
+  }
+  ContinueStepwiseContraction(pyramid, marks, context, count);
+  return true;
+}
+
+}  // namespace
+
+bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels,
+                              PYRAMID& pyramid, long& gridHeight, long& gridWidth, const CBuildContext& context,
+                              LEVEL_MEMORY memory) {
+  Q_ASSERT(context.mLines != nullptr);
+  Q_ASSERT(pixelDimension);
+  pyramid.Reset(true, false, true, false, false, memory);
+  // A pyramid that keeps no level below the top whole never shows its base
+  // level as a map: level 1 is made from the pixels.
+  if (memory != keep_whole_levels && CBaseGrid::Accepts(width, height, pixelDimension)) {
+    colorMode = pixelDimension == 3 ? 1 : 2;
+    gridHeight = height + 1;
+    gridWidth = width + 1;
+    if (DoFirstContractionFromGrid(pyramid, width, height, pixelDimension, pixels, context)) {
+      while (DoContraction(pyramid, context)) {
+      }
+    }
+    if (context.mSink.mOnBuilt) context.mSink.mOnBuilt(pyramid, *context.mLines);
+    return true;
+  }
+  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth,
+                            context.mTieOrder)) {
+    context.mLines->Report("Error loading image, creating pyramid or unspported colorspace");
+    return false;
+  }
+  while (DoContraction(pyramid, context)) {
+  }
+  if (context.mSink.mOnBuilt) context.mSink.mOnBuilt(pyramid, *context.mLines);
+  return true;
+}
+
+bool BuildSegmentationPyramid(long width, long height, long pixelDimension, const unsigned char* pixels, int K,
+                              PYRAMID& pyramid, long& gridHeight, long& gridWidth, DECIMATION_STRATEGY strategy,
+                              const char* outputPattern, const char* stepCommands, RANDOM_SOURCE random) {
+  if (stepCommands == nullptr) stepCommands = "bc";
+  k = K;
+  CRunOfItsOwn run(outputPattern, width, height, strategy, stepCommands, random);
+  return BuildSegmentationPyramid(width, height, pixelDimension, pixels, pyramid, gridHeight, gridWidth,
+                                  run.mContext);
+}
+
+bool DoContraction(PYRAMID& pyramid, const CBuildContext& context) {
+  std::vector<bool> marks;
+  if (!SelectStepMarks(pyramid.GetTopMap(), context, marks)) return false;
   DoStepwiseContraction(pyramid, marks, context);
   return true;
 }

@@ -5,19 +5,22 @@
 #include <cstdint>
 #include <limits>
 
+#include "MST/MST_BaseGrid.h"
 #include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
 #include "common/Parallel.h"
 
 std::int32_t k = 300;
 
-void MarkCandidateEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+template <class LEVEL>
+void MarkCandidateEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval) {
   const INDEX edgeCount = map.EdgeCount();
   edgeMarkedForRemoval.assign(edgeCount, false);
   for (INDEX e = 0; e < edgeCount; ++e) {
-    const INDEX d = map.GetDartForEdge(e);
     if (map.GetEdgeData(e) == kInfiniteWeight) continue;
-    if (map.GetFaceForDart(d) == map.GetFaceForDart(map.Alpha(d))) continue;
+    INDEX a, b;
+    FacesOfEdge(map, e, a, b);
+    if (a == b) continue;
     edgeMarkedForRemoval[e] = true;
   }
 }
@@ -29,7 +32,8 @@ const std::int64_t kFaceGrain = 1 << 11;
 
 /// The Boruvka step; when `smallRegionChoices` is given, also the edges that
 /// faces of fewer than minSize pixels chose.
-void ChooseLightestEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
+template <class LEVEL>
+void ChooseLightestEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
                          std::vector<bool>* smallRegionChoices) {
   const INDEX faceCount = map.FaceCount();
   const INDEX background = map.GetBackgroundFace();
@@ -42,16 +46,13 @@ void ChooseLightestEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
       if (f == background) continue;
       double bestWeight = kInfiniteWeight;
       INDEX bestEdge = -1;
-      const INDEX start = map.GetDartForFace(f);
-      INDEX d = start;
-      do {
-        const INDEX e = map.GetEdgeForDart(d);
-        if (map.GetFaceForDart(map.Alpha(d)) != f && marked[e] && map.GetEdgeData(e) < bestWeight) {
+      ForEachSideOfFace(map, f, [&](INDEX, INDEX e, INDEX across) {
+        if (across != f && marked[e] && map.GetEdgeData(e) < bestWeight) {
           bestWeight = map.GetEdgeData(e);
           bestEdge = e;
         }
-        d = map.Phi(d);
-      } while (d != start);
+        return true;
+      });
       if (bestWeight != kInfiniteWeight) best[f] = bestEdge;
     }
   });
@@ -67,11 +68,13 @@ void ChooseLightestEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
 
 }  // namespace
 
-void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+template <class LEVEL>
+void BoruvkaFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval) {
   ChooseLightestEdges(map, edgeMarkedForRemoval, 0, nullptr);
 }
 
-void BoruvkaFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
+template <class LEVEL>
+void BoruvkaFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t minSize,
                         std::vector<bool>& smallRegionChoices) {
   smallRegionChoices.assign(edgeMarkedForRemoval.size(), false);
   ChooseLightestEdges(map, edgeMarkedForRemoval, minSize, &smallRegionChoices);
@@ -86,15 +89,18 @@ double ContrastThreshold(const FACETYPE& face, std::int32_t allowance) {
 
 }  // namespace
 
-void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval) {
+template <class LEVEL>
+void ContrastFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval) {
   ContrastFilterEdges(map, edgeMarkedForRemoval, k);
 }
 
-void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance) {
+template <class LEVEL>
+void ContrastFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance) {
   ContrastFilterEdges(map, edgeMarkedForRemoval, allowance, std::vector<bool>());
 }
 
-void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance,
+template <class LEVEL>
+void ContrastFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, std::int32_t allowance,
                          const std::vector<bool>& exempt) {
   Q_ASSERT(exempt.empty() || exempt.size() == edgeMarkedForRemoval.size());
   const bool anyExempt = !exempt.empty();
@@ -102,9 +108,10 @@ void ContrastFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval
   for (INDEX e = 0; e < edgeCount; ++e) {
     if (!edgeMarkedForRemoval[e]) continue;
     if (anyExempt && exempt[e]) continue;
-    const INDEX d = map.GetDartForEdge(e);
-    const double a = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(d)), allowance);
-    const double b = ContrastThreshold(map.GetFaceData(map.GetFaceForDart(map.Alpha(d))), allowance);
+    INDEX face, across;
+    FacesOfEdge(map, e, face, across);
+    const double a = ContrastThreshold(map.GetFaceData(face), allowance);
+    const double b = ContrastThreshold(map.GetFaceData(across), allowance);
     if (map.GetEdgeData(e) > (a < b ? a : b)) edgeMarkedForRemoval[e] = false;
   }
 }
@@ -139,12 +146,14 @@ double KeepLowestRanks(std::vector<bool>& edgeMarkedForRemoval, double fraction,
 
 }  // namespace
 
-void FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+template <class LEVEL>
+void FractionFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
                          const std::vector<bool>& exempt) {
   KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt, [&](INDEX e) { return map.GetEdgeData(e); });
 }
 
-double FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+template <class LEVEL>
+double FractionFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
                            const std::vector<bool>& exempt, double smallFirst) {
   if (smallFirst == 0.0)
     return KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt, [&](INDEX e) { return map.GetEdgeData(e); });
@@ -152,13 +161,17 @@ double FractionFilterEdges(const MAP& map, std::vector<bool>& edgeMarkedForRemov
                          [&](INDEX e) { return MergeRank(map, e, smallFirst); });
 }
 
-long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {
+namespace {
+
+/// GetSurvivingEdges from `below`, the level the top was made from, in
+/// whatever form the build holds it.
+template <class LEVEL>
+long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {
   const long top = pyramid.LevelCount() - 1;
   std::vector<INDEX> topmostEdgeIndexChange, faceIndexChange;
   pyramid.GetLevelToLevelIndexChange(MAP::edge, top - 1, top, topmostEdgeIndexChange);
   pyramid.GetLevelToLevelIndexChange(MAP::face, top - 1, top, faceIndexChange);
   Q_ASSERT(topmostEdgeIndexChange.size()==edgeMarkedForRemoval.size());
-  const MAP& below = pyramid.GetMapAtLevel(top - 1);
   const MAP& topMap = pyramid.GetMapAtLevel(top);
 
   std::vector<bool> carried(topMap.EdgeCount(), false);
@@ -179,9 +192,10 @@ long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForR
     Q_ASSERT(topmostEdgeIndexChange[ei]==PYRAMID::MAP_TYPE::CContractionIndexChangeInfo::contracted);
     // The edge went in a chain contraction: the chain's surviving edge, the
     // lightest between the same two regions, takes over the mark.
-    const INDEX d = below.GetDartForEdge(ei);
-    const INDEX fa = faceIndexChange[below.GetFaceForDart(d)];
-    const INDEX fb = faceIndexChange[below.GetFaceForDart(below.Alpha(d))];
+    INDEX face, across;
+    FacesOfEdge(below, ei, face, across);
+    const INDEX fa = faceIndexChange[face];
+    const INDEX fb = faceIndexChange[across];
     if (fa == fb) continue;
     INDEX minEdgeIdx = -1;
     double minEdgeVal = kInfiniteWeight;
@@ -210,17 +224,30 @@ long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForR
   return count;
 }
 
-void GetTouchedFacesAndTheirIndexes(const MAP& map, const std::vector<bool>& edgeMarkedForRemoval,
+}  // namespace
+
+long GetSurvivingEdges(const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {
+  return CarrySurvivingMarks(pyramid.GetMapAtLevel(pyramid.LevelCount() - 2), pyramid, edgeMarkedForRemoval);
+}
+
+long GetSurvivingEdges(const CBaseGrid& base, const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {
+  Q_ASSERT(pyramid.LevelCount() == 2);
+  return CarrySurvivingMarks(base, pyramid, edgeMarkedForRemoval);
+}
+
+template <class LEVEL>
+void GetTouchedFacesAndTheirIndexes(const LEVEL& map, const std::vector<bool>& edgeMarkedForRemoval,
                                     std::vector<INDEX>& touchedFaces, std::vector<INDEX>& touchedFaceIdx) {
   // Faces are collected as bits and read back in increasing order.
   std::vector<char> touched(map.FaceCount(), 0);
   const INDEX edgeCount = map.EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) {
     if (!edgeMarkedForRemoval[e]) continue;
-    const INDEX dart1 = map.GetDartForEdge(e);
-    Q_ASSERT(map.GetFaceForDart(dart1)!=map.GetFaceForDart(map.Alpha(dart1)));
-    touched[map.GetFaceForDart(dart1)] = true;
-    touched[map.GetFaceForDart(map.Alpha(dart1))] = true;
+    INDEX face, across;
+    FacesOfEdge(map, e, face, across);
+    Q_ASSERT_MSG(face != across, "map.GetFaceForDart(dart1)!=map.GetFaceForDart(map.Alpha(dart1))");
+    touched[face] = true;
+    touched[across] = true;
   }
   Q_ASSERT_MSG(!touched[map.GetBackgroundFace()],
                "touchedFaces.find(map.GetBackgroundFace())==touchedFaces.end()");
@@ -233,3 +260,20 @@ void GetTouchedFacesAndTheirIndexes(const MAP& map, const std::vector<bool>& edg
     touchedFaces.push_back(f);
   }
 }
+
+// The forms for the two kinds of level a build selects on.
+#define QUARROW_SELECTION_FOR(LEVEL)                                                                          \
+  template void MarkCandidateEdges(const LEVEL&, std::vector<bool>&);                                         \
+  template void BoruvkaFilterEdges(const LEVEL&, std::vector<bool>&);                                         \
+  template void BoruvkaFilterEdges(const LEVEL&, std::vector<bool>&, std::int32_t, std::vector<bool>&);       \
+  template void ContrastFilterEdges(const LEVEL&, std::vector<bool>&);                                        \
+  template void ContrastFilterEdges(const LEVEL&, std::vector<bool>&, std::int32_t);                          \
+  template void ContrastFilterEdges(const LEVEL&, std::vector<bool>&, std::int32_t, const std::vector<bool>&); \
+  template void FractionFilterEdges(const LEVEL&, std::vector<bool>&, double, const std::vector<bool>&);      \
+  template double FractionFilterEdges(const LEVEL&, std::vector<bool>&, double, const std::vector<bool>&,     \
+                                      double);                                                                \
+  template void GetTouchedFacesAndTheirIndexes(const LEVEL&, const std::vector<bool>&, std::vector<INDEX>&,   \
+                                               std::vector<INDEX>&);
+QUARROW_SELECTION_FOR(MAP)
+QUARROW_SELECTION_FOR(CBaseGrid)
+#undef QUARROW_SELECTION_FOR

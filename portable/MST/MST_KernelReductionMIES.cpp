@@ -1,12 +1,14 @@
 #include "MST/MST_KernelReductionMIES.h"
 
+#include "MST/MST_BaseGrid.h"
 #include "common/Assert.h"
 
 // Every walk below covers the rest of the face of a dart d: Phi(d),
 // Phi(Phi(d)), ... up to but not including d, so the edge of d itself is
 // never looked at.
 
-void MIESAddEdgesToContractionKernel(const MAP& map, REMOVAL_KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
+template <class LEVEL, class KERNEL>
+void MIESAddEdgesToContractionKernel(const LEVEL& map, KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
                                      const std::vector<INDEX>& touchedFaceIdx,
                                      const std::vector<bool>& edgeMarkedForRemoval, RANDOM_SOURCE random) {
   // One number per marked edge, in edge order, before anything else.
@@ -47,7 +49,8 @@ bool AnyUndecided(const std::vector<std::int32_t>& edgeAssociatedRandomNumbers) 
 
 }  // namespace
 
-void MIESSelectLocalMaximas(const MAP& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
+template <class LEVEL>
+void MIESSelectLocalMaximas(const LEVEL& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
                             std::vector<bool>& coveredFaces, const std::vector<INDEX>& touchedFaceIdx) {
   coveredFaces.assign(coveredFaces.size(), false);
   const INDEX edgeCount = map.EdgeCount();
@@ -91,7 +94,8 @@ void MIESSelectLocalMaximas(const MAP& map, std::vector<std::int32_t>& edgeAssoc
   }
 }
 
-void AssignUntouchedFaces(const MAP& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
+template <class LEVEL>
+void AssignUntouchedFaces(const LEVEL& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
                           const std::vector<bool>& coveredFaces, const std::vector<INDEX>& touchedFaces) {
   const INDEX n = static_cast<INDEX>(touchedFaces.size());
   for (INDEX i = 0; i < n; ++i) {
@@ -113,7 +117,8 @@ void AssignUntouchedFaces(const MAP& map, std::vector<std::int32_t>& edgeAssocia
   }
 }
 
-INDEX FindEdgeToRemoveToKeepKernelDiameterBelow3(const MAP& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
+template <class LEVEL>
+INDEX FindEdgeToRemoveToKeepKernelDiameterBelow3(const LEVEL& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
                                                 INDEX dart) {
   INDEX removeEdgeMembership = -1;
   for (INDEX y = map.Phi(dart); y != dart; y = map.Phi(y)) {
@@ -128,10 +133,25 @@ INDEX FindEdgeToRemoveToKeepKernelDiameterBelow3(const MAP& map, const std::vect
   return removeEdgeMembership;
 }
 
-bool AnyMemberEdgesExcludingCurrent(const MAP& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers, INDEX dart,
+template <class LEVEL>
+bool AnyMemberEdgesExcludingCurrent(const LEVEL& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers, INDEX dart,
                                     bool /*flag*/) {
   for (INDEX x = map.Phi(dart); x != dart; x = map.Phi(x)) {
     if (edgeAssociatedRandomNumbers[map.GetEdgeForDart(x)] == MIES_member) return true;
   }
   return false;
 }
+
+// The forms for the two kinds of level a build selects on.
+#define QUARROW_MIES_FOR(LEVEL, KERNEL)                                                                          \
+  template void MIESAddEdgesToContractionKernel(const LEVEL&, KERNEL&, const std::vector<INDEX>&,                \
+                                                const std::vector<INDEX>&, const std::vector<bool>&, RANDOM_SOURCE); \
+  template void MIESSelectLocalMaximas(const LEVEL&, std::vector<std::int32_t>&, std::vector<bool>&,             \
+                                       const std::vector<INDEX>&);                                               \
+  template void AssignUntouchedFaces(const LEVEL&, std::vector<std::int32_t>&, const std::vector<bool>&,        \
+                                     const std::vector<INDEX>&);                                                 \
+  template INDEX FindEdgeToRemoveToKeepKernelDiameterBelow3(const LEVEL&, const std::vector<std::int32_t>&, INDEX); \
+  template bool AnyMemberEdgesExcludingCurrent(const LEVEL&, const std::vector<std::int32_t>&, INDEX, bool);
+QUARROW_MIES_FOR(MAP, REMOVAL_KERNEL)
+QUARROW_MIES_FOR(CBaseGrid, CGridKernel)
+#undef QUARROW_MIES_FOR

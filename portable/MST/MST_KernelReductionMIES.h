@@ -19,26 +19,32 @@ const std::int32_t MIES_unmarked = -3;
 /// in edge order), attaches uncovered touched regions to a selected neighbour
 /// and withdraws selections so that every kernel component keeps a diameter
 /// below 3.
-void MIESAddEdgesToContractionKernel(const MAP& map, REMOVAL_KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
+/// LEVEL and KERNEL: MAP and REMOVAL_KERNEL, or CBaseGrid and CGridKernel.
+template <class LEVEL, class KERNEL>
+void MIESAddEdgesToContractionKernel(const LEVEL& map, KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
                                      const std::vector<INDEX>& touchedFaceIdx,
                                      const std::vector<bool>& edgeMarkedForRemoval, RANDOM_SOURCE random = std::rand);
 
 /// Selects local maxima of the random numbers until no marked edge is undecided.
-void MIESSelectLocalMaximas(const MAP& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
+template <class LEVEL>
+void MIESSelectLocalMaximas(const LEVEL& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
                             std::vector<bool>& coveredFaces, const std::vector<INDEX>& touchedFaceIdx);
 
 /// Attaches every uncovered touched face through its first excluded edge.
-void AssignUntouchedFaces(const MAP& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
+template <class LEVEL>
+void AssignUntouchedFaces(const LEVEL& map, std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
                           const std::vector<bool>& coveredFaces, const std::vector<INDEX>& touchedFaces);
 
 /// The selected edge in the rest of the face of `dart` whose far face borders
 /// another selected edge, or -1.
-INDEX FindEdgeToRemoveToKeepKernelDiameterBelow3(const MAP& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
+template <class LEVEL>
+INDEX FindEdgeToRemoveToKeepKernelDiameterBelow3(const LEVEL& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers,
                                                 INDEX dart);
 
 /// Whether any edge in the rest of the face of `dart` is selected; `flag`
 /// does not change the result.
-bool AnyMemberEdgesExcludingCurrent(const MAP& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers, INDEX dart,
+template <class LEVEL>
+bool AnyMemberEdgesExcludingCurrent(const LEVEL& map, const std::vector<std::int32_t>& edgeAssociatedRandomNumbers, INDEX dart,
                                     bool flag);
 
 #endif

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "MST/MST_BaseGrid.h"
 #include "common/Assert.h"
 
-void MISAddEdgesToContractionKernel(const MAP& map, REMOVAL_KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
+template <class LEVEL, class KERNEL>
+void MISAddEdgesToContractionKernel(const LEVEL& map, KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
                                     const std::vector<INDEX>& touchedFaceIdx,
                                     const std::vector<bool>& edgeMarkedForRemoval, RANDOM_SOURCE random) {
   const INDEX n = static_cast<INDEX>(touchedFaces.size());
@@ -15,38 +17,33 @@ void MISAddEdgesToContractionKernel(const MAP& map, REMOVAL_KERNEL& kernel, cons
   for (INDEX fi = 0; fi < n; ++fi) {
     if (!active[fi]) continue;
     const INDEX f = touchedFaces[fi];
-    const INDEX start = map.GetDartForFace(f);
 
     // A local maximum holds no smaller number than any active neighbour
     // across a marked edge.
-    bool localMaximum = true;
-    INDEX d = start;
-    do {
-      if (edgeMarkedForRemoval[map.GetEdgeForDart(d)]) {
-        const INDEX face2Idx = touchedFaceIdx[map.GetFaceForDart(map.Alpha(d))];
-        Q_ASSERT(face2Idx!=fi);
-        if (active[face2Idx] && number[fi] < number[face2Idx]) {
-          localMaximum = false;
-          break;
-        }
-      }
-      d = map.Phi(d);
-    } while (d != start);
+    const bool localMaximum = ForEachSideOfFace(map, f, [&](INDEX, INDEX e, INDEX across) {
+      if (!edgeMarkedForRemoval[e]) return true;
+      const INDEX face2Idx = touchedFaceIdx[across];
+      Q_ASSERT(face2Idx!=fi);
+      return !(active[face2Idx] && number[fi] < number[face2Idx]);
+    });
     if (!localMaximum) continue;
 
     // The maximum absorbs every active neighbour through the first marked
     // edge met, selected on the neighbour's side.
-    d = start;
-    do {
-      if (edgeMarkedForRemoval[map.GetEdgeForDart(d)]) {
-        const INDEX face2Idx = touchedFaceIdx[map.GetFaceForDart(map.Alpha(d))];
-        Q_ASSERT(face2Idx!=fi);
-        if (active[face2Idx]) {
-          active[face2Idx] = false;
-          kernel.AddDart(map.Alpha(d));
-        }
+    ForEachSideOfFace(map, f, [&](INDEX d, INDEX e, INDEX across) {
+      if (!edgeMarkedForRemoval[e]) return true;
+      const INDEX face2Idx = touchedFaceIdx[across];
+      Q_ASSERT(face2Idx!=fi);
+      if (active[face2Idx]) {
+        active[face2Idx] = false;
+        kernel.AddDart(map.Alpha(d));
       }
-      d = map.Phi(d);
-    } while (d != start);
+      return true;
+    });
   }
 }
+
+template void MISAddEdgesToContractionKernel(const MAP&, REMOVAL_KERNEL&, const std::vector<INDEX>&,
+                                             const std::vector<INDEX>&, const std::vector<bool>&, RANDOM_SOURCE);
+template void MISAddEdgesToContractionKernel(const CBaseGrid&, CGridKernel&, const std::vector<INDEX>&,
+                                             const std::vector<INDEX>&, const std::vector<bool>&, RANDOM_SOURCE);

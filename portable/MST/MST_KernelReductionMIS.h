@@ -12,7 +12,9 @@
 /// that holds a local maximum among its active neighbours across marked edges
 /// absorbs each of them through the first such edge met from its starting
 /// dart, selected on the neighbour's side. The marks are not changed.
-void MISAddEdgesToContractionKernel(const MAP& map, REMOVAL_KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
+/// LEVEL and KERNEL: MAP and REMOVAL_KERNEL, or CBaseGrid and CGridKernel.
+template <class LEVEL, class KERNEL>
+void MISAddEdgesToContractionKernel(const LEVEL& map, KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
                                     const std::vector<INDEX>& touchedFaceIdx,
                                     const std::vector<bool>& edgeMarkedForRemoval, RANDOM_SOURCE random = std::rand);
 

@@ -19,8 +19,10 @@
 /// themselves before a weak boundary between two large regions gives way.
 /// B = 0 ranks by weight alone.
 
-/// The rank of edge e of the map (an edge between two faces).
-double MergeRank(const MAP& map, INDEX e, double smallFirst);
+/// The rank of edge e of a level (an edge between two faces); LEVEL is MAP,
+/// or CBaseGrid for the base level read from the pixels.
+template <class LEVEL>
+double MergeRank(const LEVEL& level, INDEX e, double smallFirst);
 
 /// The scale of a contraction step, how far its merges reach in rank: the
 /// merge fraction's threshold `cut` (FractionFilterEdges), or, when the
@@ -29,6 +31,7 @@ double MergeRank(const MAP& map, INDEX e, double smallFirst);
 /// a level is the largest scale of the steps up to the one that made it, so
 /// that one scale means the same merges on every image: those of rank up
 /// to it, besides the choices of regions below the minimum size.
-double StepScale(const MAP& map, const std::vector<bool>& marks, double cut, double smallFirst);
+template <class LEVEL>
+double StepScale(const LEVEL& level, const std::vector<bool>& marks, double cut, double smallFirst);
 
 #endif

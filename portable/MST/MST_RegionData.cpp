@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "MST/MST_BaseGrid.h"
 #include "common/Assert.h"
 
 thread_local const REMOVAL_KERNEL* pCurrentKernel = nullptr;
@@ -11,48 +12,55 @@ std::ostream& operator<<(std::ostream& out, const FACETYPE& face) {
   return out << "F(" << face.mColor << ", " << face.mSize << ", " << face.mInternalContrast << ")";
 }
 
-template <>
-void T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::SetSurvivingFaceData(
-    FACETYPE& data, const INDEX_LIST& contractedFacesIdxs, const MAP& map) {
+// Membership of the group: a scan of the list for the small groups that
+// most merges make, else marks kept between calls and cleared again before
+// returning, so that a call costs the size of its group rather than the
+// face count.
+template <class LEVEL>
+void MergeRegions(FACETYPE& data, const INDEX_LIST& contractedFacesIdxs, const LEVEL& map,
+                  const std::vector<bool>& selected) {
   Q_ASSERT(contractedFacesIdxs.size()>0);
-  Q_ASSERT(pCurrentKernel != nullptr);
-  const std::vector<bool>& selected = pCurrentKernel->mDartSelected;
-
-  // Membership marks, kept between calls and cleared again before returning,
-  // so that a call costs the size of its group rather than the face count.
+  const std::size_t groupSize = contractedFacesIdxs.size();
+  const bool scan = groupSize <= kScannedGroupSize;
   thread_local std::vector<char> inGroup;
-  if (inGroup.size() < static_cast<std::size_t>(map.FaceCount())) inGroup.resize(map.FaceCount(), 0);
+  if (!scan && inGroup.size() < static_cast<std::size_t>(map.FaceCount())) inGroup.resize(map.FaceCount(), 0);
+  auto isMember = [&](INDEX g) {
+    if (!scan) return inGroup[g] != 0;
+    for (INDEX f : contractedFacesIdxs) {
+      if (f == g) return true;
+    }
+    return false;
+  };
 
   std::int32_t totalSize = 0;
   double channelSum[3] = {0.0, 0.0, 0.0};
   double maxContrast = map.GetFaceData(contractedFacesIdxs.front()).mInternalContrast;
   for (INDEX f : contractedFacesIdxs) {
-    const FACETYPE& face = map.GetFaceData(f);
+    const FACETYPE face = map.GetFaceData(f);
     totalSize += face.mSize;
     for (int c = 0; c < 3; ++c) {
       // The product is formed exactly: 255 times a large size exceeds 32 bits.
       const std::int64_t channel = (face.mColor >> (8 * c)) & 0xff;
       channelSum[c] += static_cast<double>(channel * face.mSize);
     }
-    inGroup[f] = true;
+    if (!scan) inGroup[f] = true;
     if (face.mInternalContrast > maxContrast) maxContrast = face.mInternalContrast;
   }
 
   INDEX foundEdges = 0;
   for (INDEX f : contractedFacesIdxs) {
-    const INDEX start = map.GetDartForFace(f);
-    INDEX d = start;
-    do {
-      const INDEX g = map.GetFaceForDart(map.Alpha(d));
-      if (inGroup[g]) {
-        const double w = map.GetEdgeData(map.GetEdgeForDart(d));
+    ForEachSideOfFace(map, f, [&](INDEX d, INDEX e, INDEX g) {
+      if (isMember(g)) {
+        const double w = map.GetEdgeData(e);
         if (w > maxContrast) maxContrast = w;
         if (g > f && (selected[d] || selected[map.Alpha(d)])) ++foundEdges;
       }
-      d = map.Phi(d);
-    } while (d != start);
+      return true;
+    });
   }
-  for (INDEX f : contractedFacesIdxs) inGroup[f] = false;
+  if (!scan) {
+    for (INDEX f : contractedFacesIdxs) inGroup[f] = false;
+  }
   const INDEX faceCount = static_cast<INDEX>(contractedFacesIdxs.size());
   Q_ASSERT(foundEdges==faceCount-1);
 
@@ -64,4 +72,15 @@ void T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::SetSurvivingF
   data.mColor = color;
   data.mSize = totalSize;
   data.mInternalContrast = maxContrast;
+}
+
+template void MergeRegions<MAP>(FACETYPE&, const INDEX_LIST&, const MAP&, const std::vector<bool>&);
+template void MergeRegions<CBaseGrid>(FACETYPE&, const INDEX_LIST&, const CBaseGrid&, const std::vector<bool>&);
+
+template <>
+void T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>::SetSurvivingFaceData(
+    FACETYPE& data, const INDEX_LIST& contractedFacesIdxs, const MAP& map) {
+  Q_ASSERT(contractedFacesIdxs.size()>0);
+  Q_ASSERT(pCurrentKernel != nullptr);
+  MergeRegions(data, contractedFacesIdxs, map, pCurrentKernel->mDartSelected);
 }

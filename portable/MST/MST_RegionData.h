@@ -1,7 +1,9 @@
 #ifndef QUARROW_MST_MST_REGIONDATA_H
 #define QUARROW_MST_MST_REGIONDATA_H
 
+#include <cstddef>
 #include <ostream>
+#include <vector>
 
 #include "2mapLib/T2Kernel.h"
 #include "2mapLib/T2Map.h"
@@ -72,6 +74,15 @@ inline const void* T2KernelController<DARTTYPE, EDGETYPE, VERTEXTYPE, FACETYPE>:
   pCurrentKernel = static_cast<const REMOVAL_KERNEL*>(context);
   return previous;
 }
+
+/// The merge rule below over any level that answers a map's questions (a
+/// MAP, or the base grid), with the kernel's selected darts given. Groups
+/// of up to kScannedGroupSize faces are searched in their list; larger ones
+/// are marked in per-thread marks of one byte per face.
+template <class LEVEL>
+void MergeRegions(FACETYPE& data, const INDEX_LIST& contractedFacesIdxs, const LEVEL& level,
+                  const std::vector<bool>& selected);
+const std::size_t kScannedGroupSize = 16;
 
 /// Merge rule for region data. Called by the face compaction once for every
 /// face into which others were merged, with the survivor first and the merged

@@ -7,6 +7,8 @@
 #include "MST/MST_RandomSource.h"
 #include "MST/MST_RegionData.h"
 
+class CBaseGrid;
+
 /// One contraction step after the edge selection, in passes: each pass
 /// chooses a removal kernel among the marked edges with the strategy's
 /// reduction, makes the next level from it, hands the level to the build's
@@ -24,9 +26,23 @@ void DoStepwiseContraction(PYRAMID& pyramid, const std::vector<bool>& edgeMarked
                            DECIMATION_STRATEGY strategy, const char* outputPattern, int gridHeight, int gridWidth,
                            RANDOM_SOURCE random = std::rand);
 
+/// The first pass of a step on the base grid, which stands for level 0 of
+/// a pyramid that holds it as an empty map: the same pass as on the base
+/// level's map, making level 1 from the grid. Returns how many marks are
+/// carried up to level 1 (edgeMarkedForRemoval then belongs to level 1).
+long DoFirstPassFromGrid(PYRAMID& pyramid, const CBaseGrid& base, std::vector<bool>& edgeMarkedForRemoval,
+                         const CBuildContext& context);
+
+/// The passes of a step after its first: while `count` marks are left
+/// (none under D3P), a pass on the pyramid's top map.
+void ContinueStepwiseContraction(PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval,
+                                 const CBuildContext& context, long count);
+
 /// Fills an empty removal kernel of `top` with the reduction of `strategy`
-/// (MIES, or MIS for MIS and D3P) among the marked edges.
-void SelectKernel(const MAP& top, const std::vector<bool>& edgeMarkedForRemoval, DECIMATION_STRATEGY strategy,
-                  RANDOM_SOURCE random, REMOVAL_KERNEL& kernel);
+/// (MIES, or MIS for MIS and D3P) among the marked edges. LEVEL and KERNEL:
+/// MAP and REMOVAL_KERNEL, or CBaseGrid and CGridKernel.
+template <class LEVEL, class KERNEL>
+void SelectKernel(const LEVEL& top, const std::vector<bool>& edgeMarkedForRemoval, DECIMATION_STRATEGY strategy,
+                  RANDOM_SOURCE random, KERNEL& kernel);
 
 #endif

@@ -187,10 +187,10 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     context.mLines = &lines;
     context.mSink = SinkThroughBar(files, bar.get());
     context.mWallClockTimes = threads > 1;
-    // The run reads the levels below the top only for their regions.
+    // The run reads no level below the one the top was made from.
     built = BuildSegmentationPyramid(inputImage.Width(), inputImage.Height(), inputImage.PixelDimension(),
                                      inputImage.Data(), pyramid, gridHeight, gridWidth, context,
-                                     keep_regions_below_top);
+                                     keep_top_levels);
     if (built) levelsBuilt = pyramid.LevelCount() - 1;
   } catch (const std::bad_alloc&) {
     // The pyramid is gone; the levels made before are written whole.

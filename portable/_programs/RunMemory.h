@@ -8,14 +8,17 @@
 /// when memory runs out during the build all the same.
 ///
 /// The estimate is the peak resident memory of runs with the default
-/// parameters, measured on photographs and noise, grey and colour, from
-/// 481 x 321 to 2449 x 1633 pixels: about 5 MB plus 297 bytes per pixel
-/// (297 to 305 bytes per pixel from one million pixels on, with one thread
-/// or six), most of it the base level's map. The constants below round that
-/// up. It is a typical figure, not a bound: runs that keep many large
-/// levels need more (K = 1 about 460 bytes per pixel, random filtering with
-/// K = 1 over 900), and end with the not-enough-memory line when they run
-/// out.
+/// parameters, measured on the 481 x 321 sample and on a 2000 x 2000
+/// photograph (837 MB with all its files at the default thread count): at
+/// 4 million pixels about 205 bytes per pixel over the fixed part, most of
+/// it the two levels a build holds at a time (the top and the level it was
+/// made from). The constants below round that up. A build holds those two
+/// levels and no more whatever its level count, so small merge fractions
+/// with thousands of levels need no more than a few; but a run whose first
+/// levels merge little keeps two levels nearly as large as the base level,
+/// and needs more than the estimate (K = 1 with random filtering about 340
+/// bytes per pixel). It is a typical figure, not a bound: such runs end
+/// with the not-enough-memory line when they run out.
 ///
 /// Every thread beyond the first, and the level writer's thread, takes
 /// address space besides: its stack (8 MiB) and the malloc arena glibc may
@@ -30,7 +33,7 @@
 #include <string>
 
 /// Bytes of the estimated peak for every pixel of the input image.
-constexpr std::uint64_t kRunPeakBytesPerPixel = 300;
+constexpr std::uint64_t kRunPeakBytesPerPixel = 210;
 /// Bytes of the estimated peak whatever the image: the program, its
 /// libraries and its buffers.
 constexpr std::uint64_t kRunPeakFixedBytes = 16000000;
@@ -44,7 +47,7 @@ std::uint64_t EstimatedRunPeakBytes(std::uint64_t width, std::uint64_t height);
 struct CMemoryPlan {
   /// Empty when the run may go on; otherwise the one line that refuses it,
   /// which says how much it needs: "Could not build the pyramid of NAME:
-  /// 2000 x 2000 pixels need about 1216 MB of memory, more than the 1024 MB
+  /// 2000 x 2000 pixels need about 856 MB of memory, more than the 800 MB
   /// allowed by the address-space limit!" (or "... more than the 900 MB of
   /// memory available!").
   std::string mRefusal;

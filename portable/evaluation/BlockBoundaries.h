@@ -26,16 +26,22 @@ namespace evaluation {
 /// clumps up to two pixels thick, which ThinMarks then takes away.
 void MarkBlockBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary);
 
-/// Whether pixel `p` of a width by height grid of labels (row-major) is a
-/// boundary pixel by the block rule of MarkBlockBoundaries.
-inline bool IsBlockBoundary(const INDEX* labels, std::int32_t width, std::int32_t height, std::int32_t p) {
-  const std::int32_t x = p % width;
-  const bool lastColumn = x + 1 == width, lastRow = p >= width * (height - 1);
+/// Whether pixel `p` of a width by height grid of labels (row-major), at
+/// column `x`, in the last row or not, is a boundary pixel by the block
+/// rule of MarkBlockBoundaries.
+inline bool IsBlockBoundaryAt(const INDEX* labels, std::int32_t width, std::int32_t p, std::int32_t x, bool lastRow) {
+  const bool lastColumn = x + 1 == width;
   if (!lastRow && !lastColumn)
     return labels[p + 1] != labels[p] || labels[p + width] != labels[p] || labels[p + width + 1] != labels[p];
   if (lastRow && !lastColumn) return labels[p + 1] != labels[p];
   if (!lastRow && lastColumn) return labels[p + width] != labels[p];
   return false;
+}
+
+/// Whether pixel `p` of a width by height grid of labels (row-major) is a
+/// boundary pixel by the block rule of MarkBlockBoundaries.
+inline bool IsBlockBoundary(const INDEX* labels, std::int32_t width, std::int32_t height, std::int32_t p) {
+  return IsBlockBoundaryAt(labels, width, p, p % width, p >= width * (height - 1));
 }
 
 /// Thins the marks to lines one pixel wide, keeping their connectivity and
@@ -70,7 +76,6 @@ class CThinning {
   std::vector<std::ptrdiff_t> mLooked;
   std::vector<std::pair<std::ptrdiff_t, std::uint64_t>> mRemovals;
 };
-
 /// MarkBlockBoundaries, then ThinMarks: the boundary map that the standard
 /// protocol matches, for a level and for a ground truth alike.
 void MarkThinBoundaries(const CLabelling& labelling, PIXEL_MARKS& boundary);

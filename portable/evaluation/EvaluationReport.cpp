@@ -1,5 +1,7 @@
 #include "evaluation/EvaluationReport.h"
 
+#include "evaluation/BoundaryMatching.h"
+
 #include <cstdio>
 
 namespace evaluation {
@@ -86,6 +88,29 @@ void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels, P
     }
     out << CsvField(level.mFile) << '\n';
   }
+}
+
+// The heading's lines, then the table.
+void PrintEvaluation(std::ostream& out, const CReportHeading& heading, const std::vector<CLevelResult>& levels,
+                     bool csv) {
+  const PROTOCOL kind = heading.mProtocol.mKind;
+  if (csv) {
+    PrintScoreCsv(out, levels, kind);
+    return;
+  }
+  for (const std::string& note : heading.mNotes) out << note << '\n';
+  char matching[160];
+  if (kind == protocol_simple)
+    std::snprintf(matching, sizeof matching, "boundary tolerance: %g pixels", heading.mProtocol.mTolerance);
+  else
+    std::snprintf(matching, sizeof matching,
+                  "protocol: standard, boundaries matched one to one within %g of the diagonal (%g pixels)",
+                  heading.mProtocol.mMaxDistance,
+                  MatchingReach(heading.mProtocol.mMaxDistance, heading.mWidth, heading.mHeight));
+  out << "ground truths: " << heading.mTruthCount << ", " << heading.mWidth << " x " << heading.mHeight
+      << " pixels\n"
+      << matching << '\n';
+  PrintScoreTable(out, levels, kind);
 }
 
 }  // namespace evaluation

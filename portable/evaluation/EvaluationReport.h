@@ -4,6 +4,7 @@
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/LevelEvaluation.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -37,6 +38,23 @@ void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels,
 /// quoted. When every level's scale is known, a column "scale" (six
 /// decimals) follows "regions".
 void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels, PROTOCOL protocol);
+
+/// What the report for people says above its table.
+struct CReportHeading {
+  /// One line per list or hierarchy file read (how many levels it gave).
+  std::vector<std::string> mNotes;
+  std::size_t mTruthCount = 0;
+  std::int32_t mWidth = 0;
+  std::int32_t mHeight = 0;
+  CProtocol mProtocol;
+};
+
+/// The whole report of an evaluation: with `csv` the CSV table alone
+/// (PrintScoreCsv); otherwise the notes, a line with the ground truths'
+/// number and size, a line with the matching distance, then the table and
+/// the best levels (PrintScoreTable).
+void PrintEvaluation(std::ostream& out, const CReportHeading& heading, const std::vector<CLevelResult>& levels,
+                     bool csv);
 
 /// Fixed six decimals, independent of any stream's settings.
 std::string Decimal(double value);

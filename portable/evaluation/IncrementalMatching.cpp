@@ -570,14 +570,21 @@ void CIncrementalMatcher::Search(std::int32_t source) {
   }
 
   const std::greater<std::pair<std::int64_t, std::int32_t>> later;
+  // The nearest free column reached so far (distance, then node, as the
+  // heap orders them): whatever lies beyond it would be taken after the
+  // end, so it is not queued at all.
+  std::pair<std::int64_t, std::int32_t> bound(detail::unreached, std::numeric_limits<std::int32_t>::max());
   auto relax = [&](std::int32_t node, std::int64_t distance, std::int32_t from, std::int64_t cost) {
     if (mSettledFlag[node] || distance >= mDistance[node]) return;
+    const std::pair<std::int64_t, std::int32_t> entry(distance, node);
+    if (bound < entry) return;
     if (mDistance[node] == detail::unreached) mTouched.push_back(node);
     mDistance[node] = distance;
     mParent[node] = from;
     mParentCost[node] = cost;
-    mHeap.emplace_back(distance, node);
+    mHeap.push_back(entry);
     std::push_heap(mHeap.begin(), mHeap.end(), later);
+    if (node < mBandCount && mState[node].mMate < 0 && entry < bound) bound = entry;
   };
   mTouched.assign(1, source);
   mSettled.clear();

@@ -14,12 +14,12 @@ void CNestedBoundaries::Start(const INDEX* labels, std::int32_t width, std::int3
   mHeight = height;
   mBlock.clear();
   mBlockMarks.Reset(width, height);
-  const std::int32_t count = width * height;
-  for (std::int32_t p = 0; p < count; ++p)
-    if (IsBlockBoundary(labels, width, height, p)) {
-      mBlock.push_back(p);
-      mBlockMarks.Mark(p);
-    }
+  for (std::int32_t y = 0, p = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x, ++p)
+      if (IsBlockBoundaryAt(labels, width, p, x, y + 1 == height)) {
+        mBlock.push_back(p);
+        mBlockMarks.mWords[mBlockMarks.Word(x, y)] |= std::uint64_t(1) << (x & 63);
+      }
   mThin.Reset(width, height);
   Finish();
 }
@@ -27,11 +27,19 @@ void CNestedBoundaries::Start(const INDEX* labels, std::int32_t width, std::int3
 // Only the pixels that were block-rule pixels can be so still.
 void CNestedBoundaries::Next(const INDEX* labels) {
   std::size_t kept = 0;
-  for (std::int32_t p : mBlock)
-    if (IsBlockBoundary(labels, mWidth, mHeight, p))
+  std::int32_t y = 0, rowStart = 0;  // the row of the pixel, found along the ascending list
+  for (std::int32_t p : mBlock) {
+    while (p - rowStart >= mWidth) {
+      ++y;
+      rowStart += mWidth;
+    }
+    const std::int32_t x = p - rowStart;
+    if (IsBlockBoundaryAt(labels, mWidth, p, x, y + 1 == mHeight)) {
       mBlock[kept++] = p;
-    else
-      mBlockMarks.Unmark(p);
+    } else {
+      mBlockMarks.mWords[mBlockMarks.Word(x, y)] &= ~(std::uint64_t(1) << (x & 63));
+    }
+  }
   mBlock.resize(kept);
   Finish();
 }

@@ -2,76 +2,13 @@
 
 #include <algorithm>
 
-#include "common/InputFile.h"
 #include "common/NumberText.h"
 #include "common/QuotedName.h"
+#include "evaluation/CsvRecords.h"
 
 namespace evaluation {
 
 namespace detail {
-
-/// Splits CSV text into records of fields.
-class CCsvRecords {
- public:
-  /// A UTF-8 byte-order mark before the heading is no part of it.
-  explicit CCsvRecords(const std::string& text) : mText(text), mAt(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) {}
-
-  /// The next record; false at the end of the text or for a quote that is
-  /// never closed (then `broken` is set). mLine is the line the record
-  /// starts on.
-  bool Next(std::vector<std::string>& fields, bool& broken) {
-    fields.clear();
-    broken = false;
-    // Empty lines between records (and a last line break) are skipped.
-    while (mAt < mText.size() && (mText[mAt] == '\n' || mText[mAt] == '\r')) {
-      if (mText[mAt] == '\n' || mAt + 1 == mText.size() || mText[mAt + 1] != '\n') ++mNextLine;
-      ++mAt;
-    }
-    if (mAt >= mText.size()) return false;
-    mLine = mNextLine;
-    std::string field;
-    bool quoted = false;
-    for (; mAt < mText.size(); ++mAt) {
-      const char c = mText[mAt];
-      if (quoted) {
-        if (c == '"' && mAt + 1 < mText.size() && mText[mAt + 1] == '"') {
-          field += '"';
-          ++mAt;
-        } else if (c == '"') {
-          quoted = false;
-        } else {
-          if (c == '\n' || (c == '\r' && (mAt + 1 == mText.size() || mText[mAt + 1] != '\n'))) ++mNextLine;
-          field += c;
-        }
-      } else if (c == '"') {
-        quoted = true;
-      } else if (c == ',') {
-        fields.push_back(field);
-        field.clear();
-      } else if (c == '\n' || c == '\r') {
-        mAt += (c == '\r' && mAt + 1 < mText.size() && mText[mAt + 1] == '\n') ? 2 : 1;
-        ++mNextLine;
-        fields.push_back(field);
-        return true;
-      } else {
-        field += c;
-      }
-    }
-    if (quoted) {
-      broken = true;
-      return false;
-    }
-    fields.push_back(field);
-    return true;
-  }
-
-  std::int64_t mLine = 0;
-
- private:
-  const std::string& mText;
-  std::size_t mAt;
-  std::int64_t mNextLine = 1;
-};
 
 /// The largest count taken: far above any image's pixels times its ground
 /// truths, and low enough that the counts of millions of tables add up
@@ -109,14 +46,9 @@ bool ParseScale(const std::string& text, double& value) {
 // The heading first, then one record per level, each checked field by field.
 bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& reason) {
   table = CScoreTable();
-  detail::CCsvRecords records(text);
-  std::vector<std::string> fields;
-  bool broken = false;
-  if (!records.Next(fields, broken)) {
-    reason = broken ? "a quote that is never closed" : "no heading and no rows";
-    return false;
-  }
-  const std::vector<std::string> heading = fields;
+  CCsvRecords records(text);
+  std::vector<std::string> heading, fields;
+  if (!records.Heading(heading, reason)) return false;
   auto column = [&](const std::string& name) {
     for (std::size_t i = 0; i < heading.size(); ++i)
       if (heading[i] == name) return static_cast<std::int64_t>(i);
@@ -151,13 +83,8 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
   const std::int64_t scaleColumn = column("scale");
   table.mScales = scaleColumn >= 0;
 
-  while (records.Next(fields, broken)) {
+  while (records.Row(fields, heading.size(), reason)) {
     const std::string line = "line " + std::to_string(records.mLine);
-    if (fields.size() != heading.size()) {
-      reason = line + " has " + std::to_string(fields.size()) + " fields, the heading " +
-               std::to_string(heading.size());
-      return false;
-    }
     std::int64_t counts[7];
     for (int i = 0; i < 7; ++i)
       if (!detail::ParseCount(fields[column(countNames[i])], counts[i])) {
@@ -209,26 +136,14 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
     }
     table.mRows.push_back(row);
   }
-  if (broken) {
-    reason = "a quote that is never closed";
-    return false;
-  }
-  if (table.mRows.empty()) {
-    reason = "a heading but no rows";
-    return false;
-  }
-  return true;
+  return TableEnded(!table.mRows.empty(), reason);
 }
 
-// The whole file (a regular file only: a FIFO would wait for a writer, a
-// device never end), then the parser.
+// The whole file, then the parser.
 bool ReadScoreTable(const std::string& path, CScoreTable& table, std::string& reason) {
-  std::vector<unsigned char> bytes;
-  if (!quarrow::ReadRegularFile(path.c_str(), bytes, reason)) {
-    reason = "cannot read the table " + quarrow::QuotedName(path) + ": " + reason;
-    return false;
-  }
-  if (ParseScoreTable(std::string(bytes.begin(), bytes.end()), table, reason)) return true;
+  std::string text;
+  if (!ReadTableText(path, text, reason)) return false;
+  if (ParseScoreTable(text, table, reason)) return true;
   reason = quarrow::QuotedName(path) + " is not a per-image table: " + reason;
   return false;
 }

@@ -785,7 +785,7 @@ TEST(MemoryLimitTest, RunThatWouldNotFitIsRefusedBeforeThePixelsAreRead) {
   CFolder folder;
   ASSERT_TRUE(folder.Ok());
   WriteSparseGreyImage(folder.File("big.pgm"), 2000, 2000);
-  // Valid, and 250 KB: its pixels would take 256 MB, its pyramid 77 GB.
+  // Valid, and 250 KB: its pixels would take 256 MB, its pyramid 54 GB.
   WriteFile(folder.File("huge.png"), ZeroGreyPng(16000, 16000));
   const struct {
     const char* name;
@@ -793,12 +793,12 @@ TEST(MemoryLimitTest, RunThatWouldNotFitIsRefusedBeforeThePixelsAreRead) {
     long long limit;
     std::string need;
   } cases[] = {
-      {"big.pgm", RLIMIT_AS, 1000 * kMiB,
-       "2000 x 2000 pixels need about 1216 MB of memory, more than the 1048 MB allowed by the address-space limit!"},
-      {"big.pgm", RLIMIT_DATA, 1000 * kMiB,
-       "2000 x 2000 pixels need about 1216 MB of memory, more than the 1048 MB allowed by the data-size limit!"},
+      {"big.pgm", RLIMIT_AS, 800 * kMiB,
+       "2000 x 2000 pixels need about 856 MB of memory, more than the 838 MB allowed by the address-space limit!"},
+      {"big.pgm", RLIMIT_DATA, 800 * kMiB,
+       "2000 x 2000 pixels need about 856 MB of memory, more than the 838 MB allowed by the data-size limit!"},
       {"huge.png", RLIMIT_AS, 2048 * kMiB,
-       "16000 x 16000 pixels need about 76.9 GB of memory, more than the 2147 MB allowed by the address-space "
+       "16000 x 16000 pixels need about 53.8 GB of memory, more than the 2147 MB allowed by the address-space "
        "limit!"},
   };
   for (const auto& c : cases) {
@@ -816,9 +816,9 @@ TEST(MemoryLimitTest, RunThatWouldNotFitIsRefusedBeforeThePixelsAreRead) {
 }
 
 /// A run that the estimate lets through but that needs more (K = 1 with
-/// random filtering keeps many large levels) ends with one line and status
-/// 1 when memory runs out; the levels written before are whole, named in
-/// the list in order, and nothing else is left.
+/// random filtering keeps two levels nearly as large as the base level)
+/// ends with one line and status 1 when memory runs out; the levels written
+/// before are whole, named in the list in order, and nothing else is left.
 TEST(MemoryLimitTest, RunningOutOfMemoryEndsInOneLineWithTheLevelsBeforeWholeAndListed) {
   if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address sanitizer needs the whole address space";
   CFolder folder;
@@ -830,10 +830,10 @@ TEST(MemoryLimitTest, RunningOutOfMemoryEndsInOneLineWithTheLevelsBeforeWholeAnd
   const std::vector<std::string> levels = ListedNames(reference, list);
   ASSERT_GT(levels.size(), 10u);
 
-  // The estimate is about 63 MB; the run needs over 140.
+  // The estimate is about 48 MB; the run needs about 60.
   CLaunch launch{folder.Path(), args};
   launch.memoryResource = RLIMIT_AS;
-  launch.memoryLimit = 100 * kMiB;
+  launch.memoryLimit = 52 * kMiB;
   const CResult run = RunToEnd(launch);
   EXPECT_EQ(run.status, 1);
   const std::string line = "Could not build the pyramid of coffee.ppm: not enough memory!";

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,9 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
       "truth_area,";
   Write("bits.csv", counts + "vi_bits\n1,1,1,0,0,0,0,4,4,0\n");
   Write("nats.csv", counts + "vi_nats\n1,1,1,0,0,0,0,4,4,0\n");
+  Write("run/lv.sil", "lv_01.bsi\nlv_02.bsi\nlv_03.bsi\n");
+  Write("frag.csv", "regions,best_cut,level\n1,0.5,\n");
+  Write("score.csv", kStandardHeading + "1,1,1.000000,0.000000,1.000000,1.000000,1.000000,1.000000,0,0,0,0,4.0,4,x\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;  // the whole line
@@ -387,6 +391,28 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
        "'simple.csv' is not a per-image table: no column level_boundary (the per-image tables come "
        "from quarrow-eval --protocol standard --csv)"},
       {{"summary", "bits.csv", "nats.csv"}, "'nats.csv' has vi_nats but 'bits.csv' has vi_bits"},
+      {{"fragmentation", "run/lv.sil", "--gt", "wide.bsi"},
+       "size mismatch: 'wide.bsi' is 3 x 1 pixels but 'run/lv_01.bsi' is 2 x 2"},
+      {{"fragmentation", "run/lv_01.bsi", "--gt", "gt_rows.seg"},
+       "'run/lv_01.bsi' is not a run's list or hierarchy file (its name must end in .sil or .qtree)"},
+      {{"fragmentation", "run/lv.sil", "run/lv.sil", "--gt", "gt_rows.seg"},
+       "fragmentation takes one run before --gt, not 2 (see --help)"},
+      {{"fragmentation", "--gt", "gt_rows.seg"}, "fragmentation takes one run before --gt, not 0 (see --help)"},
+      {{"fragmentation", "run/lv.sil"}, "no ground truth given: put the files after --gt"},
+      {{"fragmentation", "nowhere.qtree", "--gt", "gt_rows.seg"},
+       "cannot read the hierarchy file 'nowhere.qtree': No such file or directory"},
+      {{"fragmentation", "--max-regions=0", "run/lv.sil", "--gt", "gt_rows.seg"},
+       "--max-regions needs a whole number from 1 to 2147483647, not '0'"},
+      {{"fragmentation", "--max-regions", "2147483648", "run/lv.sil", "--gt", "gt_rows.seg"},
+       "--max-regions needs a whole number from 1 to 2147483647, not '2147483648'"},
+      {{"fragmentation", "--max-regions=5", "--max-regions=6", "run/lv.sil", "--gt", "gt_rows.seg"},
+       "--max-regions was given before"},
+      {{"fragmentation", "--tolerance=1", "run/lv.sil", "--gt", "gt_rows.seg"},
+       "unknown option '--tolerance=1' (see --help)"},
+      {{"summary", "frag.csv", "score.csv"},
+       "'score.csv' is not a fragmentation table: no column best_cut (fragmentation tables come from "
+       "quarrow-eval fragmentation --csv)"},
+      {{"summary", "--by=regions", "frag.csv"}, "--by and --curve belong to the summary of score tables"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -396,6 +422,123 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "quarrow-eval: " + c.message + "\n");
+  }
+}
+
+// Fragmentation of the six-pixel run of the hand-worked example (levels
+// abcdef, aabbcc, aaaabb, aaaaaa against the truth xxxyyy; docs/evaluation.md):
+// the cut {0123}{4}{5} scores (4 * 3/4 + 1/3 + 1/3) / 6 = 11/18, level 2 only
+// (2 * 2/3 + 2 * 1/4 + 2 * 2/3) / 6 = 19/36; no level has 4 or 5 regions.
+TEST_F(QuarrowEvalTest, FragmentationOfAHandWorkedRun) {
+  const std::vector<std::vector<INDEX>> levels = {
+      {0, 1, 2, 3, 4, 5}, {0, 0, 1, 1, 2, 2}, {0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 0}};
+  std::string list;
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    SaveLevel("six_0" + std::to_string(l + 1) + ".bsi", levels[l], 6, 1);
+    list += "six_0" + std::to_string(l + 1) + ".bsi\n";
+  }
+  Write("six.sil", list);
+  SaveLevel("xy.bsi", {1, 1, 1, 2, 2, 2}, 6, 1);
+  const CRun text = Run({"fragmentation", "six.sil", "--gt", "xy.bsi"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out,
+            "list six.sil: 4 levels, 6 regions at level 1\n"
+            "ground truths: 1, 6 x 1 pixels\n"
+            "score: each region's pixels times its best overlap with a ground-truth region, over all pixels\n"
+            "regions  best_cut     level\n"
+            "      1  0.500000  0.500000  level 4\n"
+            "      2  0.722222  0.722222  level 3\n"
+            "      3  0.611111  0.527778  level 2\n"
+            "      4  0.555556         -\n"
+            "      5  0.444444         -\n"
+            "      6  0.333333  0.333333  level 1\n"
+            "best cut: 2 regions (0.722222)\n"
+            "best level: level 3, 2 regions (0.722222)\n");
+  const CRun csv = Run({"fragmentation", "--csv", "--max-regions=4", "six.sil", "--gt", "xy.bsi"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out, "regions,best_cut,level\n1,0.500000,0.500000\n2,0.722222,0.722222\n3,0.611111,0.527778\n"
+                     "4,0.555556,\n");
+
+  // Levels that do not nest make no tree.
+  Write("crossed.sil", "six_02.bsi\ncrossed.bsi\n");
+  SaveLevel("crossed.bsi", {0, 1, 1, 2, 2, 2}, 6, 1);
+  const CRun crossed = Run({"fragmentation", "crossed.sil", "--gt", "xy.bsi"});
+  EXPECT_EQ(crossed.status, 2);
+  EXPECT_EQ(crossed.out, "");
+  EXPECT_EQ(crossed.err.rfind("quarrow-eval: the levels of 'crossed.sil' make no tree: 'six_02.bsi' and "
+                              "'crossed.bsi' do not nest",
+                              0),
+            0u)
+      << crossed.err;
+}
+
+// A run of the real program: its list and its hierarchy file give the same
+// table; no level beats the best cut of its region count; and the summary
+// of two images' tables is their mean, row by row.
+TEST_F(QuarrowEvalTest, FragmentationOfARealRunAndItsSummary) {
+  const std::string sample = std::string(QUARROW_TEST_DATA_DIR) + "/../../samples/coffee_60x40.ppm";
+  const CRun built = cli_test::RunProgram(QUARROW_BINARY, mDir, {"--quiet", "--outputs=tree,bsi", sample, "c_%02d.ppm"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  const CRun fromList = Run({"fragmentation", "--csv", "--max-regions=300", "c_00.ppm.sil", "--gt", "c_08.ppm.bsi",
+                             "c_14.ppm.bsi"});
+  const CRun fromTree = Run({"fragmentation", "--csv", "--max-regions=300", "c_00.ppm.qtree", "--gt",
+                             "c_08.ppm.bsi", "c_14.ppm.bsi"});
+  ASSERT_EQ(fromList.status, 0) << fromList.err;
+  EXPECT_EQ(fromTree.out, fromList.out);
+  std::istringstream rows(fromList.out);
+  std::string line;
+  std::getline(rows, line);
+  EXPECT_EQ(line, "regions,best_cut,level");
+  int count = 0, levels = 0;
+  while (std::getline(rows, line)) {
+    ++count;
+    const std::size_t first = line.find(','), second = line.find(',', first + 1);
+    ASSERT_EQ(std::stoi(line.substr(0, first)), count);
+    const std::string best = line.substr(first + 1, second - first - 1), level = line.substr(second + 1);
+    if (level.empty()) continue;
+    ++levels;
+    EXPECT_LE(std::stod(level), std::stod(best)) << line;
+  }
+  EXPECT_EQ(count, 300);
+  EXPECT_GT(levels, 3);
+
+  Write("a.csv", "regions,best_cut,level\n1,0.5,0.5\n2,0.7,\n3,0.6,0.55\n");
+  Write("b.csv", "level,best_cut,regions,note\n,,1,x\n0.8,0.8,2,y\n");
+  const CRun mean = Run({"summary", "--csv", "a.csv", "b.csv"});
+  EXPECT_EQ(mean.status, 0) << mean.err;
+  EXPECT_EQ(mean.out, "regions,best_cut,level\n1,,\n2,0.750000,0.650000\n3,,0.675000\n");
+  const CRun text = Run({"summary", "a.csv", "b.csv"});
+  EXPECT_EQ(text.out,
+            "dataset: 2 images, the mean of their best cuts and levels\n"
+            "regions  best_cut     level\n"
+            "      1         -         -\n"
+            "      2  0.750000  0.650000\n"
+            "      3         -  0.675000\n"
+            "best cut: 2 regions (0.750000)\n"
+            "best level: 3 regions (0.675000)\n");
+}
+
+// Tables that are not a fragmentation table's, each with its reason.
+TEST_F(QuarrowEvalTest, FragmentationTablesThatAreNotOneAreRefused) {
+  Write("frag.csv", "regions,best_cut,level\n1,0.5,\n");
+  const struct {
+    std::string text, reason;
+  } tables[] = {
+      {"regions,best_cut\n1,0.5\n", "no column level (fragmentation tables come from quarrow-eval fragmentation --csv)"},
+      {"regions,best_cut,level,level\n1,0.5,,\n", "the column level appears twice in the heading"},
+      {"regions,best_cut,level\n2,0.5,\n", "line 2: regions '2' where 1 comes next"},
+      {"regions,best_cut,level\n1,1.5,\n", "line 2: best_cut is neither empty nor a decimal number from 0 to 1"},
+      {"regions,best_cut,level\n1,0.5,-0\n", "line 2: level is neither empty nor a decimal number from 0 to 1"},
+      {"regions,best_cut,level\n1,0.5\n", "line 2 has 2 fields, the heading 3"},
+      {"regions,best_cut,level\n", "a heading but no rows"},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.text);
+    Write("bad.csv", t.text);
+    const CRun run = Run({"summary", "frag.csv", "bad.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quarrow-eval: 'bad.csv' is not a fragmentation table: " + t.reason + "\n");
   }
 }
 

@@ -7,10 +7,12 @@
 #include "image/image.h"
 #include "segmentation/CImageSegmentationIndexFile.h"
 #include "support/Files.h"
+#include "view/CurvePicture.h"
 #include "view/RegionColour.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -207,6 +209,36 @@ TEST_F(QuarrowViewTest, UcmDrawsTheSaliencyOfTheRun) {
   for (int x : {10, 70, 129}) EXPECT_EQ(Pixel(picture, x, 97), (std::vector<int>{255, 255, 255})) << x;
 }
 
+// Two tables, the first lower (0.55 against 0.75) and with a level mark:
+// a page of the plot's size with the legend's three lines under it, each
+// curve in its colour, the first one's line everywhere below the second's.
+TEST_F(QuarrowViewTest, CurvesOfTablesAreDrawnInTheirColours) {
+  std::string low = "regions,best_cut,level\n", high = low;
+  for (int k = 1; k <= 30; ++k) {
+    low += std::to_string(k) + ",0.55," + (k == 4 ? "0.5" : "") + "\n";
+    high += std::to_string(k) + ",0.75,\n";
+  }
+  WriteFile(mDir.File("low.csv"), low);
+  WriteFile(mDir.File("high.csv"), high);
+  const CRun run = RunView(mDir, {"curve", "low.csv", "high.csv", "curves.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  IMAGE picture;
+  ASSERT_TRUE(image::LoadImage(mDir.File("curves.png").c_str(), picture));
+  EXPECT_EQ(picture.Width(), 56 + 640 + 24);
+  EXPECT_EQ(picture.Height(), 26 + 400 + 46 + 3 * 18 + 8);
+  int lowest[2] = {-1, -1}, highest[2] = {1 << 30, 1 << 30};
+  for (int y = 26; y < 26 + 400; ++y)
+    for (int x = 57; x < 56 + 639; ++x)
+      for (int c = 0; c < 2; ++c)
+        if (Pixel(picture, x, y) == Rgb(view::kCurveColours[c])) {
+          lowest[c] = std::max(lowest[c], y);
+          highest[c] = std::min(highest[c], y);
+        }
+  ASSERT_GE(lowest[0], 0);
+  ASSERT_GE(lowest[1], 0);
+  EXPECT_GT(highest[0], lowest[1]);
+}
+
 TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
   SaveLevel(mDir, "small.bsi", 3, 2, {0, 0, 0, 0, 0, 0});
   WriteFile(mDir.File("broken.bsi"), "not a segment-index file");
@@ -217,9 +249,15 @@ TEST_F(QuarrowViewTest, BadInputIsOneLineAndStatus2) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "no picture asked for: boundaries, regions, sheet, ucm or levels (see --help)"},
+      {{}, "no picture asked for: boundaries, regions, sheet, ucm, levels or curve (see --help)"},
       {{"contour", "in.ppm", "halves.bsi", "o.png"},
-       "unknown picture 'contour': boundaries, regions, sheet, ucm or levels (see --help)"},
+       "unknown picture 'contour': boundaries, regions, sheet, ucm, levels or curve (see --help)"},
+      {{"curve", "o.png"}, "curve takes at least 2 files, not 1 (see --help)"},
+      {{"curve", "none.csv", "o.png"}, "cannot read the table 'none.csv': No such file or directory"},
+      {{"curve", "in.ppm", "o.png"},
+       "'in.ppm' is not a fragmentation table: no column regions (fragmentation tables come from quarrow-eval "
+       "fragmentation --csv)"},
+      {{"curve", "none.csv", "o.tif"}, "the picture 'o.tif' must be named .png (or .pgm, .ppm, .pnm, .jpg, .jpeg)"},
       {{"boundaries", "in.ppm", "o.png"}, "boundaries takes 3 files, not 2 (see --help)"},
       {{"regions", "halves.bsi", "in.ppm", "o.png"}, "regions takes 2 files, not 3 (see --help)"},
       {{"boundaries", "--fast", "in.ppm", "halves.bsi", "o.png"}, "unknown option '--fast' (see --help)"},

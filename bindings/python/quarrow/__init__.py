@@ -25,7 +25,7 @@ except ImportError as error:  # the readers still work
     _native = None
     _native_error = "" if "_native" in str(error) else ": %s" % error
 
-__all__ = ["pyramid", "Pyramid", "MergeTree", "read_image", "read_segmentation", "set_thread_count",
+__all__ = ["pyramid", "Pyramid", "MergeTree", "evaluate", "read_image", "read_segmentation", "set_thread_count",
            "usable_processors",
            "read_bsi", "read_sil", "read_levels", "write_bsi", "region_count", "relabel", "dense_labels",
            "REDUCTIONS", "TIE_ORDERS"]
@@ -188,3 +188,58 @@ def usable_processors():
     grants less processor time (a container's CPU quota), at least 1. The
     default thread count; processes that share a machine share these."""
     return _require_native().usable_processors()
+
+
+def evaluate(hierarchy, truths, protocol="standard", max_dist=None, tolerance=None, csv=True, name=""):
+    """Score every level of a hierarchy against human segmentations of its
+    image, in this process, as ``quarrow-eval`` scores a hierarchy file, and
+    return what it prints, number for number.
+
+    ``hierarchy``: a ``Pyramid``, or a hierarchy file's bytes (``.qtree``).
+    ``truths``: one or more ground truths, each a 2-D integer array of the
+    image's size (height, width); every distinct value is one region.
+    ``protocol``: "standard" (the default: VI in bits, boundaries matched
+    one to one within ``max_dist`` of the image diagonal, default 0.0075)
+    or "simple" (boundary pixels matched within ``tolerance`` pixels,
+    default 2); giving the other protocol's distance is refused, as the
+    program refuses it. ``csv``: the per-level table as CSV (the default),
+    else the report for people. ``name`` stands for the hierarchy file:
+    the table's file column reads "NAME:LEVEL", and the report says how
+    many levels it holds. docs/evaluation.md has the measures. The
+    interpreter lock is released while it scores. Raises TypeError or
+    ValueError for arguments it cannot take."""
+    native = _require_native()
+    if isinstance(hierarchy, Pyramid):
+        data = hierarchy.to_bytes()
+    elif isinstance(hierarchy, (bytes, bytearray, memoryview)):
+        data = bytes(hierarchy)
+    else:
+        raise TypeError("hierarchy must be a Pyramid or a hierarchy file's bytes, not %s" % type(hierarchy).__name__)
+    if protocol not in ("standard", "simple"):
+        raise ValueError("protocol must be 'standard' or 'simple', not %r" % (protocol,))
+    standard = protocol == "standard"
+    if standard and tolerance is not None:
+        raise ValueError("tolerance belongs to the simple protocol; the standard protocol takes max_dist")
+    if not standard and max_dist is not None:
+        raise ValueError("max_dist belongs to the standard protocol")
+    given = max_dist if standard else tolerance
+    distance = (0.0075 if standard else 2.0) if given is None else _number(given, "max_dist" if standard else "tolerance")
+    if not distance >= 0.0 or distance == float("inf"):
+        raise ValueError("%s must be a number >= 0, not %r" % ("max_dist" if standard else "tolerance", given))
+    if isinstance(truths, np.ndarray):
+        truths = [truths]
+    arrays = []
+    for truth in truths:
+        truth = np.asarray(truth)
+        if truth.dtype == bool or not np.issubdtype(truth.dtype, np.integer):
+            raise TypeError("a ground truth must be an array of integers, not %s" % truth.dtype)
+        if truth.ndim != 2:
+            raise ValueError("a ground truth must be a 2-D array (height, width), not %d-D" % truth.ndim)
+        if truth.size and (truth.min() < -2**31 or truth.max() > 2**31 - 1):
+            raise ValueError("a ground truth's values must fit 32 bits")
+        arrays.append(np.ascontiguousarray(truth, dtype=np.int32))
+    if not arrays:
+        raise ValueError("at least one ground truth is needed")
+    if not isinstance(name, str) or "\0" in name:
+        raise ValueError("name must be text without a NUL character")
+    return native.evaluate(data, arrays, standard, distance, bool(csv), name)

@@ -39,7 +39,6 @@ import inspect
 import io
 import json
 import os
-import secrets
 import shutil
 import signal
 import stat
@@ -53,12 +52,12 @@ import numpy as np
 
 import quarrow
 from quarrow import bsi
+from quarrow._files import PARTIAL, create_file, create_unique, write_whole
 
 IMAGE_EXTENSIONS = (".pgm", ".ppm", ".pnm", ".png", ".jpg", ".jpeg")
 TRUTH_EXTENSIONS = (".seg", ".bsi")
 SUMMARY = "summary.json"
 FAILED = ".failed.json"
-PARTIAL = ".partial-"
 OUTPUTS = ("bsi", "tree")
 LOOPBACK = "127.0.0.1"
 INTERRUPTED = "quarrow.batch: interrupted; complete results are kept"
@@ -229,23 +228,6 @@ def read_json(path):
         return None
 
 
-def create_unique(folder, name, create):
-    """Makes a new entry beside `name` in `folder` with `create` (a folder
-    or a file) under a temporary name, and returns its path. The entries
-    are made with the umask's modes, as the command line's files are."""
-    while True:
-        path = os.path.join(folder, "." + name + PARTIAL + secrets.token_hex(6))
-        try:
-            create(path)
-            return path
-        except FileExistsError:
-            continue
-
-
-def create_file(path):
-    os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
-
-
 def remove(path):
     """Removes a file, a link or a folder with all it holds."""
     if os.path.isdir(path) and not os.path.islink(path):
@@ -255,15 +237,7 @@ def remove(path):
 
 
 def write_atomically(path, text):
-    temporary = create_unique(os.path.dirname(path) or ".", os.path.basename(path), create_file)
-    try:
-        with open(temporary, "w", newline="") as f:
-            f.write(text)
-        os.replace(temporary, path)
-    except BaseException:
-        if os.path.lexists(temporary):
-            os.unlink(temporary)
-        raise
+    write_whole(path, text.encode("utf-8", "surrogateescape"))
 
 
 def check_out(out):
@@ -662,8 +636,9 @@ def start_client(options):
 
 
 def read_source(path):
-    """The bytes of an image file, read only when it is a regular file (a
-    FIFO would block, a device never end), refused as the program refuses it."""
+    """The bytes of an image file and its size and time, read only when it
+    is a regular file (a FIFO would block, a device never end), refused as
+    the program refuses it."""
     status = os.stat(path)
     if not stat.S_ISREG(status.st_mode):
         mode = status.st_mode
@@ -672,7 +647,22 @@ def read_source(path):
                 else "a socket" if stat.S_ISSOCK(mode) else "a special file")
         raise ValueError("cannot read %s: not a regular file but %s" % (quoted(path), kind))
     with open(path, "rb") as f:
-        return f.read()
+        status = os.fstat(f.fileno())
+        return f.read(), {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
+
+
+def make_task(image, outputs, evaluator_program):
+    """The task of an image for a worker, and the record of the files it
+    was made from (their sizes and times when they were read)."""
+    data, source = read_source(image.path)
+    truths, truth_sources = [], []
+    for path in image.truths:
+        truth, truth_source = read_source(path)
+        truths.append((path, truth))
+        truth_sources.append(dict(truth_source, path=path))
+    task = {"path": image.path, "image": data, "outputs": outputs, "truths": truths,
+            "eval_program": evaluator_program}
+    return task, {"source": source, "ground_truths": truth_sources}
 
 
 def run(options):
@@ -723,12 +713,24 @@ def run(options):
     return 1 if failed or failed_before else 0
 
 
-def worker_threads(client):
-    """The worker threads of every host of the cluster."""
-    sharing = {}
-    for worker in client.scheduler_info().get("workers", {}).values():
-        sharing[worker["host"]] = sharing.get(worker["host"], 0) + worker.get("nthreads", 1)
-    return sharing
+class WorkerThreads:
+    """The worker threads of every host of the cluster, as they are now
+    (workers may come and go), asked of the scheduler at most every few
+    seconds."""
+
+    def __init__(self, client, every=2.0):
+        self.client = client
+        self.every = every
+        self.when = None
+        self.sharing = {}
+
+    def __call__(self):
+        if self.when is None or time.monotonic() - self.when > self.every:
+            sharing = {}
+            for worker in self.client.scheduler_info().get("workers", {}).values():
+                sharing[worker["host"]] = sharing.get(worker["host"], 0) + worker.get("nthreads", 1)
+            self.sharing, self.when = sharing, time.monotonic()
+        return self.sharing
 
 
 def segment_all(options, images, parameters, evaluator):
@@ -755,38 +757,40 @@ def segment_on(client, options, images, parameters, evaluator):
     writes each result as it comes; returns how many failed."""
     from dask.distributed import as_completed
     progress = Progress(len(images))
-    sharing = worker_threads(client)
+    worker_threads = WorkerThreads(client)
     evaluator_program = evaluator.program if evaluator is not None else None
-    workers = max(1, sum(sharing.values()) or (options.workers or 1))
     pending = list(images)
     running = as_completed()
     owner = {}
 
     def submit_next():
+        """Submits the next image that can be read; False when none is left."""
         while pending:
             image = pending.pop(0)
             try:
-                inputs = image.inputs()
-                task = {"path": image.path, "image": read_source(image.path), "outputs": options.outputs,
-                        "truths": [(t, read_source(t)) for t in image.truths], "eval_program": evaluator_program}
+                task, inputs = make_task(image, options.outputs, evaluator_program)
             except OSError as error:
-                record_failure(image, "cannot read %s: %s" % (quoted(image.path), error.strerror or error),
-                               parameters)
+                record_failure(image, "cannot read %s: %s" % (quoted(error.filename or image.path),
+                                                             error.strerror or error), parameters)
                 progress.count(True)
                 continue
             except ValueError as error:
                 record_failure(image, str(error), parameters)
                 progress.count(True)
                 continue
-            future = client.submit(segment, task, parameters, sharing, pure=False)
+            future = client.submit(segment, task, parameters, worker_threads(), pure=False)
             owner[future.key] = (image, inputs)
             running.add(future)
             return True
         return False
 
-    for _ in range(2 * workers):
-        if not submit_next():
-            break
+    def keep_busy():
+        """A few images waiting per worker thread, so that none is idle."""
+        while len(owner) < 2 * max(1, sum(worker_threads().values()), options.workers or 1):
+            if not submit_next():
+                break
+
+    keep_busy()
     for future in running:
         image, inputs = owner.pop(future.key)
         try:
@@ -798,7 +802,7 @@ def segment_on(client, options, images, parameters, evaluator):
             progress.count(True)
         finally:
             future.release()
-        submit_next()
+        keep_busy()
     return progress.failed
 
 

@@ -20,15 +20,13 @@ A ``Pyramid`` comes from ``quarrow.pyramid(image)``, from the files of a run
 """
 
 import collections
-import itertools
 import operator
-import os
 
 import numpy as np
 
 from . import bsi
+from ._files import write_whole
 
-_temporary_names = itertools.count()
 
 #: The merge tree of a pyramid: one node per region of every level, level 0
 #: first. Node ``level_start[L] + label`` is the region ``label`` of level L.
@@ -155,18 +153,7 @@ class Pyramid:
         """Writes the hierarchy file (``.qtree``) that ``Pyramid.read`` and the
         programs read: written under a temporary name in the same folder and
         renamed when whole, with the modes the umask leaves."""
-        data = self._require_tree()
-        folder = os.path.dirname(os.path.abspath(path))
-        temporary = os.path.join(folder, ".qtree-%d-%d.partial" % (os.getpid(), next(_temporary_names)))
-        descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0), 0o666)
-        try:
-            with os.fdopen(descriptor, "wb") as f:
-                f.write(data)
-            os.replace(temporary, path)
-        except BaseException:
-            if os.path.lexists(temporary):
-                os.remove(temporary)
-            raise
+        write_whole(path, self._require_tree())
 
     def _require_tree(self):
         if self._tree is None:

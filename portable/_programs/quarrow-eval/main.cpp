@@ -5,12 +5,14 @@
 
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "_programs/FragmentationCommand.h"
 #include "_programs/ProgramVersion.h"
 #include "_programs/RunLevels.h"
 #include "common/MemoryRoom.h"
 #include "common/NumberText.h"
 #include "evaluation/BlockBoundaries.h"
 #include "evaluation/DatasetSummary.h"
+#include "evaluation/FragmentationTable.h"
 #include "evaluation/EvaluationProtocol.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/HierarchyEvaluation.h"
@@ -43,6 +45,7 @@ const char* const kUsage =
     "Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n"
     "       quarrow-eval --protocol standard [--csv] [--max-dist F] SEGMENTATION... --gt TRUTH...\n"
     "       quarrow-eval summary [--csv] [--by levels|regions|scale] [--curve FILE] TABLE...\n"
+    "       quarrow-eval fragmentation [--max-regions K] [--csv] RUN --gt TRUTH...\n"
     "\n"
     "Scores every level of a segmentation against one or more human ground\n"
     "truths of the same image, each score averaged over the ground truths; or,\n"
@@ -87,6 +90,17 @@ const char* const kUsage =
     "the images, PRI and VI averaged; precision and recall are those where F is\n"
     "best. --csv prints measure,ods,ods_at,ois rows; --curve FILE writes the\n"
     "dataset's precision-recall curve, one row per level (or region count, scale).\n"
+    "\n"
+    "fragmentation: for every k from 1 to K (default 1000), the best score of a\n"
+    "cut of the run's tree (RUN: its .sil list or .qtree hierarchy file) with\n"
+    "exactly k regions, and beside it the score of the level with k regions\n"
+    "where a level has exactly k. A cut takes regions of any levels; a region\n"
+    "scores its pixels times its best overlap (intersection over union) with a\n"
+    "region of each ground truth, averaged over them, and a cut the sum over\n"
+    "its regions over all pixels. --csv prints regions,best_cut,level rows.\n"
+    "Time grows with K times the regions of level 1; memory with the regions.\n"
+    "summary of fragmentation tables (found by their columns) prints the\n"
+    "dataset's mean curve in the same form.\n"
     "\n"
     "Per level: the number of regions; PRI, probabilistic Rand index (higher is\n"
     "better); VI, variation of information in nats, or bits for the standard\n"
@@ -359,24 +373,13 @@ int Run(const COptions& options) {
   const std::vector<evaluation::CLevelResult> results =
       ScoreLevels(levelFiles, runs, truths, options.mProtocol);
 
-  const evaluation::PROTOCOL kind = options.mProtocol.mKind;
-  if (options.mCsv) {
-    evaluation::PrintScoreCsv(std::cout, results, kind);
-  } else {
-    for (const std::string& note : notes) std::cout << note << '\n';
-    char matching[160];
-    if (kind == evaluation::protocol_simple)
-      std::snprintf(matching, sizeof matching, "boundary tolerance: %g pixels", options.mProtocol.mTolerance);
-    else
-      std::snprintf(matching, sizeof matching,
-                    "protocol: standard, boundaries matched one to one within %g of the diagonal (%g pixels)",
-                    options.mProtocol.mMaxDistance,
-                    evaluation::MatchingReach(options.mProtocol.mMaxDistance, width, height));
-    std::cout << "ground truths: " << truths.size() << ", " << width << " x " << height
-              << " pixels\n"
-              << matching << '\n';
-    evaluation::PrintScoreTable(std::cout, results, kind);
-  }
+  evaluation::CReportHeading heading;
+  heading.mNotes = notes;
+  heading.mTruthCount = truths.size();
+  heading.mWidth = width;
+  heading.mHeight = height;
+  heading.mProtocol = options.mProtocol;
+  evaluation::PrintEvaluation(std::cout, heading, results, options.mCsv);
   std::cout.flush();
   if (!std::cout) Refuse("cannot write the results to standard output");
   return 0;
@@ -416,6 +419,13 @@ int RunSummary(int argc, char** argv) {
     }
   }
   if (paths.empty()) Refuse("summary needs the per-image tables (see --help)");
+  if (evaluation::IsFragmentationTableFile(paths[0])) {
+    if (axisGiven || !curve.empty()) Refuse("--by and --curve belong to the summary of score tables");
+    companion::PrintFragmentationSummary(paths, csv, std::cout);
+    std::cout.flush();
+    if (!std::cout) Refuse("cannot write the results to standard output");
+    return 0;
+  }
 
   std::vector<evaluation::CScoreTable> tables(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -444,11 +454,49 @@ int RunSummary(int argc, char** argv) {
   return 0;
 }
 
+// quarrow-eval fragmentation [--max-regions K] [--csv] RUN --gt TRUTH...:
+// options anywhere, one run before --gt, ground truths after.
+int RunFragmentation(int argc, char** argv) {
+  const std::string needRegions = "--max-regions needs a whole number from 1 to 2147483647";
+  companion::CFragmentationRequest request;
+  std::vector<std::string> runs;
+  bool truths = false, regionsGiven = false;
+  std::string value;
+  for (int a = 2; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--csv") {
+      request.mCsv = true;
+    } else if (arg == "--gt") {
+      truths = true;
+    } else if (OptionValue(argc, argv, a, "--max-regions", needRegions, value)) {
+      if (regionsGiven) Refuse("--max-regions was given before");
+      regionsGiven = true;
+      if (!quarrow::ReadWholeNumber(value, 1, INT32_MAX, request.mMaxRegions))
+        Refuse(needRegions + ", not " + Quoted(value));
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Refuse("unknown option " + Quoted(arg) + " (see --help)");
+    } else {
+      (truths ? request.mTruths : runs).push_back(arg);
+    }
+  }
+  if (runs.size() != 1)
+    Refuse("fragmentation takes one run before --gt, not " + std::to_string(runs.size()) + " (see --help)");
+  request.mRun = runs[0];
+  companion::PrintFragmentation(request, std::cout);
+  std::cout.flush();
+  if (!std::cout) Refuse("cannot write the results to standard output");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return companion::RunGuarded("quarrow-eval", [&] {
     if (argc > 1 && std::string(argv[1]) == "summary") return RunSummary(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "fragmentation") return RunFragmentation(argc, argv);
     const COptions options = ParseArguments(argc, argv);
     if (options.mHelp) {
       std::cout << kUsage;

@@ -7,6 +7,7 @@
 #include "MST/MST_OutputPattern.h"
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "_programs/FragmentationCommand.h"
 #include "_programs/HierarchyLevelFiles.h"
 #include "_programs/LeadingOptions.h"
 #include "_programs/OutputFolder.h"
@@ -20,6 +21,7 @@
 #include "view/Saliency.h"
 #include "view/SegmentationPicture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -39,6 +41,7 @@ const char* const kUsage =
     "       quarrow-view sheet [--tiles mean|boundaries|regions|saliency] IMAGE RUN OUTPUT.png\n"
     "       quarrow-view ucm RUN OUTPUT.png\n"
     "       quarrow-view levels [--levels LIST] [--outputs KINDS] RUN.qtree PATTERN\n"
+    "       quarrow-view curve TABLE... OUTPUT.png\n"
     "\n"
     "Draws the results of a segmentation run as pictures.\n"
     "\n"
@@ -76,6 +79,11 @@ const char* const kUsage =
     "              and its level image, byte for byte the run's own. --levels\n"
     "              (as 1,5,10-20,top) and --outputs (images, bsi or images,bsi)\n"
     "              choose as they do for quarrow; default: every level, both.\n"
+    "  curve       the fragmentation curves of one or more tables (of\n"
+    "              quarrow-eval fragmentation --csv, or its summary): each\n"
+    "              table's best cut against the number of regions on a log\n"
+    "              scale, its levels as marks, in its own colour, with a\n"
+    "              legend that names the tables as given.\n"
     "\n"
     "  IMAGE       the run's input image: PGM, PPM, PNG or JPEG.\n"
     "  SEGMENTS    one level's segment-index file (\".bsi\", or \".seg\").\n"
@@ -217,7 +225,7 @@ COptions ParseArguments(int argc, char** argv) {
 /// The number of files a mode takes, and their names for messages.
 void CheckArguments(const COptions& options) {
   const std::string& mode = options.mMode;
-  if (mode.empty()) Refuse("no picture asked for: boundaries, regions, sheet, ucm or levels (see --help)");
+  if (mode.empty()) Refuse("no picture asked for: boundaries, regions, sheet, ucm, levels or curve (see --help)");
   std::size_t wanted;
   if (mode == "boundaries") {
     wanted = 3;
@@ -229,8 +237,10 @@ void CheckArguments(const COptions& options) {
     wanted = 2;
   } else if (mode == "levels") {
     wanted = 2;
+  } else if (mode == "curve") {
+    wanted = std::max<std::size_t>(2, options.mFiles.size());
   } else {
-    Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions, sheet, ucm or levels (see --help)");
+    Refuse("unknown picture " + Quoted(mode) + ": boundaries, regions, sheet, ucm, levels or curve (see --help)");
   }
   if (options.mLevelChoiceGiven && mode != "levels") Refuse("--levels and --outputs are options of levels only");
   if (options.mTilesGiven && mode != "sheet") Refuse("--tiles is an option of sheet only");
@@ -239,7 +249,7 @@ void CheckArguments(const COptions& options) {
   if (options.mScaleGiven && mode != "boundaries" && mode != "regions")
     Refuse("--scale is an option of boundaries and regions only");
   if (options.mFiles.size() != wanted)
-    Refuse(mode + " takes " + std::to_string(wanted) + " files, not " +
+    Refuse(mode + " takes " + (mode == "curve" ? "at least " : "") + std::to_string(wanted) + " files, not " +
            std::to_string(options.mFiles.size()) + " (see --help)");
   const std::string& output = options.mFiles.back();
   if (mode == "levels") {
@@ -420,6 +430,10 @@ int Run(const COptions& options) {
       Refuse("the saliency map would be a picture of " + std::to_string(width) + " x " + std::to_string(height) +
              " pixels, more than it can hold");
     view::SaliencyPicture(counter.Grid(), 2 * counter.Width() - 1, 2 * counter.Height() - 1, picture);
+  } else if (options.mMode == "curve") {
+    std::vector<view::CCurveSeries> curves;
+    for (std::size_t i = 0; i + 1 < files.size(); ++i) curves.push_back(companion::ReadFragmentationCurve(files[i]));
+    view::DrawCurvePicture(curves, companion::kFragmentationLineText, companion::kFragmentationMarkText, picture);
   } else {
     picture = DrawSheet(files[0], files[1], options.mTiles);
   }

@@ -59,13 +59,21 @@ void ExpectSameMaps(const MAP& a, const MAP& b) {
   }
 }
 
-// Over several levels of a real build, with both kernel builders and both
-// memory policies: the level the pyramid makes from the top map directly
+/// The Boruvka step's marks on a map and the faces they touch.
+void BoruvkaMarks(const MAP& map, std::vector<bool>& marks, std::vector<INDEX>& touchedFaces,
+                  std::vector<INDEX>& touchedFaceIdx) {
+  MarkCandidateEdges(map, marks);
+  BoruvkaFilterEdges(map, marks);
+  GetTouchedFacesAndTheirIndexes(map, marks, touchedFaces, touchedFaceIdx);
+}
+
+// Over several levels of a real build, with both kernel builders and every
+// memory policy: the level the pyramid makes from the top map directly
 // equals a copy of the top map reduced in place, content and index change
 // record alike.
 TEST(AddLevelFromKernelTest, EqualsACopyReducedByTheKernel) {
   for (int strategy = 0; strategy < 2; ++strategy) {
-    for (LEVEL_MEMORY memory : {keep_whole_levels, keep_regions_below_top}) {
+    for (LEVEL_MEMORY memory : {keep_whole_levels, keep_regions_below_top, keep_top_levels}) {
       SCOPED_TRACE(testing::Message() << (strategy == 0 ? "MIS" : "MIES") << ", memory policy " << memory);
       PYRAMID pyramid;
       pyramid.Reset(true, false, true, false, false, memory);
@@ -77,10 +85,8 @@ TEST(AddLevelFromKernelTest, EqualsACopyReducedByTheKernel) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         const MAP& top = pyramid.GetTopMap();
         std::vector<bool> marks;
-        MarkCandidateEdges(top, marks);
-        BoruvkaFilterEdges(top, marks);
         std::vector<INDEX> touchedFaces, touchedFaceIdx;
-        GetTouchedFacesAndTheirIndexes(top, marks, touchedFaces, touchedFaceIdx);
+        BoruvkaMarks(top, marks, touchedFaces, touchedFaceIdx);
         if (touchedFaces.empty()) break;
 
         REMOVAL_KERNEL kernel(top);
@@ -229,28 +235,36 @@ TEST(KernelApplicationTest, OnePassBuildEqualsThePassesOneAfterTheOther) {
   }
 }
 
+/// The pyramid reset for a build under `memory`, with the base level of a
+/// 19 by 13 noisy colour image.
+void StartOnNoise(PYRAMID& pyramid, LEVEL_MEMORY memory) {
+  const std::vector<unsigned char> pixels = NoisyImage(19, 13, 11);
+  pyramid.Reset(true, false, true, false, false, memory);
+  long gridHeight = 0, gridWidth = 0;
+  ASSERT_TRUE(InitPyramidFromImage(pyramid, 19, 13, 3, pixels.data(), gridHeight, gridWidth));
+}
+
+/// The next level of a pyramid: the Boruvka marks of its top map reduced
+/// by MIS with the numbers of Lcg.
+void AddBoruvkaLevel(PYRAMID& pyramid) {
+  const MAP& top = pyramid.GetTopMap();
+  std::vector<bool> marks;
+  std::vector<INDEX> touchedFaces, touchedFaceIdx;
+  BoruvkaMarks(top, marks, touchedFaces, touchedFaceIdx);
+  REMOVAL_KERNEL kernel(top);
+  MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
+  const CKernelInProgress inProgress(kernel);
+  pyramid.AddLevelFromKernel(kernel);
+}
+
 // A pyramid that keeps only regions below its two top levels paints the same
 // levels: face data, face counts and base-to-level face changes are kept.
 TEST(ReduceToRegionsTest, LowerLevelsKeepTheirRegions) {
-  const std::vector<unsigned char> pixels = NoisyImage(19, 13, 11);
   PYRAMID whole, reduced;
   for (PYRAMID* pyramid : {&whole, &reduced}) {
-    pyramid->Reset(true, false, true, false, false, pyramid == &whole ? keep_whole_levels : keep_regions_below_top);
-    long gridHeight = 0, gridWidth = 0;
-    ASSERT_TRUE(InitPyramidFromImage(*pyramid, 19, 13, 3, pixels.data(), gridHeight, gridWidth));
+    StartOnNoise(*pyramid, pyramid == &whole ? keep_whole_levels : keep_regions_below_top);
     gSeed = 5;
-    for (int level = 1; level <= 5; ++level) {
-      const MAP& top = pyramid->GetTopMap();
-      std::vector<bool> marks;
-      MarkCandidateEdges(top, marks);
-      BoruvkaFilterEdges(top, marks);
-      std::vector<INDEX> touchedFaces, touchedFaceIdx;
-      GetTouchedFacesAndTheirIndexes(top, marks, touchedFaces, touchedFaceIdx);
-      REMOVAL_KERNEL kernel(top);
-      MISAddEdgesToContractionKernel(top, kernel, touchedFaces, touchedFaceIdx, marks, Lcg);
-      const CKernelInProgress inProgress(kernel);
-      pyramid->AddLevelFromKernel(kernel);
-    }
+    for (int level = 1; level <= 5; ++level) AddBoruvkaLevel(*pyramid);
   }
   ASSERT_EQ(reduced.LevelCount(), 6);
   ASSERT_EQ(whole.LevelCount(), 6);
@@ -273,6 +287,42 @@ TEST(ReduceToRegionsTest, LowerLevelsKeepTheirRegions) {
   EXPECT_EQ(change.size(), static_cast<std::size_t>(reduced.GetMapAtLevel(top - 1).EdgeCount()));
   EXPECT_DEATH(reduced.GetLevelToLevelIndexChange(MAP::edge, top - 2, top, change),
                "levels reduced to their regions keep only their face changes");
+}
+
+// A pyramid that keeps only its two top levels makes the same levels and
+// the same face changes, taken one level after another, while the levels
+// below keep nothing, not even their records.
+TEST(KeepTopLevelsTest, LowerLevelsKeepNothing) {
+  PYRAMID whole, top;
+  StartOnNoise(whole, keep_whole_levels);
+  StartOnNoise(top, keep_top_levels);
+  gSeed = 5;
+  for (int level = 1; level <= 5; ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    const unsigned seed = gSeed;
+    AddBoruvkaLevel(whole);
+    gSeed = seed;
+    AddBoruvkaLevel(top);
+    ExpectSameMaps(top.GetTopMap(), whole.GetTopMap());
+    EXPECT_EQ(top.BaseToLevelFaceChange(level), whole.BaseToLevelFaceChange(level));
+    std::vector<INDEX> a, b;
+    top.GetLevelToLevelIndexChange(MAP::edge, level - 1, level, a);
+    whole.GetLevelToLevelIndexChange(MAP::edge, level - 1, level, b);
+    EXPECT_EQ(a, b);
+  }
+  const long last = top.LevelCount() - 1;
+  ASSERT_EQ(last, 5);
+  for (long level = 0; level < last; ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    const MAP& map = top.GetMapAtLevel(level);
+    // The level the top was made from keeps what the next step reads.
+    EXPECT_EQ(map.FaceCount() == 0, level < last - 1);
+    EXPECT_EQ(map.GetContractionIndexChangeInfo(), nullptr);
+  }
+  std::vector<INDEX> change;
+  EXPECT_DEATH(top.GetLevelToLevelIndexChange(MAP::face, last - 2, last, change),
+               "levels below the top keep no records under keep_top_levels");
+  EXPECT_DEATH(top.BaseToLevelFaceChange(last - 1), "levels below the top keep no records under keep_top_levels");
 }
 
 }  // namespace

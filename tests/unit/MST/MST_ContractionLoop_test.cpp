@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,158 @@ TEST(DoContractionTest, EachStepTellsItsScaleBeforeItsLevels) {
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], "step " + std::to_string(c.scale));
     for (std::size_t e = 1; e < events.size(); ++e) EXPECT_EQ(events[e], "level");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// Everything a level of a build holds while it is the top: the map, its
+/// records from the level below, and the base-to-level face change.
+struct LevelSnapshot {
+  std::vector<INDEX> darts;  // per dart: edge, vertex, face, Alpha, Sigma
+  std::vector<double> edgeWeights;
+  std::vector<INDEX> edgeDarts, vertexDarts, faceDarts;
+  std::vector<INDEX> faceData;  // per face: colour, size
+  std::vector<double> contrasts;
+  INDEX background = -1;
+  std::vector<INDEX> faceChange, edgeChange, baseToLevel;
+
+  explicit LevelSnapshot(const PYRAMID& pyramid) {
+    const long top = pyramid.LevelCount() - 1;
+    const MAP& map = pyramid.GetTopMap();
+    for (INDEX d = 0; d < map.DartCount(); ++d) {
+      darts.insert(darts.end(), {map.GetEdgeForDart(d), map.GetVertexForDart(d), map.GetFaceForDart(d),
+                                 map.Alpha(d), map.Sigma(d)});
+    }
+    for (INDEX e = 0; e < map.EdgeCount(); ++e) {
+      edgeWeights.push_back(map.GetEdgeData(e));
+      edgeDarts.push_back(map.GetDartForEdge(e));
+    }
+    for (INDEX v = 0; v < map.VertexCount(); ++v) vertexDarts.push_back(map.GetDartForVertex(v));
+    for (INDEX f = 0; f < map.FaceCount(); ++f) {
+      faceDarts.push_back(map.GetDartForFace(f));
+      faceData.insert(faceData.end(), {map.GetFaceData(f).mColor, map.GetFaceData(f).mSize});
+      contrasts.push_back(map.GetFaceData(f).mInternalContrast);
+    }
+    background = map.GetBackgroundFace();
+    pyramid.GetLevelToLevelIndexChange(MAP::face, top - 1, top, faceChange);
+    pyramid.GetLevelToLevelIndexChange(MAP::edge, top - 1, top, edgeChange);
+    baseToLevel = pyramid.BaseToLevelFaceChange(top);
+  }
+  bool operator==(const LevelSnapshot& o) const {
+    return darts == o.darts && edgeWeights == o.edgeWeights && edgeDarts == o.edgeDarts &&
+           vertexDarts == o.vertexDarts && faceDarts == o.faceDarts && faceData == o.faceData &&
+           contrasts == o.contrasts && background == o.background && faceChange == o.faceChange &&
+           edgeChange == o.edgeChange && baseToLevel == o.baseToLevel;
+  }
+};
+
+struct BuildRecord {
+  std::vector<LevelSnapshot> levels;
+  std::string lines;
+  int draws = 0;
+};
+
+unsigned gLcg = 1;
+int gLcgDraws = 0;
+int LcgDraw() {
+  ++gLcgDraws;
+  gLcg = gLcg * 1103515245u + 12345u;
+  return static_cast<int>(gLcg >> 1);
+}
+
+/// Builds the whole pyramid, keeping every level as it was made; with
+/// keep_whole_levels from the base level's map, otherwise from the pixel grid.
+BuildRecord RecordBuild(long width, long height, long pixelDimension, const std::vector<unsigned char>& pixels,
+                        CBuildContext context, LEVEL_MEMORY memory) {
+  BuildRecord record;
+  std::ostringstream progress;
+  CBuildLines lines(&progress, &progress);
+  context.mLines = &lines;
+  context.mRandom = &LcgDraw;
+  context.mSink.mOnLevel = [&](const PYRAMID& pyramid, CBuildLines& buildLines, CBuildLines::TICKET ticket) {
+    record.levels.emplace_back(pyramid);
+    buildLines.Complete(ticket, {});
+  };
+  gLcg = 1;
+  gLcgDraws = 0;
+  PYRAMID pyramid;
+  long gridHeight = 0, gridWidth = 0;
+  EXPECT_TRUE(BuildSegmentationPyramid(width, height, pixelDimension, pixels.data(), pyramid, gridHeight, gridWidth,
+                                       context, memory));
+  EXPECT_EQ(gridHeight, height + 1);
+  EXPECT_EQ(gridWidth, width + 1);
+  record.draws = gLcgDraws;
+  // Times vary; everything else must not.
+  record.lines = std::regex_replace(progress.str(), std::regex("[0-9.e+-]+s"), "<t>s");
+  return record;
+}
+
+// The build that reads its base level from the pixels (any memory policy
+// but keep_whole_levels) makes every level, record and line as the one that
+// builds the base level's map, with the same draws, for every reduction,
+// step string and option, on grey and colour images from 2 by 2 pixels up.
+TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels) {
+  std::mt19937 generator(11);
+  auto image = [&](long width, long height, long dimension, int levels) {
+    std::vector<unsigned char> pixels(width * height * dimension);
+    for (unsigned char& p : pixels) p = static_cast<unsigned char>((generator() % levels) * (255 / (levels - 1)));
+    return pixels;
+  };
+  const struct Case {
+    long width, height, dimension;
+    int greyLevels;
+    std::int32_t k;
+    const char* steps;
+    DECIMATION_STRATEGY strategy;
+    std::int32_t minSize;
+    double fraction;
+  } cases[] = {
+      {2, 2, 1, 256, 300, "bc", MIS, 0, 1.0},
+      {3, 2, 3, 256, 300, "bc", MIS, 0, 1.0},
+      {2, 3, 1, 4, 1, "bc", MIS, 0, 1.0},
+      {17, 11, 3, 256, 300, "bc", MIS, 0, 1.0},
+      {17, 11, 3, 3, 300, "bc", MIS, 0, 1.0},
+      {16, 9, 1, 256, 50, "bc", MIES, 0, 1.0},
+      {16, 9, 1, 256, 50, "bc", D3P, 0, 1.0},
+      {15, 12, 3, 8, 1000, "r0.3bcr0.5", MIS, 0, 1.0},
+      {15, 12, 3, 8, 20, "", MIS, 0, 1.0},
+      {15, 12, 1, 256, 20, "c", MIES, 0, 1.0},
+      {15, 12, 1, 256, 20, "b", MIS, 0, 1.0},
+      {14, 13, 3, 256, 1, "bc", MIS, 6, 1.0},
+      {14, 13, 3, 256, 300, "bc", MIS, 0, 0.3},
+      {14, 13, 1, 16, 300, "br0.2c", MIES, 3, 0.5},
+      {40, 30, 3, 256, 300, "bc", MIS, 0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.dimension << ", K " << c.k
+                                    << ", steps \"" << c.steps << "\", strategy " << c.strategy << ", min size "
+                                    << c.minSize << ", fraction " << c.fraction);
+    const std::vector<unsigned char> pixels = image(c.width, c.height, c.dimension, c.greyLevels);
+    CBuildContext context;
+    context.mK = c.k;
+    context.mStepCommands = c.steps;
+    context.mStrategy = c.strategy;
+    context.mMinSize = c.minSize;
+    context.mMergeFraction = c.fraction;
+    colorMode = 0;
+    const BuildRecord fromMap = RecordBuild(c.width, c.height, c.dimension, pixels, context, keep_whole_levels);
+    const std::int32_t mapColorMode = colorMode;
+    ASSERT_GT(fromMap.levels.size(), 0u);
+    for (LEVEL_MEMORY memory : {keep_regions_below_top, keep_top_levels}) {
+      SCOPED_TRACE(testing::Message() << "memory policy " << memory);
+      colorMode = 0;
+      const BuildRecord fromGrid = RecordBuild(c.width, c.height, c.dimension, pixels, context, memory);
+      EXPECT_EQ(colorMode, mapColorMode);
+      ASSERT_EQ(fromGrid.levels.size(), fromMap.levels.size());
+      for (std::size_t level = 0; level < fromMap.levels.size(); ++level) {
+        EXPECT_TRUE(fromGrid.levels[level] == fromMap.levels[level]) << "level " << level + 1;
+      }
+      EXPECT_EQ(fromGrid.lines, fromMap.lines);
+      EXPECT_EQ(fromGrid.draws, fromMap.draws);
+    }
   }
 }
 
