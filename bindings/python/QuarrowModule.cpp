@@ -175,6 +175,7 @@ py::tuple TreeInfo(const py::bytes& data) {
   hierarchy::CHierarchyDecoder decoder;
   std::string reason;
   std::vector<INDEX> faceCounts;
+  std::vector<double> scales;
   bool valid = decoder.Begin(view.mData, view.mSize, reason);
   if (valid) {
     py::gil_scoped_release released;
@@ -183,11 +184,14 @@ py::tuple TreeInfo(const py::bytes& data) {
     for (INDEX l = 0; valid && l < decoder.LevelCount(); ++l) {
       valid = decoder.Next(up, l == 0 ? nullptr : &levels[(l + 1) % 2], levels[l % 2], reason);
       faceCounts.push_back(levels[l % 2].mFaceCount);
+      scales.push_back(levels[l % 2].mScale);
     }
     valid = valid && decoder.End(reason);
   }
   if (!valid) RefuseTree(reason);
-  return py::make_tuple(decoder.Width(), decoder.Height(), decoder.Channels(), faceCounts);
+  py::object levelScales = py::none();
+  if (decoder.Scales()) levelScales = py::cast(scales);
+  return py::make_tuple(decoder.Width(), decoder.Height(), decoder.Channels(), faceCounts, levelScales);
 }
 
 /// Regions numbered 0, 1, ... in the order in which row-major order first
@@ -550,7 +554,8 @@ PYBIND11_MODULE(_native, module) {
              py::arg("tie_order"),
              "Builds a pyramid: (its hierarchy file's bytes, the image it was built from).");
   module.def("tree_info", &TreeInfo, py::arg("data"),
-             "Checks a hierarchy file's bytes: (width, height, channels, face count of every level).");
+             "Checks a hierarchy file's bytes: (width, height, channels, face count of every level, scale of every "
+             "level or None).");
   module.def("tree_stacks", &TreeStacks, py::arg("data"), py::arg("base"), py::arg("faces"), py::arg("labels"),
              py::arg("images"), "Every level's face numbers, dense labels and level images, level 0 first.");
   module.def("tree_nodes", &TreeNodes, py::arg("data"),
