@@ -350,6 +350,7 @@ struct LevelSnapshot {
 
 struct BuildRecord {
   std::vector<LevelSnapshot> levels;
+  std::vector<double> scales;  // of the steps, as the sink is told them
   std::string lines;
   int draws = 0;
 };
@@ -375,6 +376,7 @@ BuildRecord RecordBuild(long width, long height, long pixelDimension, const std:
     record.levels.emplace_back(pyramid);
     buildLines.Complete(ticket, {});
   };
+  context.mSink.mOnStep = [&](double scale) { record.scales.push_back(scale); };
   gLcg = 1;
   gLcgDraws = 0;
   PYRAMID pyramid;
@@ -408,6 +410,8 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
     DECIMATION_STRATEGY strategy;
     std::int32_t minSize;
     double fraction;
+    double smallFirst = 0.0;
+    TIE_ORDER ties = tie_order_index;
   } cases[] = {
       {2, 2, 1, 256, 300, "bc", MIS, 0, 1.0},
       {3, 2, 3, 256, 300, "bc", MIS, 0, 1.0},
@@ -424,11 +428,16 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
       {14, 13, 3, 256, 300, "bc", MIS, 0, 0.3},
       {14, 13, 1, 16, 300, "br0.2c", MIES, 3, 0.5},
       {40, 30, 3, 256, 300, "bc", MIS, 0, 1.0},
+      // The merge orders: a rank by size from the first step on, ties scattered.
+      {14, 13, 3, 256, 300, "bc", MIS, 4, 0.3, 40.0},
+      {17, 11, 1, 4, 300, "bc", MIS, 0, 0.5, 0.0, tie_order_scattered},
+      {15, 12, 3, 8, 300, "bc", MIES, 3, 0.2, 25.0, tie_order_scattered},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.dimension << ", K " << c.k
                                     << ", steps \"" << c.steps << "\", strategy " << c.strategy << ", min size "
-                                    << c.minSize << ", fraction " << c.fraction);
+                                    << c.minSize << ", fraction " << c.fraction << ", small first " << c.smallFirst
+                                    << ", ties " << c.ties);
     const std::vector<unsigned char> pixels = image(c.width, c.height, c.dimension, c.greyLevels);
     CBuildContext context;
     context.mK = c.k;
@@ -436,6 +445,8 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
     context.mStrategy = c.strategy;
     context.mMinSize = c.minSize;
     context.mMergeFraction = c.fraction;
+    context.mSmallFirst = c.smallFirst;
+    context.mTieOrder = c.ties;
     colorMode = 0;
     const BuildRecord fromMap = RecordBuild(c.width, c.height, c.dimension, pixels, context, keep_whole_levels);
     const std::int32_t mapColorMode = colorMode;
@@ -451,6 +462,7 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
       }
       EXPECT_EQ(fromGrid.lines, fromMap.lines);
       EXPECT_EQ(fromGrid.draws, fromMap.draws);
+      EXPECT_EQ(fromGrid.scales, fromMap.scales);
     }
   }
 }
