@@ -59,7 +59,7 @@ typedef py::array_t<std::int32_t, py::array::c_style> INTS;
 /// The levels are encoded as they are made, on the level writer's thread,
 /// so that no level is ever held by pixel.
 py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& steps, double sigma,
-                std::int32_t minSize, double mergeFraction) {
+                std::int32_t minSize, double mergeFraction, std::int64_t smallFirst, int tieOrder) {
   if (image.ndim() != 2 && !(image.ndim() == 3 && image.shape(2) == 3))
     throw py::value_error("image must have the shape (height, width) or (height, width, 3)");
   const long height = static_cast<long>(image.shape(0));
@@ -77,6 +77,8 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
   if (minSize < 0) throw py::value_error("min_size must be 0 or more");
   if (!(mergeFraction > 0.0 && mergeFraction <= 1.0))
     throw py::value_error("merge_fraction must be a number above 0 and at most 1");
+  if (smallFirst < 0 || smallFirst > 2147483647) throw py::value_error("small_first must be from 0 to 2147483647");
+  if (tieOrder != tie_order_index && tieOrder != tie_order_scattered) throw py::value_error("unknown tie order");
 
   std::vector<py::ssize_t> imageShape = {height, width};
   if (bytesPerPixel == 3) imageShape.push_back(3);
@@ -104,6 +106,8 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
     context.mK = k;
     context.mMinSize = minSize;
     context.mMergeFraction = mergeFraction;
+    context.mSmallFirst = static_cast<double>(smallFirst);
+    context.mTieOrder = static_cast<TIE_ORDER>(tieOrder);
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(strategy);
     context.mStepCommands = steps.c_str();
     // The numbers the command line draws from rand(), whatever else in
@@ -173,6 +177,7 @@ py::tuple TreeInfo(const py::bytes& data) {
   hierarchy::CHierarchyDecoder decoder;
   std::string reason;
   std::vector<INDEX> faceCounts;
+  std::vector<double> scales;
   bool valid = decoder.Begin(view.mData, view.mSize, reason);
   if (valid) {
     py::gil_scoped_release released;
@@ -181,11 +186,14 @@ py::tuple TreeInfo(const py::bytes& data) {
     for (INDEX l = 0; valid && l < decoder.LevelCount(); ++l) {
       valid = decoder.Next(up, l == 0 ? nullptr : &levels[(l + 1) % 2], levels[l % 2], reason);
       faceCounts.push_back(levels[l % 2].mFaceCount);
+      scales.push_back(levels[l % 2].mScale);
     }
     valid = valid && decoder.End(reason);
   }
   if (!valid) RefuseTree(reason);
-  return py::make_tuple(decoder.Width(), decoder.Height(), decoder.Channels(), faceCounts);
+  py::object levelScales = py::none();
+  if (decoder.Scales()) levelScales = py::cast(scales);
+  return py::make_tuple(decoder.Width(), decoder.Height(), decoder.Channels(), faceCounts, levelScales);
 }
 
 /// Regions numbered 0, 1, ... in the order in which row-major order first
@@ -585,9 +593,13 @@ py::tuple Evaluate(const py::bytes& data, const py::list& truthArrays, bool stan
     py::gil_scoped_release released;
     const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(tree, truths, protocol);
     std::vector<evaluation::CLevelResult> results;
-    for (std::size_t l = 0; l < scores.size(); ++l)
+    for (std::size_t l = 0; l < scores.size(); ++l) {
       results.push_back({static_cast<std::int32_t>(l) + 1, name.empty() ? std::string() : name + ":" + std::to_string(l + 1),
                          scores[l]});
+      // The levels' scales, as quarrow-eval gives those of a hierarchy file.
+      results.back().mHasScale = tree.mScales;
+      results.back().mScale = tree.mLevels[l].mScale;
+    }
     evaluation::CReportHeading heading;
     if (!name.empty()) heading.mNotes.push_back("hierarchy file " + name + ": " + std::to_string(tree.TopLevel()) + " levels");
     heading.mTruthCount = truths.size();
@@ -607,11 +619,15 @@ PYBIND11_MODULE(_native, module) {
   module.attr("MIS") = int(MIS);
   module.attr("MIES") = int(MIES);
   module.attr("D3P") = int(D3P);
+  module.attr("TIE_ORDER_INDEX") = int(tie_order_index);
+  module.attr("TIE_ORDER_SCATTERED") = int(tie_order_scattered);
   module.def("build", &Build, py::arg("image"), py::arg("k"), py::arg("strategy"), py::arg("steps"),
-             py::arg("sigma"), py::arg("min_size"), py::arg("merge_fraction"),
+             py::arg("sigma"), py::arg("min_size"), py::arg("merge_fraction"), py::arg("small_first"),
+             py::arg("tie_order"),
              "Builds a pyramid: (its hierarchy file's bytes, the image it was built from).");
   module.def("tree_info", &TreeInfo, py::arg("data"),
-             "Checks a hierarchy file's bytes: (width, height, channels, face count of every level).");
+             "Checks a hierarchy file's bytes: (width, height, channels, face count of every level, scale of every "
+             "level or None).");
   module.def("tree_stacks", &TreeStacks, py::arg("data"), py::arg("base"), py::arg("faces"), py::arg("labels"),
              py::arg("images"), "Every level's face numbers, dense labels and level images, level 0 first.");
   module.def("tree_nodes", &TreeNodes, py::arg("data"),

@@ -180,6 +180,26 @@ class HierarchyFileTest(unittest.TestCase):
         self.assertTrue(np.all(altitudes[children >= 2] > 0))
         self.assertGreater(int((children >= 2).sum()), 0)
 
+    def test_scales_never_fall_and_choose_the_last_level_within(self):
+        scales = self.p.scales
+        self.assertEqual(scales.shape, (self.p.level_count,))
+        self.assertTrue(np.isnan(scales[0]))
+        self.assertTrue(np.all(np.diff(scales[1:]) >= 0))
+        # Levels of one contraction step share its scale: the last of them is taken.
+        for level in range(1, self.p.level_count):
+            taken = self.p.level_for_scale(scales[level])
+            self.assertEqual(scales[taken], scales[level])
+            self.assertTrue(taken == self.p.level_count - 1 or scales[taken + 1] > scales[level])
+        self.assertEqual(self.p.level_for_scale(scales[1] - 1), 0)
+        self.assertEqual(self.p.level_for_scale(float("inf")), self.p.level_count - 1)
+        # Levels made from label arrays have none.
+        plain = quarrow.Pyramid(self.p.labels)
+        self.assertIsNone(plain.scales)
+        with self.assertRaises(ValueError):
+            plain.level_for_scale(1.0)
+        with self.assertRaises(TypeError):
+            self.p.level_for_scale("1")
+
     def test_save_writes_the_bytes_whole_and_read_gives_them_back(self):
         path = os.path.join(self.dir, "cup_00.ppm.qtree")
         umask = os.umask(0o027)

@@ -69,8 +69,11 @@ PARAMETER_HELP = {
     "reduction": "the kernel-size reduction: %s (default mis)" % ", ".join(quarrow.REDUCTIONS),
     "steps": 'the step commands (default "bc")',
     "sigma": "Gaussian smoothing first (default 0: none)",
-    "min_size": "the minimum region size (default 0)",
+    "min_size": "the minimum region size, in pixels or as a share of the image such as 0.1%% (default 0)",
     "merge_fraction": "the lightest fraction of the candidate edges a step keeps (default 1: all)",
+    "small_first": "the merge fraction's allowance for small regions, in pixels or as a share such as 0.5%% "
+                   "(default 0: by weight)",
+    "tie_order": "how equal colour distances are ordered: %s (default index)" % ", ".join(quarrow.TIE_ORDERS),
 }
 
 

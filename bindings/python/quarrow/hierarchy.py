@@ -92,6 +92,7 @@ class Pyramid:
         if stack.dtype.kind not in "iu":
             raise TypeError("labels must hold integers, not %s" % stack.dtype)
         self._tree = None
+        self._scales = None
         self._base = None
         if raw_labels is None:
             self._raw = stack
@@ -112,7 +113,7 @@ class Pyramid:
         None and ``mean_image(0)`` unknown. ValueError for bytes that are not
         a valid hierarchy file."""
         data = bytes(data)
-        width, height, channels, face_counts = _native().tree_info(data)
+        width, height, channels, face_counts, scales = _native().tree_info(data)
         p = cls.__new__(cls)
         p._tree = data
         if base_image is not None:
@@ -123,6 +124,7 @@ class Pyramid:
         p._base = base_image
         p._raw = p._labels = p._mean_images = p._nodes = p._cursor = None
         p.region_counts = np.array([width * height] + [count - 1 for count in face_counts], dtype=np.int32)
+        p._scales = None if scales is None else np.array([np.nan] + list(scales), dtype=np.float64)
         p._shape = (height, width)
         return p
 
@@ -191,6 +193,28 @@ class Pyramid:
         if self._cursor is None:
             self._cursor = _native().TreeCursor(self._tree)
         return self._cursor
+
+    @property
+    def scales(self):
+        """float64, one per level: the build's scale at the level (NaN at
+        level 0), which never falls; one scale means the same merges on
+        every image (docs/quality.md). None for a pyramid without them (made
+        from label arrays, a run's list, or a hierarchy file of version 1)."""
+        return self._scales
+
+    def level_for_scale(self, scale):
+        """The last level whose scale is at most ``scale`` (level 0 when
+        every level's is above it), as ``quarrow-eval summary --by scale``
+        takes a level of every image. ValueError for a pyramid without
+        scales."""
+        if self.scales is None:
+            raise ValueError("this pyramid has no scales: it was not read from a build's hierarchy file")
+        if isinstance(scale, bool) or np.asarray(scale).dtype.kind not in "iuf" or np.asarray(scale).ndim != 0:
+            raise TypeError("scale must be a number, not %r" % (scale,))
+        if np.isnan(scale):
+            raise ValueError("scale must be a number, not nan")
+        within = np.nonzero(self.scales[1:] <= float(scale))[0]
+        return int(within[-1]) + 1 if len(within) else 0
 
     @property
     def level_count(self):
