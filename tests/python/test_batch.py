@@ -392,7 +392,10 @@ class BatchTest(unittest.TestCase):
 
     def test_options_the_build_refuses_are_usage_errors(self):
         self.add_images(GOOD[:1])
+        write_truth(os.path.join(self.truth, "p1", "coffee_60x40.bsi"), (40, 60), 0)
         cases = [
+            (["--outputs", "bsi"], "--gt-dir evaluates the hierarchy file, which --outputs bsi leaves out: "
+                                   "give --outputs tree,bsi"),
             (["--merge-fraction", "0"], "merge_fraction must be above 0 and at most 1"),
             (["--merge-fraction", "1.5"], "merge_fraction must be above 0 and at most 1"),
             (["--k", "0x10"], "k must be an integer, not '0x10'"),
@@ -406,7 +409,7 @@ class BatchTest(unittest.TestCase):
         ]
         for options, message in cases:
             with self.subTest(options=options):
-                done = self.batch(*options, gt=False)
+                done = self.batch(*options, gt=options == ["--outputs", "bsi"])
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
