@@ -762,19 +762,23 @@ def segment_on(client, options, images, parameters):
             if not submit_next():
                 break
 
-    keep_busy()
-    for future in running:
-        image, inputs = owner.pop(future.key)
-        try:
-            write_result(image, inputs, future.result(), parameters, options.outputs)
-            progress.count(False)
-        except Exception as error:  # the image fails, the others go on
-            reason = str(error) or type(error).__name__
-            record_failure(image, reason, parameters)
-            progress.count(True)
-        finally:
-            future.release()
+    with warnings.catch_warnings():
+        # An image and its ground truths are sent as they are, a few
+        # megabytes at most: no reason for the cluster to warn about them.
+        warnings.filterwarnings("ignore", message="Large object of size", category=UserWarning)
         keep_busy()
+        for future in running:
+            image, inputs = owner.pop(future.key)
+            try:
+                write_result(image, inputs, future.result(), parameters, options.outputs)
+                progress.count(False)
+            except Exception as error:  # the image fails, the others go on
+                reason = str(error) or type(error).__name__
+                record_failure(image, reason, parameters)
+                progress.count(True)
+            finally:
+                future.release()
+            keep_busy()
     return progress.failed
 
 
