@@ -442,6 +442,7 @@ class BatchTest(unittest.TestCase):
         from quarrow import batch
         client, cluster = batch.start_client(types.SimpleNamespace(scheduler=None, workers=2))
         try:
+            client.wait_for_workers(2, timeout=60)
             listening = set()
             me = psutil.Process()
             for process in [me] + me.children(recursive=True):

@@ -592,18 +592,25 @@ def stop_at_once():
     os._exit(130)
 
 
+def local_workers(options):
+    """The worker processes of the local cluster."""
+    return options.workers or min(8, quarrow.usable_processors())
+
+
 def start_client(options):
     """A client of the given scheduler, or of a local cluster that listens
-    on the loopback address only."""
+    on the loopback address only. The local cluster's workers start in the
+    background: the first ones take work while the others start."""
     from dask.distributed import Client, LocalCluster
     if options.scheduler:
         return Client(options.scheduler), None
     import logging
-    workers = options.workers or min(8, quarrow.usable_processors())
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=LOOPBACK,
+    cluster = LocalCluster(n_workers=0, threads_per_worker=1, processes=True, host=LOOPBACK,
                            dashboard_address=LOOPBACK + ":0", worker_dashboard_address=LOOPBACK + ":0",
                            scheduler_kwargs={"dashboard": False}, silence_logs=logging.ERROR)
-    return Client(cluster), cluster
+    client = Client(cluster)
+    cluster.scale(local_workers(options))
+    return client, cluster
 
 
 def read_source(path):
@@ -689,15 +696,18 @@ def run(options):
 class WorkerThreads:
     """The worker threads of every host of the cluster, as they are now
     (workers may come and go), asked of the scheduler at most every few
-    seconds."""
+    seconds; of a local cluster, those it is to have."""
 
-    def __init__(self, client, every=2.0):
+    def __init__(self, client, local=None, every=2.0):
         self.client = client
         self.every = every
         self.when = None
-        self.sharing = {}
+        self.local = local
+        self.sharing = {LOOPBACK: local} if local else {}
 
     def __call__(self):
+        if self.local:
+            return self.sharing
         if self.when is None or time.monotonic() - self.when > self.every:
             sharing = {}
             for worker in self.client.scheduler_info().get("workers", {}).values():
@@ -730,7 +740,7 @@ def segment_on(client, options, images, parameters):
     writes each result as it comes; returns how many failed."""
     from dask.distributed import as_completed
     progress = Progress(len(images))
-    worker_threads = WorkerThreads(client)
+    worker_threads = WorkerThreads(client, None if options.scheduler else local_workers(options))
     pending = list(images)
     running = as_completed()
     owner = {}
