@@ -92,6 +92,10 @@ CLevelSink CLevelFiles::Sink() {
     OnLevel(pyramid, lines, ticket);
   };
   sink.mOnBuilt = [this](const PYRAMID&, CBuildLines&) { EndLevels(); };
+  // A level's scale is the largest of the steps' up to its own.
+  sink.mOnStep = [this](double scale) {
+    if (mStepsSeen++ == 0 || scale > mScale) mScale = scale;
+  };
   return sink;
 }
 
@@ -112,6 +116,7 @@ void CLevelFiles::OnLevel(const PYRAMID& pyramid, CBuildLines& lines, CBuildLine
   level.mColours.resize(map.FaceCount());
   for (INDEX f = 0; f < map.FaceCount(); ++f) level.mColours[f] = map.GetFaceData(f).mColor;
   if (mHierarchy) {
+    level.mScale = mScale;
     level.mBackground = map.GetBackgroundFace();
     level.mAltitudes.resize(map.FaceCount());
     for (INDEX f = 0; f < map.FaceCount(); ++f) level.mAltitudes[f] = map.GetFaceData(f).mInternalContrast;
@@ -254,6 +259,7 @@ void CLevelFiles::EncodeHierarchyLevel(CLevel& level, std::uint64_t& bytes) {
   encoded.mBackground = level.mBackground;
   encoded.mColour = std::move(level.mColours);
   encoded.mAltitude = std::move(level.mAltitudes);
+  encoded.mScale = level.mScale;
   bytes += mHierarchy->AddLevel(level.mNumber == 1 ? mLabels : level.mFaceChange, std::move(encoded));
 }
 
