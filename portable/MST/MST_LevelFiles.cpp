@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -64,13 +65,23 @@ CLevelFiles::CLevelFiles(const std::string& outputPattern, long width, long heig
   // Level 0: every pixel is its own face (pixel 0 is face 0, face 1 the background).
   const INDEX pixels = static_cast<INDEX>(width * height);
   mQueueRoom = 2 * sizeof(INDEX) * (static_cast<std::uint64_t>(pixels) + 1);
-  mLabels.resize(pixels);
-  for (INDEX p = 0; p < pixels; ++p) mLabels[p] = p == 0 ? 0 : p + 1;
-  if (mChoice.mImages && width > 0 && height > 0) mImage.Reset(width, height, bytesPerPixel, 0);
+  // With threads, the files of two levels are written at once, each from
+  // its own lane.
+  mLaneCount = mThreads > 1 && (mChoice.mImages || mChoice.mSegmentIndexFiles) ? 2 : 1;
+  mLanes[0].mLabels.resize(pixels);
+  for (INDEX p = 0; p < pixels; ++p) mLanes[0].mLabels[p] = p == 0 ? 0 : p + 1;
+  if (mLaneCount == 2) mLanes[1].mLabels.resize(pixels);
+  for (int lane = 0; lane < mLaneCount; ++lane) {
+    if (mChoice.mImages && width > 0 && height > 0) mLanes[lane].mImage.Reset(width, height, bytesPerPixel, 0);
+  }
   // Without a thread of its own (none could be started), levels are written at once.
   try {
     if (mThreads > 1) mWriter = std::thread([this] { WriterLoop(); });
   } catch (const std::system_error&) {
+  }
+  if (!mWriter.joinable() && mLaneCount == 2) {
+    mLaneCount = 1;
+    mLanes[1] = CLane();
   }
 }
 
@@ -84,6 +95,9 @@ void CLevelFiles::Abandon() {
   }
   mChanged.notify_all();
   if (mWriter.joinable()) mWriter.join();
+  // No lane's task outlives the writer.
+  AwaitLane(mLanes[0]);
+  AwaitLane(mLanes[1]);
 }
 
 CLevelSink CLevelFiles::Sink() {
@@ -167,7 +181,7 @@ void CLevelFiles::EndLevels() {
   mEnded = true;
   if (mWriter.joinable()) {
     mChanged.notify_all();
-    mChanged.wait(lock, [this] { return mQueue.empty() && !mBusy; });
+    mChanged.wait(lock, [this] { return mQueue.empty() && !mBusy && mLanesWriting == 0; });
   } else {
     Drain(lock);
   }
@@ -181,7 +195,35 @@ bool CLevelFiles::FrontReady() const {
 }
 
 void CLevelFiles::Drain(std::unique_lock<std::mutex>& lock) {
-  while (FrontReady()) {
+  for (;;) {
+    if (!FrontReady()) {
+      // Once no level comes any more, the levels still being written are
+      // finished, the older first.
+      if (!mBuilt || !mQueue.empty() || mFailed || !(mLanes[0].mActive || mLanes[1].mActive)) return;
+      mBusy = true;
+      lock.unlock();
+      bool finished = true;
+      try {
+        CLane& older = mLanes[1 - mCurrent];
+        if (older.mActive) {
+          try {
+            FinishLane(older);
+          } catch (const std::bad_alloc&) {
+            DropLane(mLanes[mCurrent]);
+            throw;
+          }
+        }
+        if (mLanes[mCurrent].mActive) FinishLane(mLanes[mCurrent]);
+      } catch (const std::bad_alloc&) {
+        finished = false;
+      }
+      lock.lock();
+      mBusy = false;
+      mLanesWriting = 0;
+      if (!finished) mFailed = true;
+      mChanged.notify_all();
+      continue;
+    }
     CLevel level = std::move(mQueue.front());
     mQueue.pop_front();
     const bool isTop = mQueue.empty() && mEnded;
@@ -197,6 +239,7 @@ void CLevelFiles::Drain(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     mBusy = false;
     mQueuedBytes -= bytes;
+    mLanesWriting = (mLanes[0].mActive ? 1 : 0) + (mLanes[1].mActive ? 1 : 0);
     if (!handled) {
       // The pixels' regions may be part way to this level: nothing more is written.
       mFailed = true;
@@ -210,49 +253,156 @@ void CLevelFiles::WriterLoop() {
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
     mChanged.wait(lock, [this] { return FrontReady() || (mBuilt && mQueue.empty()); });
-    if (mQueue.empty()) return;
     Drain(lock);
+    if (mBuilt && mQueue.empty()) return;
   }
 }
 
 void CLevelFiles::Handle(CLevel& level, bool isTop) {
   // Without level files, the hierarchy needs the pixels' regions at level 1 only.
   const bool levelFiles = mChoice.mImages || mChoice.mSegmentIndexFiles;
-  if (levelFiles || level.mNumber == 1) {
-    const std::vector<INDEX>& change = level.mFaceChange;
-    INDEX* labels = mLabels.data();
-    quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [&](std::int64_t b, std::int64_t e) {
-      for (std::int64_t p = b; p < e; ++p) labels[p] = change[labels[p]];
-    });
-  }
-  const bool chosen = mChoice.ChoosesByNumber(level.mNumber) || (mChoice.AlsoChoosesTop() && isTop);
-  const bool segmentIndexFile = chosen && mChoice.mSegmentIndexFiles;
-  const bool image = chosen && mChoice.mImages;
-  std::vector<std::string> reports;
-  std::uint64_t bytes = 0, imageBytes = 0;
-  // The segment-index file (with its list line) and the level image only
-  // read the labels: they are written at the same time, each on a thread
-  // of its own where there are threads.
-  quarrow::ParallelFor(segmentIndexFile && image ? 2 : 1, 1, [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t job = begin; job < end; ++job) {
-      if (job == 0 && segmentIndexFile) {
-        reports = WriteSegmentIndexFile(level.mNumber, bytes);
-      } else if (image) {
-        WriteImage(level.mNumber, level.mColours, imageBytes);
-      }
+  CLane& from = mLanes[mCurrent];
+  const int next = mLaneCount == 2 ? 1 - mCurrent : mCurrent;
+  CLane& to = mLanes[next];
+  // The lane's last level came two levels before this one, before the one
+  // in the other lane: it is finished first, or on its failure, the later
+  // one is dropped.
+  if (to.mActive && &to != &from) {
+    try {
+      FinishLane(to);
+    } catch (const std::bad_alloc&) {
+      if (from.mActive) DropLane(from);
+      throw;
     }
-  });
-  bytes += imageBytes;
-  level.mLines->Complete(level.mTicket, reports);
-  if (mHierarchy) EncodeHierarchyLevel(level, bytes);
-  // Without level files, the pixels' regions are not needed above level 1.
-  if (!levelFiles) std::vector<INDEX>().swap(mLabels);
-  if (mOnWritten) mOnWritten(level.mNumber, bytes);
+  }
+  try {
+    if (levelFiles || level.mNumber == 1) {
+      const std::vector<INDEX>& change = level.mFaceChange;
+      const INDEX* source = from.mLabels.data();
+      INDEX* labels = to.mLabels.data();
+      quarrow::ParallelFor(static_cast<std::int64_t>(to.mLabels.size()), kPixelGrain,
+                           [&](std::int64_t b, std::int64_t e) {
+                             for (std::int64_t p = b; p < e; ++p) labels[p] = change[source[p]];
+                           });
+    }
+  } catch (const std::bad_alloc&) {
+    if (from.mActive && &to != &from) FinishLane(from);
+    throw;
+  }
+  mCurrent = next;
+  const bool chosen = mChoice.ChoosesByNumber(level.mNumber) || (mChoice.AlsoChoosesTop() && isTop);
+  to.mSegmentIndexFile = chosen && mChoice.mSegmentIndexFiles;
+  to.mPicture = chosen && mChoice.mImages;
+  to.mSegmentIndexFileWritten = false;
+  to.mImageReport.clear();
+  to.mBytes = to.mImageBytes = 0;
+  to.mError = nullptr;
+  to.mLevel = std::move(level);
+  to.mActive = true;
+  if (mLaneCount == 1) {
+    WriteLane(to);
+    FinishLane(to);
+    return;
+  }
+  // The writer's thread is not one of the arena's: it waits for the lane
+  // on its own, never running the arena's tasks (where it could pick up
+  // work that waits for itself).
+  to.mWriting = true;
+  try {
+    quarrow::detail::Arena().enqueue([this, &to] {
+      WriteLane(to);
+      std::lock_guard<std::mutex> lock(mLaneMutex);
+      to.mWriting = false;
+      mLaneWritten.notify_all();
+    });
+  } catch (const std::bad_alloc&) {
+    // No room for the task: the files are written here.
+    to.mWriting = false;
+    WriteLane(to);
+  }
 }
 
-// Level 1's elements below are the pixels, whose regions the labels now
+void CLevelFiles::AwaitLane(CLane& lane) {
+  std::unique_lock<std::mutex> lock(mLaneMutex);
+  mLaneWritten.wait(lock, [&lane] { return !lane.mWriting; });
+}
+
+void CLevelFiles::WriteLane(CLane& lane) {
+  try {
+    const bool both = lane.mSegmentIndexFile && lane.mPicture;
+    quarrow::ParallelFor(both ? 2 : 1, 1, [&](std::int64_t begin, std::int64_t end) {
+      for (std::int64_t job = begin; job < end; ++job) {
+        if (job == 0 && lane.mSegmentIndexFile) {
+          lane.mSegmentIndexFileWritten = WriteSegmentIndexFile(lane.mLevel.mNumber, lane.mLabels, lane.mBytes);
+        } else if (lane.mPicture) {
+          lane.mImageReport =
+              WriteImage(lane.mLevel.mNumber, lane.mLabels, lane.mLevel.mColours, lane.mImage, lane.mImageBytes);
+        }
+      }
+    });
+  } catch (...) {
+    lane.mError = std::current_exception();
+  }
+}
+
+void CLevelFiles::FinishLane(CLane& lane) {
+  AwaitLane(lane);
+  lane.mActive = false;
+  const std::int32_t number = lane.mLevel.mNumber;
+  if (lane.mError) {
+    // As when the files were written one after the other: a segment-index
+    // file written whole keeps its list line, and without it the image goes.
+    char name[kFileNameBufferSize];
+    if (lane.mSegmentIndexFile && lane.mSegmentIndexFileWritten &&
+        FormatSegmentIndexFileName(mPattern.c_str(), number, name)) {
+      AddSegmentIndexFile_toIndexFilesList(name, mPattern.c_str());
+    } else if (lane.mPicture && lane.mImageReport.empty() && FormatLevelFileName(mPattern.c_str(), number, name)) {
+      std::remove(name);
+    }
+    std::rethrow_exception(lane.mError);
+  }
+  // The list line follows the file, in level order.
+  std::vector<std::string> reports;
+  if (lane.mSegmentIndexFile) {
+    char name[kFileNameBufferSize];
+    const bool named = FormatSegmentIndexFileName(mPattern.c_str(), number, name);
+    Q_ASSERT_MSG(named, "formatted segment-index name fits its buffer");
+    if (!lane.mSegmentIndexFileWritten) {
+      reports.push_back(std::string("Could not write segment index file ") + name + "!");
+      mSegmentIndexFilesWritten = false;
+    } else if (!AddSegmentIndexFile_toIndexFilesList(name, mPattern.c_str())) {
+      char listName[kFileNameBufferSize];
+      FormatListFileName(mPattern.c_str(), listName);
+      reports.push_back(std::string("Could not add ") + WithoutDirectory(name) + " to the list file " + listName +
+                        "!");
+      mSegmentIndexFilesWritten = false;
+    }
+  }
+  lane.mLevel.mLines->Complete(lane.mLevel.mTicket, reports);
+  if (!lane.mImageReport.empty()) mImageReports.push_back(lane.mImageReport);
+  std::uint64_t bytes = lane.mBytes + lane.mImageBytes;
+  if (mHierarchy) EncodeHierarchyLevel(lane.mLevel, lane.mLabels, bytes);
+  // Without level files, the pixels' regions are not needed above level 1.
+  if (!mChoice.mImages && !mChoice.mSegmentIndexFiles) std::vector<INDEX>().swap(lane.mLabels);
+  if (mOnWritten) mOnWritten(number, bytes);
+}
+
+void CLevelFiles::DropLane(CLane& lane) {
+  AwaitLane(lane);
+  lane.mActive = false;
+  char name[kFileNameBufferSize];
+  if (lane.mSegmentIndexFile && lane.mSegmentIndexFileWritten &&
+      FormatSegmentIndexFileName(mPattern.c_str(), lane.mLevel.mNumber, name)) {
+    std::remove(name);
+  }
+  if (lane.mPicture && lane.mImageReport.empty() && FormatLevelFileName(mPattern.c_str(), lane.mLevel.mNumber, name)) {
+    std::remove(name);
+  }
+}
+
+// Level 1's elements below are the pixels, whose regions the labels then
 // hold; every other level's are the faces of the level below.
-void CLevelFiles::EncodeHierarchyLevel(CLevel& level, std::uint64_t& bytes) {
+void CLevelFiles::EncodeHierarchyLevel(CLevel& level, const std::vector<INDEX>& labels, std::uint64_t& bytes) {
   Q_ASSERT_MSG(level.mNumber == mHierarchy->LevelCount() + 1, "the hierarchy gets every level from level 1");
   hierarchy::CLevel encoded;
   encoded.mFaceCount = static_cast<INDEX>(level.mColours.size());
@@ -260,39 +410,33 @@ void CLevelFiles::EncodeHierarchyLevel(CLevel& level, std::uint64_t& bytes) {
   encoded.mColour = std::move(level.mColours);
   encoded.mAltitude = std::move(level.mAltitudes);
   encoded.mScale = level.mScale;
-  bytes += mHierarchy->AddLevel(level.mNumber == 1 ? mLabels : level.mFaceChange, std::move(encoded));
+  bytes += mHierarchy->AddLevel(level.mNumber == 1 ? labels : level.mFaceChange, std::move(encoded));
 }
 
-std::vector<std::string> CLevelFiles::WriteSegmentIndexFile(std::int32_t number, std::uint64_t& bytes) {
-  std::vector<std::string> reports;
+bool CLevelFiles::WriteSegmentIndexFile(std::int32_t number, const std::vector<INDEX>& labels,
+                                        std::uint64_t& bytes) {
   char name[kFileNameBufferSize];
   const bool named = FormatSegmentIndexFileName(mPattern.c_str(), number, name);
   Q_ASSERT_MSG(named, "formatted segment-index name fits its buffer");
   if (!segmentation::CImageSegmentationIndexFile::Save(name, static_cast<std::int32_t>(mWidth),
-                                                       static_cast<std::int32_t>(mHeight), mLabels.data(),
+                                                       static_cast<std::int32_t>(mHeight), labels.data(),
                                                        segmentation::CImageSegmentationIndexFile::bsi_format)) {
-    reports.push_back(std::string("Could not write segment index file ") + name + "!");
-    mSegmentIndexFilesWritten = false;
-    return reports;
+    return false;
   }
   if (mOnWritten) bytes += FileBytes(name);
-  if (!AddSegmentIndexFile_toIndexFilesList(name, mPattern.c_str())) {
-    char listName[kFileNameBufferSize];
-    FormatListFileName(mPattern.c_str(), listName);
-    reports.push_back(std::string("Could not add ") + WithoutDirectory(name) + " to the list file " + listName + "!");
-    mSegmentIndexFilesWritten = false;
-  }
-  return reports;
+  return true;
 }
 
-void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colours, std::uint64_t& bytes) {
-  unsigned char* const image = mImage.Data();
-  const INDEX* const allLabels = mLabels.data();
+std::string CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& labels,
+                                    const std::vector<INDEX>& colours, image::TImage<unsigned char>& picture,
+                                    std::uint64_t& bytes) {
+  unsigned char* const image = picture.Data();
+  const INDEX* const allLabels = labels.data();
   const INDEX* const colourOf = colours.data();
   const bool rgb = mBytesPerPixel == 3;
   // The pointers are copied into each part: stores through a byte pointer
   // could otherwise change them, and every pixel would reload them.
-  quarrow::ParallelFor(static_cast<std::int64_t>(mLabels.size()), kPixelGrain, [=](std::int64_t b, std::int64_t e) {
+  quarrow::ParallelFor(static_cast<std::int64_t>(labels.size()), kPixelGrain, [=](std::int64_t b, std::int64_t e) {
     const INDEX* labels = allLabels;
     const INDEX* colour = colourOf;
     unsigned char* out = image;
@@ -321,11 +465,9 @@ void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colo
   });
   char name[kFileNameBufferSize];
   if (!FormatLevelFileName(mPattern.c_str(), number, name)) {
-    mImageReports.push_back("Could not write level image " + std::to_string(number) + " of pattern " + mPattern +
-                            "!");
-  } else if (!image::SaveImage(name, mImage)) {
-    mImageReports.push_back(std::string("Could not write level image ") + name + "!");
-  } else if (mOnWritten) {
-    bytes += FileBytes(name);
+    return "Could not write level image " + std::to_string(number) + " of pattern " + mPattern + "!";
   }
+  if (!image::SaveImage(name, picture)) return std::string("Could not write level image ") + name + "!";
+  if (mOnWritten) bytes += FileBytes(name);
+  return std::string();
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,7 +54,12 @@ struct CLevelChoice {
 /// where their copies take no more room than two copies of the base
 /// level's face change (the small upper levels); with one thread, at once.
 /// A level's segment-index file and its image are written at the same
-/// time. The files are the same either way.
+/// time, and with threads the files of two levels at once: the pixels'
+/// regions of the last two levels are kept (4 bytes per pixel each, and a
+/// level image buffer of 1 or 3 bytes per pixel each), so that the next
+/// level's regions are found while the files of the one before are written.
+/// List lines, progress lines and observers still follow level order. The
+/// files are the same either way.
 ///
 /// Given a hierarchy output, the writer also encodes every level into it
 /// (its face change, face count, background, scale, and its faces' colours
@@ -147,17 +153,52 @@ class CLevelFiles {
   /// whether it is the top, or the next level (or the build's end) says so.
   bool FrontReady() const;
   void WriterLoop();
-  /// Brings the pixels' regions up to `level` and writes its chosen files.
+  /// Brings the pixels' regions up to `level` and starts writing its chosen
+  /// files: at once with one thread, else on the threads while the writer
+  /// goes on (the level before, in the other lane, may still be written).
   void Handle(CLevel& level, bool isTop);
-  /// Writes the segment-index file and the list line of the labels; returns
-  /// the report lines, and adds the file's bytes when it was written.
-  std::vector<std::string> WriteSegmentIndexFile(std::int32_t number, std::uint64_t& bytes);
-  /// Paints and writes the level image; adds its bytes when it was written.
-  void WriteImage(std::int32_t number, const std::vector<INDEX>& colours, std::uint64_t& bytes);
-  /// Encodes the level into the hierarchy output; adds its bytes.
-  void EncodeHierarchyLevel(CLevel& level, std::uint64_t& bytes);
 
-  image::TImage<unsigned char> mImage;  // painted anew for every level image
+  /// A level whose files are written from one of the two lanes: the pixels'
+  /// regions at that level, a buffer for its image, and what came of it.
+  struct CLane {
+    std::vector<INDEX> mLabels;
+    image::TImage<unsigned char> mImage;
+    bool mActive = false;   // files started and not finished
+    bool mWriting = false;  // files being written on the threads (under mLaneMutex)
+    CLevel mLevel;
+    bool mSegmentIndexFile = false, mPicture = false;  // chosen
+    bool mSegmentIndexFileWritten = false;
+    std::string mImageReport;
+    std::uint64_t mBytes = 0, mImageBytes = 0;
+    std::exception_ptr mError;
+  };
+  /// Writes the lane's chosen files (the segment-index file and the image
+  /// at the same time where there are threads); what it throws is kept.
+  void WriteLane(CLane& lane);
+  /// Waits until the lane's files are no longer being written.
+  void AwaitLane(CLane& lane);
+  /// Waits for the lane's files, then finishes the level in order: its list
+  /// line, its progress line, its reports, the observer. Rethrows what the
+  /// writing threw (the files are then left as their writers leave them on
+  /// failure).
+  void FinishLane(CLane& lane);
+  /// For a failure at an earlier level: waits for the lane's files and
+  /// removes them, as no later level is written.
+  void DropLane(CLane& lane);
+  /// Writes the segment-index file of the labels; false when it failed.
+  bool WriteSegmentIndexFile(std::int32_t number, const std::vector<INDEX>& labels, std::uint64_t& bytes);
+  /// Paints and writes the level image; adds its bytes when it was written,
+  /// else returns the report line.
+  std::string WriteImage(std::int32_t number, const std::vector<INDEX>& labels, const std::vector<INDEX>& colours,
+                         image::TImage<unsigned char>& picture, std::uint64_t& bytes);
+  /// Encodes the level into the hierarchy output; adds its bytes.
+  void EncodeHierarchyLevel(CLevel& level, const std::vector<INDEX>& labels, std::uint64_t& bytes);
+
+  CLane mLanes[2];
+  int mCurrent = 0;    // the lane that holds the pixels' regions at the last level handled
+  int mLaneCount = 1;  // two with threads and level files
+  std::mutex mLaneMutex;                // guards the lanes' mWriting
+  std::condition_variable mLaneWritten;  // a lane's files were written
 
   std::string mPattern;
   long mWidth;
@@ -168,7 +209,6 @@ class CLevelFiles {
   LEVEL_WRITTEN mOnWritten;
   hierarchy::CHierarchyOutput* mHierarchy = nullptr;
 
-  std::vector<INDEX> mLabels;  // the region of every pixel, row by row, at the last level handled
   long mLevelsSeen = 0;        // levels taken by OnLevel (on the build's thread)
   long mStepsSeen = 0;         // contraction steps told by the sink (on the build's thread)
   double mScale = 0.0;         // the largest scale of those steps
@@ -179,6 +219,7 @@ class CLevelFiles {
   bool mBuilt = false;        // no more levels come: the build made its last one, or stopped
   bool mEnded = false;        // the build made its last level: the last one queued is the top
   bool mBusy = false;         // a level is being handled
+  int mLanesWriting = 0;      // lanes whose files are still being written (mLanes[i].mActive, under the mutex)
   std::uint64_t mQueuedBytes = 0;  // the copies of the levels waiting or being handled
   std::uint64_t mQueueRoom = 0;    // two copies of the base level's face change
   bool mFailed = false;       // memory ran out while a level was handled

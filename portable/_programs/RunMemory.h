@@ -9,10 +9,11 @@
 ///
 /// The estimate is the peak resident memory of runs with the default
 /// parameters, measured on the 481 x 321 sample and on a 2000 x 2000
-/// photograph (667 MB with all its files at the default thread count): at
-/// 4 million pixels about 163 bytes per pixel over the fixed part, most of
-/// it the two levels a build holds at a time (the top and the level it was
-/// made from). The constants below round that up. A build holds those two
+/// photograph (575 to 590 MB with all its files at the default thread
+/// count): at 4 million pixels about 146 bytes per pixel over the fixed
+/// part, most of it the two levels a build holds at a time (the top and the
+/// level it was made from), then the writer's two lanes (the pixels'
+/// regions and an image buffer each). The constants below round that up. A build holds those two
 /// levels and no more whatever its level count, so small merge fractions
 /// with thousands of levels need no more than a few; but a run whose first
 /// levels merge little keeps two levels nearly as large as the base level,
