@@ -153,8 +153,9 @@ def segment(task, parameters, sharing):
         files[run] = p.to_bytes()
     if task["truths"]:
         truths = [decode(path, data, quarrow.read_segmentation) for path, data in task["truths"]]
-        for table, as_csv in (("evaluation.csv", True), ("evaluation.txt", False)):
-            files[table] = quarrow.evaluate(p, truths, csv=as_csv, name=run).encode("utf-8", "surrogateescape")
+        tables = quarrow.evaluate(p, truths, csv="both", name=run)  # one scoring, both texts
+        for table, text in zip(("evaluation.csv", "evaluation.txt"), tables):
+            files[table] = text.encode("utf-8", "surrogateescape")
     return {"files": files, "list": run, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
             "levels": p.level_count - 1, "region_counts": p.region_counts[1:].tolist(), "seconds": seconds,
             "threads": threads}
