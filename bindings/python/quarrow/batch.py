@@ -169,10 +169,13 @@ def segment(task, parameters, sharing):
 
 # ---------------------------------------------------------------- the images
 
-def file_source(path):
+def source_of(status):
     """What tells one version of a file from another: its size and time."""
-    status = os.stat(path)
     return {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
+
+
+def file_source(path):
+    return source_of(os.stat(path))
 
 
 class Image:
@@ -643,7 +646,7 @@ def read_regular(path):
         raise ValueError("cannot read %s: not a regular file but %s" % (quoted(path), kind))
     with open(path, "rb") as f:
         status = os.fstat(f.fileno())
-        return f.read(), {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
+        return f.read(), source_of(status)
 
 
 def read_inputs(path, truth_paths):
