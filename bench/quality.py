@@ -68,14 +68,15 @@ def setting_name(setting):
     return ("K=%d %s" % (k, options)).strip()
 
 
-def quarrow_levels(args, setting, image, folder):
-    """Runs Quarrow with the setting; returns the path of the run's list."""
+def quarrow_levels(args, setting, image, folder, outputs="tree"):
+    """Runs Quarrow with the setting; returns the path of the run's
+    hierarchy file (outputs "tree") or list ("bsi")."""
     k, options = setting
     os.makedirs(folder, exist_ok=True)
-    command = [args.quarrow, "--quiet", "--outputs=bsi", "--threads=1"] + options.split()
+    command = [args.quarrow, "--quiet", "--outputs=" + outputs, "--threads=1"] + options.split()
     command += [os.path.join(args.images, image + ".ppm"), os.path.join(folder, "l_%03d.ppm"), str(k)]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(folder, "l_000.ppm.sil")
+    return os.path.join(folder, "l_000.ppm." + ("qtree" if outputs == "tree" else "sil"))
 
 
 def table_path(args, name, image):
@@ -153,7 +154,8 @@ def regions_at(tables, by, at):
             fitting = [int(r["regions"]) for r in rows if int(r["regions"]) <= int(at)]
             counts.append(fitting[0] if fitting else min(int(r["regions"]) for r in rows))
         else:
-            return float("nan")
+            within = [int(r["regions"]) for r in rows if float(r["scale"]) <= float(at)]
+            counts.append(within[-1] if within else int(rows[0]["regions"]))
     return float(np.mean(counts))
 
 
@@ -167,7 +169,7 @@ def draw_picture(args, setting, path):
     truths = truths_of(args.images, image)
     truth = quarrow.read_bsi(truths[min(args.picture_truth, len(truths) - 1)])
     folder = os.path.join(args.work, "picture")
-    levels = quarrow.read_levels(quarrow_levels(args, setting, image, folder))
+    levels = quarrow.read_levels(quarrow_levels(args, setting, image, folder, "bsi"))
     shutil.rmtree(folder)
     target = quarrow.region_count(truth)
     ours = min(levels[1:], key=lambda level: abs(quarrow.region_count(level) - target))
@@ -243,7 +245,7 @@ def main():
         rows = []
         for name, paths in methods:
             # The peer's levels are its scales, so by levels is one scale for every image.
-            axis = "levels" if name.startswith(PEER) and by not in ("levels", "regions") else by
+            axis = "levels" if name.startswith(PEER) and by == "scale" else by
             summary = summarise(args, paths, axis)
             levels = float(np.mean([len(read_rows(p)) for p in paths]))
             regions = regions_at(paths, axis, summary["covering"][1])

@@ -27,6 +27,7 @@
 #include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "common/MemoryRoom.h"
 #include "common/NumberText.h"
 #include "common/Parallel.h"
 #include "common/PixelCount.h"
@@ -34,13 +35,14 @@
 #include "image/GaussianSmoothing.h"
 #include "image/TImage.h"
 #include "image/image.h"
+#include "evaluation/BestCuts.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/HierarchyEvaluation.h"
 #include "evaluation/Labelling.h"
 #include "evaluation/LevelEvaluation.h"
 #include "evaluation/MatchingMemory.h"
-#include "common/MemoryRoom.h"
 #include "hierarchy/HierarchyFile.h"
+#include "hierarchy/HierarchyFromLabels.h"
 #include "hierarchy/HierarchyOutput.h"
 #include "hierarchy/LevelReader.h"
 #include "view/Saliency.h"
@@ -57,7 +59,7 @@ typedef py::array_t<std::int32_t, py::array::c_style> INTS;
 /// The levels are encoded as they are made, on the level writer's thread,
 /// so that no level is ever held by pixel.
 py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& steps, double sigma,
-                std::int32_t minSize, double mergeFraction) {
+                std::int32_t minSize, double mergeFraction, std::int64_t smallFirst, int tieOrder) {
   if (image.ndim() != 2 && !(image.ndim() == 3 && image.shape(2) == 3))
     throw py::value_error("image must have the shape (height, width) or (height, width, 3)");
   const long height = static_cast<long>(image.shape(0));
@@ -75,6 +77,8 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
   if (minSize < 0) throw py::value_error("min_size must be 0 or more");
   if (!(mergeFraction > 0.0 && mergeFraction <= 1.0))
     throw py::value_error("merge_fraction must be a number above 0 and at most 1");
+  if (smallFirst < 0 || smallFirst > 2147483647) throw py::value_error("small_first must be from 0 to 2147483647");
+  if (tieOrder != tie_order_index && tieOrder != tie_order_scattered) throw py::value_error("unknown tie order");
 
   std::vector<py::ssize_t> imageShape = {height, width};
   if (bytesPerPixel == 3) imageShape.push_back(3);
@@ -102,6 +106,8 @@ py::tuple Build(BYTES image, std::int32_t k, int strategy, const std::string& st
     context.mK = k;
     context.mMinSize = minSize;
     context.mMergeFraction = mergeFraction;
+    context.mSmallFirst = static_cast<double>(smallFirst);
+    context.mTieOrder = static_cast<TIE_ORDER>(tieOrder);
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(strategy);
     context.mStepCommands = steps.c_str();
     // The numbers the command line draws from rand(), whatever else in
@@ -171,6 +177,7 @@ py::tuple TreeInfo(const py::bytes& data) {
   hierarchy::CHierarchyDecoder decoder;
   std::string reason;
   std::vector<INDEX> faceCounts;
+  std::vector<double> scales;
   bool valid = decoder.Begin(view.mData, view.mSize, reason);
   if (valid) {
     py::gil_scoped_release released;
@@ -179,11 +186,14 @@ py::tuple TreeInfo(const py::bytes& data) {
     for (INDEX l = 0; valid && l < decoder.LevelCount(); ++l) {
       valid = decoder.Next(up, l == 0 ? nullptr : &levels[(l + 1) % 2], levels[l % 2], reason);
       faceCounts.push_back(levels[l % 2].mFaceCount);
+      scales.push_back(levels[l % 2].mScale);
     }
     valid = valid && decoder.End(reason);
   }
   if (!valid) RefuseTree(reason);
-  return py::make_tuple(decoder.Width(), decoder.Height(), decoder.Channels(), faceCounts);
+  py::object levelScales = py::none();
+  if (decoder.Scales()) levelScales = py::cast(scales);
+  return py::make_tuple(decoder.Width(), decoder.Height(), decoder.Channels(), faceCounts, levelScales);
 }
 
 /// Regions numbered 0, 1, ... in the order in which row-major order first
@@ -411,6 +421,83 @@ py::array_t<float> TreeSaliency(const py::bytes& data, bool grid) {
   return result;
 }
 
+// ---------------------------------------------------------------- best cuts
+
+/// The hierarchy of a hierarchy file's bytes, checked whole.
+hierarchy::CHierarchy TreeOf(const py::bytes& data) {
+  const CView view = View(data);
+  hierarchy::CHierarchy tree;
+  std::string reason;
+  bool decoded = false;
+  {
+    py::gil_scoped_release released;
+    decoded = hierarchy::DecodeHierarchy(view.mData, view.mSize, tree, reason);
+  }
+  if (!decoded) RefuseTree(reason);
+  if (tree.TopLevel() == 0) throw py::value_error("the hierarchy holds no level above the image");
+  return tree;
+}
+
+/// The hierarchy whose levels 1, 2, ... are the label grids (levels, height,
+/// width), each a union of regions of the one before.
+hierarchy::CHierarchy TreeOfLabels(const INTS& levels) {
+  if (levels.ndim() != 3 || levels.shape(0) < 1 || levels.shape(1) < 1 || levels.shape(2) < 1)
+    throw py::value_error("the levels must have the shape (levels, height, width)");
+  const std::int32_t height = static_cast<std::int32_t>(levels.shape(1)), width = static_cast<std::int32_t>(levels.shape(2));
+  hierarchy::CHierarchyFromLabels builder;
+  std::string reason;
+  for (py::ssize_t l = 0; l < levels.shape(0); ++l)
+    if (!builder.AddLevel(levels.data(l, 0, 0), width, height, reason))
+      throw py::value_error("level " + std::to_string(l + 1) + ": " + reason);
+  return builder.Take();
+}
+
+/// The best cut with k regions of the tree against the truths (each
+/// (height, width) region indexes): (its labels, its score from 0 to 1).
+/// MemoryError, before any work, when what it keeps would not fit.
+py::tuple BestCutOf(const hierarchy::CHierarchy& tree, std::int32_t k, const std::vector<INTS>& truthArrays) {
+  if (k < 1) throw py::value_error("k must be at least 1");
+  if (truthArrays.empty()) throw py::value_error("at least one ground truth is needed");
+  std::vector<evaluation::CLabelling> truths(truthArrays.size());
+  for (std::size_t t = 0; t < truths.size(); ++t) {
+    const INTS& truth = truthArrays[t];
+    if (truth.ndim() != 2 || truth.shape(0) != tree.mHeight || truth.shape(1) != tree.mWidth)
+      throw py::value_error("ground truth " + std::to_string(t) + " is not of the pyramid's " +
+                            std::to_string(tree.mWidth) + " x " + std::to_string(tree.mHeight) + " pixels");
+    evaluation::MakeLabelling(truth.data(), tree.mWidth, tree.mHeight, truths[t]);
+  }
+  const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+  const std::uint64_t need = evaluation::BestCutMemory(tree, k), available = std::min(room.mAddressSpace, room.mPhysical);
+  if (need > available) {
+    char needText[32], roomText[32];
+    PyErr_SetString(PyExc_MemoryError,
+                    ("the best cut with " + std::to_string(k) + " regions needs about " +
+                     quarrow::MemoryAmountText(need, quarrow::round_up, needText) + ", more than the " +
+                     quarrow::MemoryAmountText(available, quarrow::round_down, roomText) + " this process may use")
+                        .c_str());
+    throw py::error_already_set();
+  }
+  std::vector<INDEX> labels;
+  std::int64_t score = 0;
+  bool found = false;
+  {
+    py::gil_scoped_release released;
+    found = evaluation::FindBestCut(tree, truths, k, labels, score);
+  }
+  if (!found) {
+    INDEX leaves = 0, roots = 0;
+    for (INDEX size : tree.mLevels.front().mSize) leaves += size > 0 ? 1 : 0;
+    for (INDEX size : tree.mLevels.back().mSize) roots += size > 0 ? 1 : 0;
+    throw py::value_error("no cut has " + std::to_string(k) + " regions: the cuts of this tree have " +
+                          std::to_string(roots) + " to " + std::to_string(leaves));
+  }
+  INTS result({py::ssize_t(tree.mHeight), py::ssize_t(tree.mWidth)});
+  std::memcpy(result.mutable_data(), labels.data(), labels.size() * sizeof(INDEX));
+  const double share = double(score) / (double(evaluation::CutUnitsPerPixel(std::int64_t(labels.size()))) *
+                                        double(labels.size()));
+  return py::make_tuple(result, share);
+}
+
 /// An image file read as the command line reads it: (height, width) or
 /// (height, width, 3) bytes.
 BYTES ReadImage(const std::string& path) {
@@ -463,16 +550,7 @@ INTS ReadSegmentation(const std::string& path) {
 py::tuple Evaluate(const py::bytes& data, const py::list& truthArrays, bool standard, double distance,
                    const std::string& name) {
   if (!(distance >= 0.0) || !std::isfinite(distance)) throw py::value_error("the distance must be a number >= 0");
-  const CView view = View(data);
-  hierarchy::CHierarchy tree;
-  std::string reason;
-  bool decoded = false;
-  {
-    py::gil_scoped_release released;
-    decoded = hierarchy::DecodeHierarchy(view.mData, view.mSize, tree, reason);
-  }
-  if (!decoded) RefuseTree(reason);
-  if (tree.TopLevel() == 0) throw py::value_error("the hierarchy holds no level above the image");
+  const hierarchy::CHierarchy tree = TreeOf(data);
   if (truthArrays.empty()) throw py::value_error("at least one ground truth is needed");
   std::vector<INTS> arrays;
   for (const py::handle& item : truthArrays) {
@@ -515,9 +593,13 @@ py::tuple Evaluate(const py::bytes& data, const py::list& truthArrays, bool stan
     py::gil_scoped_release released;
     const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(tree, truths, protocol);
     std::vector<evaluation::CLevelResult> results;
-    for (std::size_t l = 0; l < scores.size(); ++l)
+    for (std::size_t l = 0; l < scores.size(); ++l) {
       results.push_back({static_cast<std::int32_t>(l) + 1, name.empty() ? std::string() : name + ":" + std::to_string(l + 1),
                          scores[l]});
+      // The levels' scales, as quarrow-eval gives those of a hierarchy file.
+      results.back().mHasScale = tree.mScales;
+      results.back().mScale = tree.mLevels[l].mScale;
+    }
     evaluation::CReportHeading heading;
     if (!name.empty()) heading.mNotes.push_back("hierarchy file " + name + ": " + std::to_string(tree.TopLevel()) + " levels");
     heading.mTruthCount = truths.size();
@@ -537,11 +619,15 @@ PYBIND11_MODULE(_native, module) {
   module.attr("MIS") = int(MIS);
   module.attr("MIES") = int(MIES);
   module.attr("D3P") = int(D3P);
+  module.attr("TIE_ORDER_INDEX") = int(tie_order_index);
+  module.attr("TIE_ORDER_SCATTERED") = int(tie_order_scattered);
   module.def("build", &Build, py::arg("image"), py::arg("k"), py::arg("strategy"), py::arg("steps"),
-             py::arg("sigma"), py::arg("min_size"), py::arg("merge_fraction"),
+             py::arg("sigma"), py::arg("min_size"), py::arg("merge_fraction"), py::arg("small_first"),
+             py::arg("tie_order"),
              "Builds a pyramid: (its hierarchy file's bytes, the image it was built from).");
   module.def("tree_info", &TreeInfo, py::arg("data"),
-             "Checks a hierarchy file's bytes: (width, height, channels, face count of every level).");
+             "Checks a hierarchy file's bytes: (width, height, channels, face count of every level, scale of every "
+             "level or None).");
   module.def("tree_stacks", &TreeStacks, py::arg("data"), py::arg("base"), py::arg("faces"), py::arg("labels"),
              py::arg("images"), "Every level's face numbers, dense labels and level images, level 0 first.");
   module.def("tree_nodes", &TreeNodes, py::arg("data"),
@@ -593,6 +679,20 @@ PYBIND11_MODULE(_native, module) {
       },
       py::arg("text"), py::arg("least"), py::arg("most"),
       "A decimal number from least to most, as the programs read one; None if it is not.");
+  module.def(
+      "tree_best_cut",
+      [](const py::bytes& data, std::int32_t k, const std::vector<INTS>& truths) {
+        return BestCutOf(TreeOf(data), k, truths);
+      },
+      py::arg("data"), py::arg("k"), py::arg("truths"),
+      "The best cut with k regions of a hierarchy file's tree against the truths: (labels, score).");
+  module.def(
+      "labels_best_cut",
+      [](const INTS& levels, std::int32_t k, const std::vector<INTS>& truths) {
+        return BestCutOf(TreeOfLabels(levels), k, truths);
+      },
+      py::arg("levels"), py::arg("k"), py::arg("truths"),
+      "The same for the tree of label grids (levels, height, width), level 1 first.");
   module.def("evaluate", &Evaluate, py::arg("data"), py::arg("truths"), py::arg("standard"), py::arg("distance"),
              py::arg("name"),
              "A hierarchy file's levels scored against ground truths: (quarrow-eval's CSV table, its report).");

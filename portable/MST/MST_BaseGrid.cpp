@@ -16,10 +16,10 @@ bool CBaseGrid::Accepts(long width, long height, long pixelDimension) {
          BaseLevelFitsIndexes(width, height);
 }
 
-CBaseGrid::CBaseGrid(long width, long height, long pixelDimension, const unsigned char* pixels)
+CBaseGrid::CBaseGrid(long width, long height, long pixelDimension, const unsigned char* pixels, TIE_ORDER ties)
     : mWidth(width), mHeight(height), mPixelDimension(pixelDimension), mPixels(pixels), mGrid(height + 1, width + 1) {
   Q_ASSERT(Accepts(width, height, pixelDimension));
-  BaseLevelEdgeWeights(mGrid, pixelDimension, pixels, mWeights);
+  BaseLevelEdgeWeights(mGrid, pixelDimension, pixels, mWeights, ties);
 }
 
 // As the map's controller: the lightest, the first on equal weights.

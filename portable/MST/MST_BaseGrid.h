@@ -5,6 +5,7 @@
 
 #include "2mapLib/T2Walks.h"
 #include "2mapLib/T2GridNumbering.h"
+#include "MST/MST_BaseLevel.h"
 #include "MST/MST_RegionData.h"
 #include "common/Index.h"
 
@@ -37,8 +38,10 @@ class CBaseGrid {
   typedef CBaseGridController KERNEL_CONTROLLER;
   typedef double EDGE_DATA;
 
-  /// For an image that InitPyramidFromImage accepts (see Accepts).
-  CBaseGrid(long width, long height, long pixelDimension, const unsigned char* pixels);
+  /// For an image that InitPyramidFromImage accepts (see Accepts), with the
+  /// weights of the tie order.
+  CBaseGrid(long width, long height, long pixelDimension, const unsigned char* pixels,
+            TIE_ORDER ties = tie_order_index);
   CBaseGrid(const CBaseGrid&) = delete;
   CBaseGrid& operator=(const CBaseGrid&) = delete;
 
@@ -100,6 +103,8 @@ bool ForEachSideOfFace(const CBaseGrid& grid, INDEX f, const SIDE& side) {
 inline void FacesOfEdge(const CBaseGrid& grid, INDEX e, INDEX& face, INDEX& faceAcross) {
   grid.Numbering().FacesOfEdge(e, face, faceAcross);
 }
+/// Every edge of the grid lies between a pixel and a pixel or the background.
+inline bool SeparatesTwoFaces(const CBaseGrid&, INDEX) { return true; }
 template <class KEEP, class DART>
 void ForEachDartOfEdges(const CBaseGrid& grid, INDEX begin, INDEX end, const KEEP& keep, const DART& dart) {
   grid.Numbering().ForEachDartOfEdges(begin, end, keep, dart);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/Assert.h"
+#include "common/Mix32.h"
 #include "common/Parallel.h"
 
 std::int32_t colorMode = 0;
@@ -14,18 +15,39 @@ bool BaseLevelFitsIndexes(long width, long height) {
   return 4 * m * n - 2 * m - 2 * n - 8 <= 2147483647LL;
 }
 
-double EdgeWeight(INDEX a, INDEX b, INDEX edge, INDEX edgeCount) {
+namespace {
+
+/// The colour distance of two packed colours in hundredths, truncated.
+std::int32_t DistanceInHundredths(INDEX a, INDEX b) {
   std::int32_t squared = 0;
   for (int c = 0; c < 3; ++c) {
     const std::int32_t diff = ((a >> (8 * c)) & 0xff) - ((b >> (8 * c)) & 0xff);
     squared += diff * diff;
   }
+  return static_cast<std::int32_t>(std::sqrt(static_cast<long double>(squared)) * 100.0L);
+}
+
+}  // namespace
+
+double EdgeWeight(INDEX a, INDEX b, INDEX edge, INDEX edgeCount) {
   // Distance in hundredths, truncated; then the index-dependent addend that
   // makes equal distances distinct. Extended precision, one rounding at the end.
-  const std::int32_t t = static_cast<std::int32_t>(std::sqrt(static_cast<long double>(squared)) * 100.0L);
+  const std::int32_t t = DistanceInHundredths(a, b);
   long double x = 100.0L * edge;
   x = x / edgeCount;
   x = x + t;
+  x = x / 100.0L;
+  return static_cast<double>(x);
+}
+
+std::uint32_t ScatteredTieKey(std::uint32_t edge) { return quarrow::Mix32(edge); }
+
+double ScatteredEdgeWeight(INDEX a, INDEX b, INDEX edge) {
+  // The key in units of 2^-32 below one hundredth, added in extended
+  // precision (64 bits of mantissa hold the distance and the whole key),
+  // one rounding at the end.
+  long double x = static_cast<long double>(ScatteredTieKey(static_cast<std::uint32_t>(edge))) / 4294967296.0L;
+  x = x + DistanceInHundredths(a, b);
   x = x / 100.0L;
   return static_cast<double>(x);
 }
@@ -40,7 +62,7 @@ const std::int64_t kRowGrain = 8;
 // The horizontal edges row by row of points, then the vertical ones column
 // by column; the rows of points are split over the threads.
 void BaseLevelEdgeWeights(const T2GridNumbering& numbering, long pixelDimension, const unsigned char* pixels,
-                          std::vector<double>& weights) {
+                          std::vector<double>& weights, TIE_ORDER ties) {
   const INDEX width = numbering.CellColumns(), height = numbering.CellRows();
   const INDEX edgeCount = numbering.EdgeCount();
   weights.resize(edgeCount);
@@ -49,13 +71,16 @@ void BaseLevelEdgeWeights(const T2GridNumbering& numbering, long pixelDimension,
     const unsigned char* p = pixels + (static_cast<long>(i) * width + j) * pixelDimension;
     return pixelDimension == 3 ? INDEX(p[0] | (p[1] << 8) | (p[2] << 16)) : INDEX(p[0] | (p[0] << 8) | (p[0] << 16));
   };
+  auto weight = [=](INDEX a, INDEX b, INDEX e) {
+    return ties == tie_order_index ? EdgeWeight(a, b, e, edgeCount) : ScatteredEdgeWeight(a, b, e);
+  };
   quarrow::ParallelFor(height + 1, kRowGrain, [&](std::int64_t begin, std::int64_t end) {
     for (INDEX r = static_cast<INDEX>(begin); r < end; ++r) {
       // The even dart of a horizontal edge has the pixel below it on its
       // right, the odd one the pixel above.
       for (INDEX c = 0; c < width; ++c) {
         const INDEX e = numbering.HorizontalEdge(r, c);
-        out[e] = r == 0 || r == height ? kInfiniteWeight : EdgeWeight(colour(r, c), colour(r - 1, c), e, edgeCount);
+        out[e] = r == 0 || r == height ? kInfiniteWeight : weight(colour(r, c), colour(r - 1, c), e);
       }
       if (r == height) continue;
       // The even dart of a vertical edge has the pixel to its left on its
@@ -63,14 +88,14 @@ void BaseLevelEdgeWeights(const T2GridNumbering& numbering, long pixelDimension,
       for (INDEX c = 0; c <= width; ++c) {
         const INDEX e = numbering.VerticalEdge(c, r);
         if (e < 0) continue;
-        out[e] = c == 0 || c == width ? kInfiniteWeight : EdgeWeight(colour(r, c - 1), colour(r, c), e, edgeCount);
+        out[e] = c == 0 || c == width ? kInfiniteWeight : weight(colour(r, c - 1), colour(r, c), e);
       }
     }
   });
 }
 
 bool InitPyramidFromImage(PYRAMID& pyr, long width, long height, long pixelDimension,
-                          const unsigned char* pixels, long& gridHeight, long& gridWidth) {
+                          const unsigned char* pixels, long& gridHeight, long& gridWidth, TIE_ORDER ties) {
   Q_ASSERT(pyr.LevelCount() == 1);
   if (pixelDimension != 3 && pixelDimension != 1) return false;
   colorMode = pixelDimension == 3 ? 1 : 2;
@@ -100,7 +125,7 @@ bool InitPyramidFromImage(PYRAMID& pyr, long width, long height, long pixelDimen
   }
 
   std::vector<double> weights;
-  BaseLevelEdgeWeights(T2GridNumbering(gridHeight, gridWidth), pixelDimension, pixels, weights);
+  BaseLevelEdgeWeights(T2GridNumbering(gridHeight, gridWidth), pixelDimension, pixels, weights, ties);
   const INDEX edgeCount = map.EdgeCount();
   for (INDEX e = 0; e < edgeCount; ++e) map.GetEdgeData(e) = weights[e];
   return true;

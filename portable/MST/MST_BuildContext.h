@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "MST/MST_BaseLevel.h"
 #include "MST/MST_BuildLines.h"
 #include "MST/MST_RandomSource.h"
 #include "MST/MST_RegionData.h"
@@ -25,6 +26,10 @@ struct CLevelSink {
   /// none), with the finished pyramid; every line the sink was given must be
   /// complete when it returns.
   std::function<void(const PYRAMID& pyramid, CBuildLines& lines)> mOnBuilt;
+  /// Called at every contraction step that contracts something, before its
+  /// first level, with the step's scale (StepScale, MST_MergeRank.h). An
+  /// empty function is not called.
+  std::function<void(double scale)> mOnStep;
 };
 
 /// One pyramid build: its parameters, its random numbers, where its lines
@@ -40,6 +45,12 @@ struct CBuildContext {
   /// the marked edges stays marked (FractionFilterEdges); 1 leaves the marks
   /// as they are.
   double mMergeFraction = 1.0;
+  /// The merge fraction's allowance for small regions (MST_MergeRank.h): the
+  /// fraction ranks an edge by its weight less this over the pixels of its
+  /// smaller region; 0 ranks by weight alone.
+  double mSmallFirst = 0.0;
+  /// How the base level's weights order equal colour distances.
+  TIE_ORDER mTieOrder = tie_order_index;
   DECIMATION_STRATEGY mStrategy = MIS;
   /// The step commands; null counts as "bc".
   const char* mStepCommands = "bc";

@@ -9,13 +9,15 @@
 #include "MST/MST_BaseLevel.h"
 #include "MST/MST_EdgeSelection.h"
 #include "MST/MST_LevelFiles.h"
+#include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
 
 namespace {
 
 /// The marks of one contraction step on `map`: the candidates, the step
 /// commands in the order [r][b][r][c][r], the merge fraction; then the "*"
-/// line. Returns whether a mark is left.
+/// line, and when a mark is left the step's scale to the sink. Returns
+/// whether a mark is left.
 template <class LEVEL>
 bool SelectStepMarks(const LEVEL& map, const CBuildContext& context, std::vector<bool>& marks) {
   MarkCandidateEdges(map, marks);
@@ -50,11 +52,13 @@ bool SelectStepMarks(const LEVEL& map, const CBuildContext& context, std::vector
   }
   // The merge fraction, after every step command; a small region's own
   // choice stays marked here too.
-  FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices);
+  const double cut = FractionFilterEdges(map, marks, context.mMergeFraction, smallRegionChoices, context.mSmallFirst);
   context.mLines->Progress("*");
 
   for (bool mark : marks) {
-    if (mark) return true;
+    if (!mark) continue;
+    if (context.mSink.mOnStep) context.mSink.mOnStep(StepScale(map, marks, cut, context.mSmallFirst));
+    return true;
   }
   return false;
 }
@@ -67,7 +71,7 @@ bool DoFirstContractionFromGrid(PYRAMID& pyramid, long width, long height, long 
   std::vector<bool> marks;
   long count = 0;
   {
-    const CBaseGrid grid(width, height, pixelDimension, pixels);
+    const CBaseGrid grid(width, height, pixelDimension, pixels, context.mTieOrder);
     if (!SelectStepMarks(grid, context, marks)) return false;
     count = DoFirstPassFromGrid(pyramid, grid, marks, context);
   }
@@ -96,7 +100,8 @@ bool BuildSegmentationPyramid(long width, long height, long pixelDimension, cons
     if (context.mSink.mOnBuilt) context.mSink.mOnBuilt(pyramid, *context.mLines);
     return true;
   }
-  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth)) {
+  if (!InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels, gridHeight, gridWidth,
+                            context.mTieOrder)) {
     context.mLines->Report("Error loading image, creating pyramid or unspported colorspace");
     return false;
   }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "MST/MST_BaseGrid.h"
+#include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
 #include "common/Parallel.h"
 
@@ -15,10 +17,7 @@ void MarkCandidateEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemova
   const INDEX edgeCount = map.EdgeCount();
   edgeMarkedForRemoval.assign(edgeCount, false);
   for (INDEX e = 0; e < edgeCount; ++e) {
-    if (map.GetEdgeData(e) == kInfiniteWeight) continue;
-    INDEX a, b;
-    FacesOfEdge(map, e, a, b);
-    if (a == b) continue;
+    if (map.GetEdgeData(e) == kInfiniteWeight || !SeparatesTwoFaces(map, e)) continue;
     edgeMarkedForRemoval[e] = true;
   }
 }
@@ -114,26 +113,49 @@ void ContrastFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemov
   }
 }
 
-template <class LEVEL>
-void FractionFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
-                         const std::vector<bool>& exempt) {
-  if (!(fraction < 1.0)) return;
+namespace {
+
+/// The merge fraction over the edges' values by `rank` (weights or ranks);
+/// returns the threshold, NaN when there is none.
+template <class RANK>
+double KeepLowestRanks(std::vector<bool>& edgeMarkedForRemoval, double fraction, const std::vector<bool>& exempt,
+                       const RANK& rank) {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  if (!(fraction < 1.0)) return none;
   Q_ASSERT(fraction > 0.0);
   Q_ASSERT(exempt.empty() || exempt.size() == edgeMarkedForRemoval.size());
-  std::vector<double> weights;
+  std::vector<double> ranks;
   const INDEX edgeCount = static_cast<INDEX>(edgeMarkedForRemoval.size());
   for (INDEX e = 0; e < edgeCount; ++e) {
-    if (edgeMarkedForRemoval[e]) weights.push_back(map.GetEdgeData(e));
+    if (edgeMarkedForRemoval[e]) ranks.push_back(rank(e));
   }
-  if (weights.empty()) return;
-  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(weights.size() - 1));
-  std::nth_element(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(at), weights.end());
-  const double threshold = weights[at];
+  if (ranks.empty()) return none;
+  const std::size_t at = static_cast<std::size_t>(fraction * static_cast<double>(ranks.size() - 1));
+  std::nth_element(ranks.begin(), ranks.begin() + static_cast<std::ptrdiff_t>(at), ranks.end());
+  const double threshold = ranks[at];
   for (INDEX e = 0; e < edgeCount; ++e) {
-    if (edgeMarkedForRemoval[e] && map.GetEdgeData(e) > threshold && (exempt.empty() || !exempt[e])) {
+    if (edgeMarkedForRemoval[e] && rank(e) > threshold && (exempt.empty() || !exempt[e])) {
       edgeMarkedForRemoval[e] = false;
     }
   }
+  return threshold;
+}
+
+}  // namespace
+
+template <class LEVEL>
+void FractionFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                         const std::vector<bool>& exempt) {
+  KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt, [&](INDEX e) { return map.GetEdgeData(e); });
+}
+
+template <class LEVEL>
+double FractionFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                           const std::vector<bool>& exempt, double smallFirst) {
+  if (smallFirst == 0.0)
+    return KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt, [&](INDEX e) { return map.GetEdgeData(e); });
+  return KeepLowestRanks(edgeMarkedForRemoval, fraction, exempt,
+                         [&](INDEX e) { return MergeRank(map, e, smallFirst); });
 }
 
 namespace {
@@ -142,12 +164,18 @@ namespace {
 /// whatever form the build holds it.
 template <class LEVEL>
 long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {
-  const long top = pyramid.LevelCount() - 1;
-  std::vector<INDEX> topmostEdgeIndexChange, faceIndexChange;
-  pyramid.GetLevelToLevelIndexChange(MAP::edge, top - 1, top, topmostEdgeIndexChange);
-  pyramid.GetLevelToLevelIndexChange(MAP::face, top - 1, top, faceIndexChange);
+  // The top's own record, read where it is: edges by their new index or
+  // fate, faces through their links to the face that holds them.
+  const MAP& topMap = pyramid.GetTopMap();
+  Q_ASSERT(topMap.GetContractionIndexChangeInfo() != nullptr);
+  const std::vector<INDEX>& topmostEdgeIndexChange =
+      topMap.GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP::edge);
+  const std::vector<INDEX>& faceRecord = topMap.GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP::face);
+  auto faceIndexChange = [&](INDEX f) {
+    const INDEX value = faceRecord[f];
+    return value >= -1 ? value : faceRecord[t2map_detail::FollowLinks(faceRecord, f, "i!=j")];
+  };
   Q_ASSERT(topmostEdgeIndexChange.size()==edgeMarkedForRemoval.size());
-  const MAP& topMap = pyramid.GetMapAtLevel(top);
 
   std::vector<bool> carried(topMap.EdgeCount(), false);
   long count = 0;
@@ -169,8 +197,8 @@ long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector
     // lightest between the same two regions, takes over the mark.
     INDEX face, across;
     FacesOfEdge(below, ei, face, across);
-    const INDEX fa = faceIndexChange[face];
-    const INDEX fb = faceIndexChange[across];
+    const INDEX fa = faceIndexChange(face);
+    const INDEX fb = faceIndexChange(across);
     if (fa == fb) continue;
     INDEX minEdgeIdx = -1;
     double minEdgeVal = kInfiniteWeight;
@@ -245,6 +273,8 @@ void GetTouchedFacesAndTheirIndexes(const LEVEL& map, const std::vector<bool>& e
   template void ContrastFilterEdges(const LEVEL&, std::vector<bool>&, std::int32_t);                          \
   template void ContrastFilterEdges(const LEVEL&, std::vector<bool>&, std::int32_t, const std::vector<bool>&); \
   template void FractionFilterEdges(const LEVEL&, std::vector<bool>&, double, const std::vector<bool>&);      \
+  template double FractionFilterEdges(const LEVEL&, std::vector<bool>&, double, const std::vector<bool>&,     \
+                                      double);                                                                \
   template void GetTouchedFacesAndTheirIndexes(const LEVEL&, const std::vector<bool>&, std::vector<INDEX>&,   \
                                                std::vector<INDEX>&);
 QUARROW_SELECTION_FOR(MAP)

@@ -55,6 +55,13 @@ void ContrastFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemov
 template <class LEVEL>
 void FractionFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
                          const std::vector<bool>& exempt);
+/// The same with the edges ranked by MergeRank (MST_MergeRank.h) instead of
+/// their weights: the ranks r_1 <= ... <= r_n of the marked edges, the
+/// threshold r_i. A `smallFirst` of 0 ranks by weight, as above. Returns the
+/// threshold, or NaN when there is none (a fraction of 1 or more, no mark).
+template <class LEVEL>
+double FractionFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemoval, double fraction,
+                           const std::vector<bool>& exempt, double smallFirst);
 
 /// Carries the marks of the level below the top to the top level after a
 /// kernel application and returns how many are set. A mark whose edge was

@@ -53,8 +53,8 @@ struct CLevelChoice {
 /// with one thread, at once. The files are the same either way.
 ///
 /// Given a hierarchy output, the writer also encodes every level into it
-/// (its face change, face count, background, and its faces' colours and
-/// altitudes). When no level file is chosen, the pixels' regions are kept
+/// (its face change, face count, background, scale, and its faces' colours
+/// and altitudes). When no level file is chosen, the pixels' regions are kept
 /// up to level 1 only, which is all the hierarchy needs of them.
 ///
 /// Levels may also come from elsewhere than a build (HandOver, EndLevels),
@@ -125,6 +125,7 @@ class CLevelFiles {
     std::vector<INDEX> mColours;     // the packed colour of every face of the level
     INDEX mBackground = -1;          // the level's background face, for the hierarchy
     std::vector<double> mAltitudes;  // every face's altitude, for the hierarchy
+    double mScale = 0.0;             // the level's scale, for the hierarchy
     CBuildLines* mLines = nullptr;
     CBuildLines::TICKET mTicket = 0;
   };
@@ -162,6 +163,8 @@ class CLevelFiles {
 
   std::vector<INDEX> mLabels;  // the region of every pixel, row by row, at the last level handled
   long mLevelsSeen = 0;        // levels taken by OnLevel (on the build's thread)
+  long mStepsSeen = 0;         // contraction steps told by the sink (on the build's thread)
+  double mScale = 0.0;         // the largest scale of those steps
 
   std::mutex mMutex;
   std::condition_variable mChanged;

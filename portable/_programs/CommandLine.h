@@ -19,6 +19,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "MST/MST_BaseLevel.h"
 #include "MST/MST_LevelFiles.h"
 #include "common/PixelCount.h"
 
@@ -61,6 +62,10 @@ struct CRunParameters {
   /// The lightest part of a contraction step's marked edges that stays
   /// marked; 1 for all of them.
   double mMergeFraction = 1.0;
+  /// The merge fraction's allowance for small regions; 0 ranks by weight.
+  quarrow::CPixelCount mSmallFirst;
+  /// How equal colour distances are ordered at the base level.
+  TIE_ORDER mTieOrder = tie_order_index;
 };
 
 /// What the command line asks for.

@@ -95,7 +95,8 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
 
   const bool flag = name == "--help" || name == "--version" || name == "--quiet";
   const bool valued = name == "--levels" || name == "--outputs" || name == "--threads" || name == "--sigma" ||
-                      name == "--min-size" || name == "--merge-fraction";
+                      name == "--min-size" || name == "--merge-fraction" || name == "--small-first" ||
+                      name == "--tie-order";
   if (!flag && !valued) return refuse("there is no such option (quarrow --help lists them)");
   if (!seen.insert(name).second) return refuse(name + " was given before");
   if (flag && hasValue) return refuse(name + " takes no value");
@@ -126,6 +127,18 @@ LEADING_OPTION_EFFECT ReadLeadingOption(const std::string& argument, CRunParamet
     if (!quarrow::ReadDecimalNumber(value, 0.0, 1.0, fraction) || !(fraction > 0.0))
       return refuse("the merge fraction must be a decimal number above 0 and at most 1");
     parameters.mMergeFraction = fraction;
+  } else if (name == "--small-first") {
+    if (!quarrow::ReadPixelCount(value, parameters.mSmallFirst))
+      return refuse("the allowance for small regions must be a whole number from 0 to 2147483647, or a share "
+                    "of the image from 0% to 100%, as in --small-first=0.5%");
+  } else if (name == "--tie-order") {
+    if (value == "index") {
+      parameters.mTieOrder = tie_order_index;
+    } else if (value == "scattered") {
+      parameters.mTieOrder = tie_order_scattered;
+    } else {
+      return refuse("the tie order must be index or scattered");
+    }
   } else {
     if (!quarrow::ReadPixelCount(value, parameters.mMinSize))
       return refuse("the minimum region size must be a whole number of pixels from 0 to 2147483647, or a "
@@ -158,5 +171,12 @@ void PrintLeadingOptions(std::ostream& out) {
          "  --merge-fraction=Q\n"
          "                   in each contraction step, contract only the lightest part Q\n"
          "                   of the edges that the step commands leave, 0 < Q <= 1\n"
-         "                   (default 1: all of them)\n";
+         "                   (default 1: all of them)\n"
+         "  --small-first=B  the merge fraction takes edges by their weight less B over\n"
+         "                   the pixels of the smaller region, so that small regions\n"
+         "                   merge first; B may be a share of the image, as in\n"
+         "                   --small-first=0.5% (default 0: by weight alone)\n"
+         "  --tie-order=index|scattered\n"
+         "                   how edges of equal colour distance are ordered: by their\n"
+         "                   index (the default), or scattered, favouring no direction\n";
 }

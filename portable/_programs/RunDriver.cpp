@@ -51,6 +51,7 @@ CLevelSink SinkThroughBar(CLevelFiles& files, CProgressBar* bar) {
   if (!bar) return sink;
   files.OnLevelWritten([bar](std::int32_t, std::uint64_t bytes) { bar->LevelWritten(bytes); });
   CLevelSink told;
+  told.mOnStep = sink.mOnStep;
   told.mOnLevel = [sink, bar](const PYRAMID& pyramid, CBuildLines& lines, CBuildLines::TICKET ticket) {
     // The background face is not a region.
     bar->LevelBuilt(static_cast<std::int32_t>(pyramid.LevelCount() - 1), pyramid.GetTopMap().FaceCount() - 1);
@@ -178,6 +179,9 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     context.mMinSize = static_cast<std::int32_t>(quarrow::PixelsOf(
         parameters.mMinSize, std::int64_t(inputImage.Width()) * inputImage.Height()));
     context.mMergeFraction = parameters.mMergeFraction;
+    context.mSmallFirst = static_cast<double>(quarrow::PixelsOf(
+        parameters.mSmallFirst, std::int64_t(inputImage.Width()) * inputImage.Height()));
+    context.mTieOrder = parameters.mTieOrder;
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(parameters.mStrategy);
     context.mStepCommands = parameters.mStepCommands.c_str();
     context.mLines = &lines;

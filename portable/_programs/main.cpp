@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     return exit_run_failed;
   }
   for (const std::string& warning : StepCommandWarnings(parameters.mStepCommands.c_str())) Warn(warning);
+  const quarrow::CPixelCount& smallFirst = parameters.mSmallFirst;
+  if (!(parameters.mMergeFraction < 1.0) && (smallFirst.mShare ? smallFirst.mDigits > 0 : smallFirst.mPixels > 0))
+    Warn("--small-first changes nothing without a --merge-fraction below 1: it orders the fraction's edges");
 
   const CRunOutcome outcome = RunSegmentation(parameters);
   if (outcome.mPyramidBuilt && outcome.mLevelsBuilt == 0)

@@ -36,22 +36,26 @@ CPooledSetting Pool(const std::vector<CScoreTable>& tables, const std::vector<st
 double FOf(const CPooledCounts& counts) { return FMeasure(counts.Precision(), counts.Recall()); }
 
 // The row an image takes at a level.
-std::size_t RowAtLevel(const CScoreTable& table, std::int64_t at) {
+std::size_t RowAtLevel(const CScoreTable& table, double at) {
   return std::min<std::size_t>(static_cast<std::size_t>(at), table.mRows.size()) - 1;
 }
 
-// The settings tried, in order: levels 1 .. the most levels of any image, or
-// every region count that occurs, from the most to the fewest.
-std::vector<std::int64_t> Settings(const std::vector<CScoreTable>& tables, SUMMARY_AXIS axis) {
-  std::vector<std::int64_t> settings;
+// The settings tried, in order: levels 1 .. the most levels of any image,
+// every region count that occurs, from the most to the fewest, or every
+// scale that occurs, negated, from the least scale to the largest (so that
+// the sweep below runs over falling settings on both axes of counts and
+// scales). Region counts are whole numbers far below 2^53: exact as doubles.
+std::vector<double> Settings(const std::vector<CScoreTable>& tables, SUMMARY_AXIS axis) {
+  std::vector<double> settings;
   if (axis == axis_level) {
     std::size_t most = 0;
     for (const CScoreTable& table : tables) most = std::max(most, table.mRows.size());
-    for (std::size_t k = 1; k <= most; ++k) settings.push_back(static_cast<std::int64_t>(k));
+    for (std::size_t k = 1; k <= most; ++k) settings.push_back(static_cast<double>(k));
   } else {
     for (const CScoreTable& table : tables)
-      for (const CScoreRow& row : table.mRows) settings.push_back(row.mRegionCount);
-    std::sort(settings.begin(), settings.end(), std::greater<std::int64_t>());
+      for (const CScoreRow& row : table.mRows)
+        settings.push_back(axis == axis_regions ? static_cast<double>(row.mRegionCount) : -row.mScale);
+    std::sort(settings.begin(), settings.end(), std::greater<double>());
     settings.erase(std::unique(settings.begin(), settings.end()), settings.end());
   }
   return settings;
@@ -66,11 +70,10 @@ std::size_t Best(std::size_t count, VALUE value, BETTER better) {
   return best;
 }
 
-/// One change of an image's row as the region count falls: at a count
-/// below mBelow, image mTable takes row mRow (its next row with fewer
-/// regions than every row before it).
+/// One change of an image's row as the setting falls: at a setting below
+/// mBelow, image mTable takes row mRow.
 struct CRowChange {
-  std::int64_t mBelow;
+  double mBelow;
   std::size_t mTable;
   std::size_t mRow;
 };
@@ -86,9 +89,26 @@ std::vector<CRowChange> RowChanges(const std::vector<CScoreTable>& tables) {
     std::size_t taken = 0;
     for (std::size_t r = 1; r < rows.size(); ++r)
       if (rows[r].mRegionCount < rows[taken].mRegionCount) {
-        changes.push_back({rows[taken].mRegionCount, i, r});
+        changes.push_back({static_cast<double>(rows[taken].mRegionCount), i, r});
         taken = r;
       }
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const CRowChange& a, const CRowChange& b) { return a.mBelow > b.mBelow; });
+  return changes;
+}
+
+// At scale s an image takes its last row with a scale of at most s (the
+// scales never fall), so row r is taken from its own scale up; settings
+// are negated scales, so a change applies at a setting of at most -scale,
+// below the next double above it. Equal scales keep row order, so the last
+// of them is the one taken.
+std::vector<CRowChange> ScaleRowChanges(const std::vector<CScoreTable>& tables) {
+  std::vector<CRowChange> changes;
+  const double above = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::vector<CScoreRow>& rows = tables[i].mRows;
+    for (std::size_t r = 1; r < rows.size(); ++r) changes.push_back({std::nextafter(-rows[r].mScale, above), i, r});
   }
   std::stable_sort(changes.begin(), changes.end(),
                    [](const CRowChange& a, const CRowChange& b) { return a.mBelow > b.mBelow; });
@@ -113,9 +133,8 @@ double PooledValue(const CPooledSetting& pooled, POOLED_MEASURE measure) {
 // is kept as a running sum too, known to lie within a bound of the sum over
 // the images in their order, which is what every run's score is; only the
 // runs that the bound cannot rule out as the best are pooled in that order.
-void SummariseByRegions(const std::vector<CScoreTable>& tables, const std::vector<std::int64_t>& settings,
-                        CDatasetSummary& summary) {
-  const std::vector<CRowChange> changes = RowChanges(tables);
+void SummariseByRegions(const std::vector<CScoreTable>& tables, const std::vector<double>& settings,
+                        const std::vector<CRowChange>& changes, CDatasetSummary& summary) {
   const std::size_t imageCount = tables.size();
   struct CRun {
     std::size_t mFirst = 0;  // the position of the run's first setting
@@ -229,11 +248,11 @@ void SummariseByRegions(const std::vector<CScoreTable>& tables, const std::vecto
 // best level for each measure (OIS).
 CDatasetSummary SummariseDataset(const std::vector<CScoreTable>& tables, SUMMARY_AXIS axis) {
   Q_ASSERT(!tables.empty());
-  for (const CScoreTable& table : tables) Q_ASSERT(!table.mRows.empty());
+  for (const CScoreTable& table : tables) Q_ASSERT(!table.mRows.empty() && (axis != axis_scale || table.mScales));
   const std::greater<double> higher;
   const std::less<double> lower;
 
-  const std::vector<std::int64_t> settings = detail::Settings(tables, axis);
+  const std::vector<double> settings = detail::Settings(tables, axis);
   std::vector<std::size_t> rows(tables.size());
   CDatasetSummary summary;
   auto ods = [&](CMeasureSummary& measure, std::size_t best, double value) {
@@ -243,7 +262,7 @@ CDatasetSummary SummariseDataset(const std::vector<CScoreTable>& tables, SUMMARY
   const std::size_t n = settings.size();
   if (axis == axis_level) {
     std::vector<detail::CPooledSetting> pooled;
-    for (std::int64_t at : settings) {
+    for (double at : settings) {
       for (std::size_t i = 0; i < tables.size(); ++i) rows[i] = detail::RowAtLevel(tables[i], at);
       pooled.push_back(detail::Pool(tables, rows));
       const CPooledCounts& counts = pooled.back().mCounts;
@@ -256,7 +275,9 @@ CDatasetSummary SummariseDataset(const std::vector<CScoreTable>& tables, SUMMARY
     best = detail::Best(n, [&](std::size_t s) { return pooled[s].mCounts.Covering(); }, higher);
     ods(summary.mCovering, best, pooled[best].mCounts.Covering());
   } else {
-    detail::SummariseByRegions(tables, settings, summary);
+    detail::SummariseByRegions(tables, settings,
+                               axis == axis_regions ? detail::RowChanges(tables) : detail::ScaleRowChanges(tables),
+                               summary);
   }
   const std::size_t best = detail::Best(n, [&](std::size_t s) { return summary.mCurve[s].mFMeasure; }, higher);
   ods(summary.mFMeasure, best, summary.mCurve[best].mFMeasure);
@@ -282,6 +303,12 @@ CDatasetSummary SummariseDataset(const std::vector<CScoreTable>& tables, SUMMARY
   summary.mFMeasure.mOis = detail::FOf(bestF);
   summary.mPrecision.mOis = bestF.Precision();
   summary.mRecall.mOis = bestF.Recall();
+  if (axis == axis_scale) {
+    for (CMeasureSummary* m : {&summary.mRandIndex, &summary.mVariationOfInformation, &summary.mCovering,
+                               &summary.mPrecision, &summary.mRecall, &summary.mFMeasure})
+      m->mOdsAt = -m->mOdsAt;
+    for (CCurvePoint& point : summary.mCurve) point.mAt = -point.mAt;
+  }
   return summary;
 }
 

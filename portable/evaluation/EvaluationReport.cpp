@@ -66,13 +66,18 @@ void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels,
 // One heading, one row per level; the standard protocol's rows carry the
 // pooled counts before the file.
 void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels, PROTOCOL protocol) {
-  out << (protocol == protocol_simple
-              ? "level,regions,pri,vi,covering,precision,recall,f,file\n"
-              : "level,regions,pri,vi_bits,covering,precision,recall,f,level_boundary,level_matched,"
+  bool scales = !levels.empty();
+  for (const CLevelResult& level : levels) scales = scales && level.mHasScale;
+  out << "level,regions," << (scales ? "scale," : "")
+      << (protocol == protocol_simple
+              ? "pri,vi,covering,precision,recall,f,file\n"
+              : "pri,vi_bits,covering,precision,recall,f,level_boundary,level_matched,"
                 "truth_boundary,truth_matched,covering_sum,truth_area,file\n");
   for (const CLevelResult& level : levels) {
     const CLevelScores& s = level.mScores;
-    out << level.mLevel << ',' << s.mRegionCount << ',' << Decimal(s.mRandIndex) << ','
+    out << level.mLevel << ',' << s.mRegionCount << ',';
+    if (scales) out << Decimal(level.mScale) << ',';
+    out << Decimal(s.mRandIndex) << ','
         << Decimal(s.mVariationOfInformation) << ',' << Decimal(s.mCovering) << ','
         << Decimal(s.mPrecision) << ',' << Decimal(s.mRecall) << ',' << Decimal(s.mFMeasure)
         << ',';

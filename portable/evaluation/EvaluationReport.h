@@ -17,6 +17,8 @@ struct CLevelResult {
   std::int32_t mLevel = 0;  ///< level number, from 1
   std::string mFile;        ///< the segment-index file it was read from
   CLevelScores mScores;
+  bool mHasScale = false;   ///< whether the level's build scale is known (a hierarchy file's)
+  double mScale = 0.0;
 };
 
 /// The table of levels for people: a heading line, then one line per level
@@ -33,7 +35,8 @@ void PrintScoreTable(std::ostream& out, const std::vector<CLevelResult>& levels,
 /// level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,
 /// truth_area,file" (standard protocol, with the pooled counts), then one
 /// row per level; a file name holding a comma, a quote or a line break is
-/// quoted.
+/// quoted. When every level's scale is known, a column "scale" (six
+/// decimals) follows "regions".
 void PrintScoreCsv(std::ostream& out, const std::vector<CLevelResult>& levels, PROTOCOL protocol);
 
 /// What the report for people says above its table.

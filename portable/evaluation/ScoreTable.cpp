@@ -29,6 +29,18 @@ bool ParseMeasure(const std::string& text, double most, double& value) {
 /// logarithm of a count of pixels far above any image's.
 const double kMostVariation = 128.0;
 
+/// The largest scale taken either way: far beyond any weight less any
+/// allowance a build ranks by.
+const double kMostScale = 1e15;
+
+// A whole field that is a decimal number from -kMostScale to kMostScale.
+bool ParseScale(const std::string& text, double& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!quarrow::ReadDecimalNumber(negative ? text.substr(1) : text, 0.0, kMostScale, value)) return false;
+  if (negative) value = -value;
+  return true;
+}
+
 }  // namespace detail
 
 // The heading first, then one record per level, each checked field by field.
@@ -46,7 +58,7 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
                                     "truth_boundary", "truth_matched", "truth_area"};
   const char* const numberNames[] = {"pri", "covering_sum"};
   for (const char* name : {"level", "regions", "level_boundary", "level_matched", "truth_boundary", "truth_matched",
-                           "truth_area", "pri", "covering_sum", "vi_bits", "vi_nats"})
+                           "truth_area", "pri", "covering_sum", "vi_bits", "vi_nats", "scale"})
     if (std::count(heading.begin(), heading.end(), std::string(name)) > 1) {
       reason = std::string("the column ") + name + " appears twice in the heading";
       return false;
@@ -68,6 +80,8 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
     return false;
   }
   table.mViColumn = bits ? "vi_bits" : "vi_nats";
+  const std::int64_t scaleColumn = column("scale");
+  table.mScales = scaleColumn >= 0;
 
   while (records.Row(fields, heading.size(), reason)) {
     const std::string line = "line " + std::to_string(records.mLine);
@@ -99,6 +113,16 @@ bool ParseScoreTable(const std::string& text, CScoreTable& table, std::string& r
     row.mRandIndex = numbers[0];
     row.mCounts.mCoveringSum = numbers[1];
     row.mVariationOfInformation = numbers[2];
+    if (table.mScales) {
+      if (!detail::ParseScale(fields[scaleColumn], row.mScale)) {
+        reason = line + ": scale is not a decimal number from -10^15 to 10^15";
+        return false;
+      }
+      if (!table.mRows.empty() && row.mScale < table.mRows.back().mScale) {
+        reason = line + ": the scale falls below the row's before";
+        return false;
+      }
+    }
     if (row.mLevel != static_cast<std::int64_t>(table.mRows.size()) + 1) {
       reason = line + ": level " + fields[column("level")] + " where level " +
                std::to_string(table.mRows.size() + 1) + " comes next";

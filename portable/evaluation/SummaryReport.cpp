@@ -29,6 +29,17 @@ std::vector<CNamedMeasure> Measures(const CDatasetSummary& summary, const std::s
           {"F", "f", &summary.mFMeasure}};
 }
 
+// A setting as printed: a level number or a region count as a whole
+// number, a scale with six decimals.
+std::string SettingText(double at, SUMMARY_AXIS axis) {
+  if (axis == axis_scale) return Decimal(at);
+  return std::to_string(static_cast<long long>(at));
+}
+
+const char* AxisName(SUMMARY_AXIS axis) {
+  return axis == axis_level ? "level" : axis == axis_regions ? "regions" : "scale";
+}
+
 // Aligned columns: the measure, ODS, its setting, OIS.
 std::string SummaryLine(const std::string& measure, const std::string& ods, const std::string& at,
                         const std::string& ois) {
@@ -53,26 +64,27 @@ void PrintSummaryTable(std::ostream& out, const std::vector<CScoreTable>& tables
       << (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most))
       << (most == 1 ? " level" : " levels") << " each\n";
   const std::string& viColumn = tables[0].mViColumn;
-  out << detail::SummaryLine("measure", "ODS", axis == axis_level ? "at level" : "at regions", "OIS");
+  out << detail::SummaryLine("measure", "ODS", std::string("at ") + detail::AxisName(axis), "OIS");
   for (const detail::CNamedMeasure& m : detail::Measures(summary, viColumn))
-    out << detail::SummaryLine(m.mLabel, Decimal(m.mSummary->mOds), std::to_string(m.mSummary->mOdsAt),
+    out << detail::SummaryLine(m.mLabel, Decimal(m.mSummary->mOds), detail::SettingText(m.mSummary->mOdsAt, axis),
                                Decimal(m.mSummary->mOis));
   out << "precision and recall are those where F is best\n";
 }
 
 // One row per measure.
-void PrintSummaryCsv(std::ostream& out, const CDatasetSummary& summary, const std::string& viColumn) {
+void PrintSummaryCsv(std::ostream& out, const CDatasetSummary& summary, const std::string& viColumn,
+                     SUMMARY_AXIS axis) {
   out << "measure,ods,ods_at,ois\n";
   for (const detail::CNamedMeasure& m : detail::Measures(summary, viColumn))
-    out << m.mColumn << ',' << Decimal(m.mSummary->mOds) << ',' << m.mSummary->mOdsAt << ','
-        << Decimal(m.mSummary->mOis) << '\n';
+    out << m.mColumn << ',' << Decimal(m.mSummary->mOds) << ',' << detail::SettingText(m.mSummary->mOdsAt, axis)
+        << ',' << Decimal(m.mSummary->mOis) << '\n';
 }
 
 // One row per setting, in the order tried.
 void PrintCurveCsv(std::ostream& out, const CDatasetSummary& summary, SUMMARY_AXIS axis) {
-  out << (axis == axis_level ? "level" : "regions") << ",precision,recall,f\n";
+  out << detail::AxisName(axis) << ",precision,recall,f\n";
   for (const CCurvePoint& point : summary.mCurve)
-    out << point.mAt << ',' << Decimal(point.mPrecision) << ',' << Decimal(point.mRecall) << ','
+    out << detail::SettingText(point.mAt, axis) << ',' << Decimal(point.mPrecision) << ',' << Decimal(point.mRecall) << ','
         << Decimal(point.mFMeasure) << '\n';
 }
 

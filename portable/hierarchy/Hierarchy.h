@@ -31,6 +31,10 @@ struct CLevel {
   /// For every face: the largest weight among the edges whose removal merged
   /// its pixels into it, 0 for a single pixel; never below its children's.
   std::vector<double> mAltitude;
+  /// The build's scale at this level (MST_MergeRank.h): the largest scale of
+  /// the contraction steps up to the one that made it; never below the
+  /// level's before. 0 in a hierarchy without scales.
+  double mScale = 0.0;
 };
 
 /// A run's whole hierarchy: the pixels' regions at level 1 and, for every
@@ -42,6 +46,9 @@ struct CHierarchy {
   INDEX mHeight = 0;
   /// 1 for a grey input, 3 for a colour one.
   INDEX mChannels = 0;
+  /// Whether the levels' mScale are known (a build's hierarchy; not one
+  /// read from level files or from a hierarchy file of version 1).
+  bool mScales = false;
   /// The level-1 face of every pixel, row by row (empty when the run built no level).
   std::vector<INDEX> mPixelRegion;
   std::vector<CLevel> mLevels;

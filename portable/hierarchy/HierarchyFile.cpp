@@ -137,8 +137,8 @@ class CPacker {
 
 // --------------------------------------------------------------- encoding
 
-CHierarchyEncoder::CHierarchyEncoder(INDEX width, INDEX height, INDEX channels)
-    : mWidth(width), mHeight(height), mChannels(channels), mBelowCount(std::int64_t(width) * height) {
+CHierarchyEncoder::CHierarchyEncoder(INDEX width, INDEX height, INDEX channels, bool scales)
+    : mWidth(width), mHeight(height), mChannels(channels), mScales(scales), mBelowCount(std::int64_t(width) * height) {
   Q_ASSERT(width > 0 && height > 0 && std::int64_t(width) * height <= kMaxHierarchyPixels);
   Q_ASSERT(channels == 1 || channels == 3);
 }
@@ -148,7 +148,7 @@ void CHierarchyEncoder::Header(std::vector<unsigned char>& bytes) const {
   bytes.resize(start + kHierarchyHeaderBytes);
   unsigned char* at = bytes.data() + start;
   PutU32(at, kHierarchyMagic);
-  PutU32(at + 4, kHierarchyVersion);
+  PutU32(at + 4, mScales ? kHierarchyVersion : kHierarchyVersionWithoutScales);
   PutU32(at + 8, static_cast<std::uint32_t>(mWidth));
   PutU32(at + 12, static_cast<std::uint32_t>(mHeight));
   PutU32(at + 16, static_cast<std::uint32_t>(mChannels));
@@ -168,10 +168,16 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel& 
   Q_ASSERT(level.mColour.size() == static_cast<std::size_t>(faces));
   Q_ASSERT(level.mAltitude.size() == static_cast<std::size_t>(faces));
 
+  const std::size_t headerBytes = mScales ? kLevelHeaderBytes : kLevelHeaderBytesWithoutScale;
+  if (mScales) {
+    Q_ASSERT_MSG(std::isfinite(level.mScale) && (first || level.mScale >= mLastScale),
+                 "a level's scale is finite and never below the one before");
+  }
+
   // Parts of every face: 0, 1, or 2 for two or more.
   mParts.assign(static_cast<std::size_t>(faces), 0);
   const std::size_t start = block.size();
-  block.resize(start + kLevelHeaderBytes);
+  block.resize(start + headerBytes);
   std::uint64_t codeBytes = 0;
   {
     CPacker packer(block);
@@ -193,7 +199,7 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel& 
     packer.Feed(piece, static_cast<std::size_t>(out - piece), true);
     codeBytes += static_cast<std::uint64_t>(out - piece);
   }
-  const std::size_t packedBytes = block.size() - start - kLevelHeaderBytes;
+  const std::size_t packedBytes = block.size() - start - headerBytes;
   if (first) {
     Q_ASSERT_MSG(mParts[background] == 0, "no pixel lies in the background");
   } else {
@@ -236,6 +242,10 @@ void CHierarchyEncoder::EncodeLevel(const std::vector<INDEX>& up, const CLevel& 
   PutU32(header + 8, static_cast<std::uint32_t>(dataCount));
   PutU64(header + 12, codeBytes);
   PutU64(header + 20, packedBytes);
+  if (mScales) {
+    PutAltitude(header + 28, level.mScale);
+    mLastScale = level.mScale;
+  }
 
   ++mLevelCount;
   mBelowCount = faces;
@@ -261,10 +271,14 @@ bool CHierarchyDecoder::Begin(const unsigned char* bytes, std::size_t size, std:
     reason = "not a hierarchy file: it does not begin with QTRE";
     return false;
   }
-  if (GetU32(bytes + 4) != kHierarchyVersion) {
-    reason = "a hierarchy file of version " + Number(GetU32(bytes + 4)) + ", not " + Number(kHierarchyVersion);
+  const std::uint32_t version = GetU32(bytes + 4);
+  if (version != kHierarchyVersion && version != kHierarchyVersionWithoutScales) {
+    reason = "a hierarchy file of version " + Number(version) + ", not " + Number(kHierarchyVersionWithoutScales) +
+             " or " + Number(kHierarchyVersion);
     return false;
   }
+  mScales = version == kHierarchyVersion;
+  mLevelHeader = mScales ? kLevelHeaderBytes : kLevelHeaderBytesWithoutScale;
   const std::int64_t width = GetI32(bytes + 8), height = GetI32(bytes + 12);
   if (width <= 0 || height <= 0 || width * height > kMaxHierarchyPixels) {
     reason = "a bad image size, " + Number(width) + " x " + Number(height) + " (at most " +
@@ -277,7 +291,7 @@ bool CHierarchyDecoder::Begin(const unsigned char* bytes, std::size_t size, std:
     return false;
   }
   const std::int64_t levels = GetI32(bytes + 20);
-  const std::int64_t room = static_cast<std::int64_t>((size - kHierarchyHeaderBytes) / kLevelHeaderBytes);
+  const std::int64_t room = static_cast<std::int64_t>((size - kHierarchyHeaderBytes) / mLevelHeader);
   if (levels < 0) {
     reason = "a level count of " + Number(levels);
     return false;
@@ -294,7 +308,7 @@ bool CHierarchyDecoder::Begin(const unsigned char* bytes, std::size_t size, std:
 }
 
 INDEX CHierarchyDecoder::PeekFaceCount() const {
-  if (mDecoded >= mLevelCount || mSize - mAt < kLevelHeaderBytes) return -1;
+  if (mDecoded >= mLevelCount || mSize - mAt < mLevelHeader) return -1;
   return GetI32(mBytes + mAt);
 }
 
@@ -318,10 +332,15 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
     return first ? "pixel " + Number(e) : "face " + Number(e) + " of the level below";
   };
 
-  if (mSize - mAt < kLevelHeaderBytes) return refuse("the file ends within the level's header (truncated)");
+  if (mSize - mAt < mLevelHeader) return refuse("the file ends within the level's header (truncated)");
   const unsigned char* header = mBytes + mAt;
   const std::int64_t faces = GetI32(header), background = GetI32(header + 4), dataCount = GetI32(header + 8);
   const std::uint64_t rawBytes = GetU64(header + 12), packedBytes = GetU64(header + 20);
+  const double scale = mScales ? GetAltitude(header + 28) : 0.0;
+  if (!std::isfinite(scale)) return refuse("its scale is not a number");
+  if (!first && scale < below->mScale)
+    return refuse("its scale " + Number(scale) + " is below the scale " + Number(below->mScale) +
+                  " of the level below");
   const std::int64_t mostFaces = first ? pixels + 1 : belowCount;
   if (faces < 2 || faces > mostFaces)
     return refuse(Number(faces) + " faces do not fit: a level holds from 2 to " + Number(mostFaces) +
@@ -331,7 +350,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
                   Number(faces - 1));
   if (dataCount < 0 || dataCount > faces - 1 || (first && dataCount != faces - 1))
     return refuse(Number(dataCount) + " faces with colours do not fit " + Number(faces) + " faces");
-  const std::uint64_t left = mSize - mAt - kLevelHeaderBytes;
+  const std::uint64_t left = mSize - mAt - mLevelHeader;
   const std::uint64_t dataBytes = static_cast<std::uint64_t>(dataCount) * (static_cast<std::uint64_t>(mChannels) + 8);
   if (packedBytes > left || dataBytes > left - packedBytes)
     return refuse("its " + Number(packedBytes) + " packed bytes and " + Number(dataBytes) +
@@ -348,7 +367,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
   mRaw.resize(rawBytes);
   uLongf unpacked = static_cast<uLongf>(rawBytes);
   uLong consumed = static_cast<uLong>(packedBytes);
-  const int status = uncompress2(mRaw.data(), &unpacked, header + kLevelHeaderBytes, &consumed);
+  const int status = uncompress2(mRaw.data(), &unpacked, header + mLevelHeader, &consumed);
   if (status == Z_MEM_ERROR) throw std::bad_alloc();
   if (status != Z_OK || unpacked != rawBytes || consumed != packedBytes)
     return refuse("its packed data does not unpack to its " + Number(rawBytes) + " bytes (damaged)");
@@ -402,6 +421,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
   // have their colours and altitudes here.
   level.mFaceCount = static_cast<INDEX>(faces);
   level.mBackground = static_cast<INDEX>(background);
+  level.mScale = scale;
   level.mSize.assign(static_cast<std::size_t>(faces), 0);
   level.mColour.assign(static_cast<std::size_t>(faces), 0);
   level.mAltitude.assign(static_cast<std::size_t>(faces), 0.0);
@@ -410,7 +430,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
   } else {
     for (std::int64_t e = 0; e < belowCount; ++e) level.mSize[up[e]] += below->mSize[e];
   }
-  const unsigned char* colourAt = header + kLevelHeaderBytes + packedBytes;
+  const unsigned char* colourAt = header + mLevelHeader + packedBytes;
   const unsigned char* altitudeAt = colourAt + static_cast<std::size_t>(dataCount) * mChannels;
   for (INDEX f = 0; f < faces; ++f) {
     if (f == background) continue;
@@ -435,7 +455,7 @@ bool CHierarchyDecoder::Next(std::vector<INDEX>& up, const CLevel* below, CLevel
     }
   }
 
-  mAt += kLevelHeaderBytes + static_cast<std::size_t>(packedBytes + dataBytes);
+  mAt += mLevelHeader + static_cast<std::size_t>(packedBytes + dataBytes);
   ++mDecoded;
   return true;
 }
@@ -454,7 +474,7 @@ bool IsHierarchyFileName(const std::string& path) {
 }
 
 void EncodeHierarchy(const CHierarchy& hierarchy, std::vector<unsigned char>& bytes) {
-  CHierarchyEncoder encoder(hierarchy.mWidth, hierarchy.mHeight, hierarchy.mChannels);
+  CHierarchyEncoder encoder(hierarchy.mWidth, hierarchy.mHeight, hierarchy.mChannels, hierarchy.mScales);
   std::vector<unsigned char> blocks;
   for (std::size_t l = 0; l < hierarchy.mLevels.size(); ++l) {
     const std::vector<INDEX>& up = l == 0 ? hierarchy.mPixelRegion : hierarchy.mLevels[l - 1].mParent;
@@ -472,6 +492,7 @@ bool DecodeHierarchy(const unsigned char* bytes, std::size_t size, CHierarchy& h
   decoded.mWidth = decoder.Width();
   decoded.mHeight = decoder.Height();
   decoded.mChannels = decoder.Channels();
+  decoded.mScales = decoder.Scales();
   // The level count was checked against the file's length; the levels
   // are not moved once made, so each can name the one below.
   decoded.mLevels.reserve(static_cast<std::size_t>(decoder.LevelCount()));

@@ -7,7 +7,8 @@
 ///
 /// A file is a header (size, channels, level count) and one block per level
 /// above the base, level 1 first. A level's block holds its face count and
-/// background face; then, packed with zlib, the level's face of every
+/// background face (and, from version 2 on, the level's scale); then, packed
+/// with zlib, the level's face of every
 /// element of the level below (of every pixel for level 1, of every face of
 /// the level below otherwise); then the colour and altitude of each of its
 /// faces that is not one face of the level below unchanged (at level 1,
@@ -36,12 +37,17 @@ namespace hierarchy {
 
 /// The bytes "QTRE" read as a little-endian number.
 constexpr std::uint32_t kHierarchyMagic = 0x45525451u;
-constexpr std::uint32_t kHierarchyVersion = 1;
+/// The version written for a hierarchy with scales; version 1, the same
+/// without the levels' scales, is written for one without and read too.
+constexpr std::uint32_t kHierarchyVersion = 2;
+constexpr std::uint32_t kHierarchyVersionWithoutScales = 1;
 /// Magic, version, width, height, channels, level count: 4 bytes each.
 constexpr std::size_t kHierarchyHeaderBytes = 24;
 /// Face count, background, faces with colours (4 bytes each), the faces'
-/// unpacked and packed length (8 bytes each).
-constexpr std::size_t kLevelHeaderBytes = 28;
+/// unpacked and packed length (8 bytes each), then in version 2 the level's
+/// scale (8 bytes).
+constexpr std::size_t kLevelHeaderBytesWithoutScale = 28;
+constexpr std::size_t kLevelHeaderBytes = 36;
 /// The largest image a file may describe, as for segment-index files: the
 /// pyramid of a larger one would not fit 32-bit indexes.
 constexpr std::int64_t kMaxHierarchyPixels = 0x7fffffff / 4;
@@ -50,8 +56,9 @@ constexpr std::int64_t kMaxHierarchyPixels = 0x7fffffff / 4;
 /// level's block as soon as the level is made and forget it.
 class CHierarchyEncoder {
  public:
-  /// For an image of width by height pixels (both above 0) with 1 or 3 channels.
-  CHierarchyEncoder(INDEX width, INDEX height, INDEX channels);
+  /// For an image of width by height pixels (both above 0) with 1 or 3
+  /// channels; version 2 with the levels' scales, else version 1.
+  CHierarchyEncoder(INDEX width, INDEX height, INDEX channels, bool scales);
 
   INDEX LevelCount() const { return mLevelCount; }
 
@@ -61,7 +68,8 @@ class CHierarchyEncoder {
   /// Encodes the next level and appends its block to `block`. `up` holds
   /// the level's face of every element of the level below (every pixel,
   /// row by row, for level 1); of `level` only the face count, the
-  /// background and every face's colour and altitude are read. The
+  /// background, every face's colour and altitude, and with scales the
+  /// level's scale (finite, never below the level's before) are read. The
   /// hierarchy's invariants (Hierarchy.h) are the caller's to keep; what
   /// can be seen here is asserted, and a face with one part must have that
   /// part's colour and altitude (they are not stored).
@@ -71,7 +79,9 @@ class CHierarchyEncoder {
   INDEX mWidth;
   INDEX mHeight;
   INDEX mChannels;
+  bool mScales;
   INDEX mLevelCount = 0;
+  double mLastScale = 0.0;              // the scale of the level before the next one
   std::int64_t mBelowCount;             // elements of the level below the next one
   INDEX mBelowBackground = -1;          // the background of the level below the next one
   std::vector<unsigned char> mParts;    // scratch: parts of every face, 2 for two or more
@@ -89,6 +99,8 @@ class CHierarchyDecoder {
   INDEX Height() const { return mHeight; }
   INDEX Channels() const { return mChannels; }
   INDEX LevelCount() const { return mLevelCount; }
+  /// Whether the levels have scales (version 2).
+  bool Scales() const { return mScales; }
   /// The levels decoded so far.
   INDEX LevelsDecoded() const { return mDecoded; }
 
@@ -97,8 +109,9 @@ class CHierarchyDecoder {
   INDEX PeekFaceCount() const;
 
   /// Decodes the next level: `up` gets the level's face of every element of
-  /// the level below, `level` its face count, background and every face's
-  /// size, colour and altitude (its parents stay as they were). `below` must
+  /// the level below, `level` its face count, background, scale (0 without
+  /// scales) and every face's size, colour and altitude (its parents stay as
+  /// they were). `below` must
   /// be the level that the previous call gave (null for level 1). False,
   /// with the reason, when the block does not check out.
   bool Next(std::vector<INDEX>& up, const CLevel* below, CLevel& level, std::string& reason);
@@ -114,6 +127,8 @@ class CHierarchyDecoder {
   INDEX mHeight = 0;
   INDEX mChannels = 0;
   INDEX mLevelCount = 0;
+  bool mScales = false;
+  std::size_t mLevelHeader = kLevelHeaderBytes;  // the bytes of a level's header in this version
   INDEX mDecoded = 0;
   std::vector<unsigned char> mRaw;  // scratch: a level's faces unpacked
   std::vector<INDEX> mParts;        // scratch: parts of every face
@@ -123,7 +138,8 @@ class CHierarchyDecoder {
 /// Whether the name ends in ".qtree", in any case.
 bool IsHierarchyFileName(const std::string& path);
 
-/// The whole file of a hierarchy that keeps the invariants of Hierarchy.h.
+/// The whole file of a hierarchy that keeps the invariants of Hierarchy.h;
+/// version 2 when it has scales, else version 1.
 void EncodeHierarchy(const CHierarchy& hierarchy, std::vector<unsigned char>& bytes);
 
 /// The hierarchy of a whole file's bytes; false, with the reason, when they

@@ -41,9 +41,9 @@ CHierarchyOutput::~CHierarchyOutput() {
   if (!mFinished) Abandon();
 }
 
-void CHierarchyOutput::Begin(INDEX width, INDEX height, INDEX channels) {
+void CHierarchyOutput::Begin(INDEX width, INDEX height, INDEX channels, bool scales) {
   Q_ASSERT(!mEncoder);
-  mEncoder.reset(new CHierarchyEncoder(width, height, channels));
+  mEncoder.reset(new CHierarchyEncoder(width, height, channels, scales));
   // The header with no level yet; Finish writes the count.
   mBytes.clear();
   mEncoder->Header(mBytes);

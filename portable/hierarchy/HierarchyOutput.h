@@ -35,9 +35,9 @@ class CHierarchyOutput {
   CHierarchyOutput& operator=(const CHierarchyOutput&) = delete;
 
   /// Starts the hierarchy of an image of width by height pixels with 1 or
-  /// 3 channels; for a file, creates the temporary file. A failure shows
-  /// at Finish.
-  void Begin(INDEX width, INDEX height, INDEX channels);
+  /// 3 channels, with the levels' scales (a build's) or without; for a
+  /// file, creates the temporary file. A failure shows at Finish.
+  void Begin(INDEX width, INDEX height, INDEX channels, bool scales = true);
 
   /// Encodes the next level (CHierarchyEncoder::EncodeLevel, whose
   /// contract holds) and returns the bytes it added. `up`: the level's face

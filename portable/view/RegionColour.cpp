@@ -3,19 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/Mix32.h"
+
 namespace view {
 namespace detail {
-
-/// A bijective mixer of 32 bits (two multiply-xorshift rounds): nearby
-/// inputs give unrelated outputs.
-std::uint32_t Mix32(std::uint32_t h) {
-  h ^= h >> 16;
-  h *= 0x7feb352du;
-  h ^= h >> 15;
-  h *= 0x846ca68bu;
-  h ^= h >> 16;
-  return h;
-}
 
 unsigned char Channel(double unit) {
   const long v = std::lround(unit * 255.0);
@@ -49,7 +40,7 @@ CRgb RegionColour(INDEX region) {
   const std::uint32_t u = static_cast<std::uint32_t>(region);
   const std::uint32_t hueBits = u * 2654435769u;  // 2^32 divided by the golden ratio
   const double hue = hueBits / 4294967296.0 * 6.0;
-  const std::uint32_t mixed = detail::Mix32(u);
+  const std::uint32_t mixed = quarrow::Mix32(u);
   static const double values[3] = {1.0, 0.82, 0.64};
   const double value = values[mixed % 3];
   const double saturation = (mixed >> 8 & 1) ? 0.95 : 0.7;

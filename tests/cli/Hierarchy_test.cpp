@@ -166,7 +166,8 @@ TEST(HierarchyCliTest, TreeThatCannotBeWrittenEndsTheRunWithStatus1) {
 }
 
 // quarrow-eval scores the levels of a hierarchy file as those of the list
-// of the same run; quarrow-view draws the same sheet and saliency map.
+// of the same run, and adds the levels' scales, which never fall;
+// quarrow-view draws the same sheet and saliency map.
 TEST(HierarchyCliTest, EvalAndViewReadTheTreeAsTheList) {
   CTempDir dir;
   ASSERT_TRUE(dir.Ok());
@@ -183,13 +184,22 @@ TEST(HierarchyCliTest, EvalAndViewReadTheTreeAsTheList) {
     const CRun fromTree = RunEval(dir, tree);
     ASSERT_EQ(fromList.status, 0) << fromList.err;
     ASSERT_EQ(fromTree.status, 0) << fromTree.err;
-    // The same rows but for the last column, which names the level.
+    // The same rows but for the scale after the region count and the
+    // last column, which names the level.
     const std::vector<std::string> a = testsupport::Lines(fromList.out), b = testsupport::Lines(fromTree.out);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_GT(a.size(), 3u);
+    EXPECT_EQ(a[0].find(",scale,"), std::string::npos);
+    EXPECT_EQ(b[0].rfind("level,regions,scale,", 0), 0u) << b[0];
+    double before = -1e300;
     for (std::size_t i = 1; i < a.size(); ++i) {
-      EXPECT_EQ(a[i].substr(0, a[i].rfind(',')), b[i].substr(0, b[i].rfind(',')));
+      const std::size_t regionsEnd = b[i].find(',', b[i].find(',') + 1), scaleEnd = b[i].find(',', regionsEnd + 1);
+      const std::string unscaled = b[i].substr(0, regionsEnd) + b[i].substr(scaleEnd);
+      EXPECT_EQ(a[i].substr(0, a[i].rfind(',')), unscaled.substr(0, unscaled.rfind(',')));
       EXPECT_EQ(b[i].substr(b[i].rfind(',') + 1), "cat_00.ppm.qtree:" + std::to_string(i));
+      const double scale = std::stod(b[i].substr(regionsEnd + 1, scaleEnd - regionsEnd - 1));
+      EXPECT_GE(scale, before) << b[i];
+      before = scale;
     }
   }
   const CRun table = RunEval(dir, {"cat_00.ppm.qtree", "--gt", "gt_04.ppm.bsi"});

@@ -117,7 +117,7 @@ TEST_F(LeadingOptionsCliTest, OptionsThatChooseEverythingChangeNothing) {
        {std::vector<std::string>{"--"}, {"--outputs=images,bsi"}, {"--levels=1-2147483647"},
         {"--levels=1-3,2-" + std::to_string(top) + ",top", "--outputs=bsi,images", "--"},
         {"--threads=3"}, {"--threads=4096"}, {"--sigma=0", "--min-size=0"}, {"--min-size=1"},
-        {"--merge-fraction=1"},
+        {"--merge-fraction=1"}, {"--small-first=0"}, {"--small-first=0%", "--tie-order=index"},
         // A sigma too small to weigh any neighbour smooths nothing.
         {"--sigma=1e-300"}, {"--sigma=0.0000000000000000000001"}}) {
     SCOPED_TRACE(::testing::PrintToString(leading));
@@ -128,6 +128,25 @@ TEST_F(LeadingOptionsCliTest, OptionsThatChooseEverythingChangeNothing) {
     EXPECT_EQ(Names(run.files), Names(sDefault->files));
     EXPECT_TRUE(run.files == sDefault->files) << "the files differ";
   }
+}
+
+TEST_F(LeadingOptionsCliTest, TheMergeOrderOptionsReachTheBuild) {
+  // Each changes what the run writes; without a merge fraction the
+  // allowance for small regions has nothing to order, and says so.
+  const COutcome fraction = RunCamera({"--merge-fraction=0.5"});
+  const COutcome smallFirst = RunCamera({"--merge-fraction=0.5", "--small-first=0.5%"});
+  const COutcome scattered = RunCamera({"--tie-order=scattered"});
+  for (const COutcome* run : {&fraction, &smallFirst, &scattered}) {
+    EXPECT_EQ(run->status, 0);
+    EXPECT_EQ(run->err, "");
+  }
+  EXPECT_FALSE(smallFirst.files == fraction.files);
+  EXPECT_FALSE(scattered.files == sDefault->files);
+  const COutcome alone = RunCamera({"--small-first=100"});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.err, "quarrow: --small-first changes nothing without a --merge-fraction below 1: it orders "
+                       "the fraction's edges\n");
+  EXPECT_TRUE(alone.files == sDefault->files);
 }
 
 TEST_F(LeadingOptionsCliTest, AMergeFractionSpreadsTheMergesOverMoreLevels) {
@@ -316,7 +335,8 @@ TEST(HelpAndVersionCliTest, QuarrowHelpNamesEveryOptionAndKeepsTheUsageText) {
   EXPECT_NE(help.out.find(usage.str()), std::string::npos) << "the usage text is not part of the help";
   EXPECT_EQ(help.out.find(Banner()), std::string::npos) << "the banner is not part of the help";
   for (const char* option : {"  --help ", "  --version ", "  --quiet ", "  --levels=LIST ", "  --outputs=KINDS ",
-                             "  --threads=N ", "  --sigma=S ", "  --min-size=N ", "  --merge-fraction=Q\n"})
+                             "  --threads=N ", "  --sigma=S ", "  --min-size=N ", "  --merge-fraction=Q\n",
+                             "  --small-first=B ", "  --tie-order=index|scattered\n"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

@@ -247,6 +247,27 @@ TEST_F(QuarrowEvalTest, SummaryOfADataset) {
   const CRun regions = Run({"summary", "--csv", "--by=regions", "a.csv", "b.csv"});
   EXPECT_EQ(regions.status, 0);
   EXPECT_NE(regions.out.find("\nf,0.706977,6,0.706977\n"), std::string::npos) << regions.out;
+
+  // By scale, with the scales a 1.5, 3 and b 2, 2.5: 1.5, 2, 2.5, 3 are
+  // tried; at 1.5 and 2 both images take level 1, at 2.5 b takes level 2,
+  // at 3 both do. Covering 80, 80, 70, 100 of 200; PRI 1.4, 1.4, 1.1, 1.3
+  // over 2 images.
+  const std::string scaled = "level,regions,scale," + kStandardHeading.substr(std::string("level,regions,").size());
+  Write("as.csv", scaled +
+                      "1,9,1.500000,0.500000,2.000000,0.300000,0.500000,0.500000,0.500000,40,20,20,10,30.000000,100,a1\n"
+                      "2,3,3.000000,0.700000,1.000000,0.600000,0.800000,0.400000,0.533333,20,16,20,8,60.000000,100,a2\n");
+  Write("bs.csv", scaled +
+                      "1,6,2.000000,0.900000,1.500000,0.500000,0.800000,0.750000,0.774194,30,24,40,30,50.000000,100,b1\n"
+                      "2,2,2.500000,0.600000,2.500000,0.400000,1.000000,0.250000,0.400000,10,10,40,10,40.000000,100,b2\n");
+  const CRun scales = Run({"summary", "--csv", "--by", "scale", "--curve", "scales.csv", "as.csv", "bs.csv"});
+  EXPECT_EQ(scales.status, 0) << scales.err;
+  EXPECT_NE(scales.out.find("\npri,0.700000,1.500000,0.800000\n"), std::string::npos) << scales.out;
+  EXPECT_NE(scales.out.find("\ncovering,0.500000,3.000000,0.550000\n"), std::string::npos) << scales.out;
+  EXPECT_EQ(testsupport::ReadFile(mDir.File("scales.csv")).substr(0, 43),
+            "scale,precision,recall,f\n1.500000,0.628571,");
+  const CRun scaleText = Run({"summary", "--by=scale", "as.csv", "bs.csv"});
+  EXPECT_NE(scaleText.out.find("measure         ODS   at scale       OIS\n"), std::string::npos) << scaleText.out;
+  EXPECT_NE(scaleText.out.find("covering   0.500000   3.000000  0.550000\n"), std::string::npos) << scaleText.out;
 }
 
 // The standard protocol pairs every boundary pixel with those in reach: on
@@ -356,7 +377,10 @@ TEST_F(QuarrowEvalTest, BadInputIsOneLineAndStatusTwo) {
       {{"summary", "--by", "levels", "--by=regions", "t.csv"}, "--by was given before"},
       {{"summary", "--curve=a.csv", "--curve=b.csv", "t.csv"}, "--curve was given before"},
       {{"summary"}, "summary needs the per-image tables (see --help)"},
-      {{"summary", "--by", "pixels", "t.csv"}, "--by needs levels or regions, not 'pixels'"},
+      {{"summary", "--by", "pixels", "t.csv"}, "--by needs levels, regions or scale, not 'pixels'"},
+      {{"summary", "--by=scale", "bits.csv"},
+       "'bits.csv' has no scale column: --by scale needs the tables of runs read from their hierarchy files "
+       "(quarrow --outputs=tree)"},
       {{"summary", "--curve"}, "--curve needs a file name"},
       {{"summary", "nowhere.csv"}, "cannot read the table 'nowhere.csv': No such file or directory"},
       // Refused at once, never waited on: only regular files are tables.

@@ -63,6 +63,9 @@ class SameAsTheProgramTest(unittest.TestCase):
          {"k": 30, "sigma": 0.8, "min_size": 20, "merge_fraction": 0.35}),
         ("coffee_60x40.ppm", ["--min-size=0.875%", "--merge-fraction=0.35"],  # 21 of 2400 pixels
          {"min_size": "0.875%", "merge_fraction": 0.35}),
+        ("chelsea_48x32.ppm", ["--sigma=1.2", "--min-size=20", "--merge-fraction=0.1", "--small-first=2%",
+                               "--tie-order=scattered"],
+         {"sigma": 1.2, "min_size": 20, "merge_fraction": 0.1, "small_first": "2%", "tie_order": "scattered"}),
     ]
 
     def setUp(self):
@@ -235,6 +238,11 @@ class ArgumentsTest(unittest.TestCase):
             (ValueError, image, {"min_size": "100.5%"}),
             (ValueError, image, {"min_size": "0.1 %"}),
             (ValueError, image, {"min_size": "-1"}),
+            (ValueError, image, {"small_first": -1}),
+            (ValueError, image, {"small_first": "0.5"}),
+            (TypeError, image, {"small_first": 0.5}),
+            (ValueError, image, {"tie_order": "random"}),
+            (ValueError, image, {"tie_order": None}),
             (ValueError, image, {"merge_fraction": 0.0}),
             (ValueError, image, {"merge_fraction": -0.5}),
             (ValueError, image, {"merge_fraction": 1.5}),

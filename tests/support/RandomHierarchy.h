@@ -45,7 +45,9 @@ inline hierarchy::CHierarchy RandomHierarchy(std::mt19937& random, INDEX width, 
   h.mWidth = width;
   h.mHeight = height;
   h.mChannels = channels;
+  h.mScales = true;
   const INDEX pixels = width * height;
+  double scale = std::uniform_real_distribution<double>(-100.0, 10.0)(random);
   INDEX regions = pixels;
   std::uniform_real_distribution<double> weight(0.0, 50.0);
   for (INDEX l = 0; l < maxLevels; ++l) {
@@ -88,6 +90,9 @@ inline hierarchy::CHierarchy RandomHierarchy(std::mt19937& random, INDEX width, 
         level.mAltitude[f] = highest[f] + weight(random);
       }
     }
+    // Scales never fall; a step's levels share one.
+    if (random() % 2) scale += weight(random);
+    level.mScale = scale;
     h.mLevels.push_back(std::move(level));
     regions = groups;
   }

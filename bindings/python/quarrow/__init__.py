@@ -28,10 +28,13 @@ except ImportError as error:  # the readers still work
 __all__ = ["pyramid", "Pyramid", "MergeTree", "evaluate", "read_image", "read_segmentation", "set_thread_count",
            "usable_processors",
            "read_bsi", "read_sil", "read_levels", "write_bsi", "region_count", "relabel", "dense_labels",
-           "REDUCTIONS"]
+           "REDUCTIONS", "TIE_ORDERS"]
 
 #: The kernel-size reductions by name (the command line's default, "-m", "-d").
 REDUCTIONS = ("mis", "mies", "d3p")
+
+#: The orders of equal colour distances (``--tie-order``), the default first.
+TIE_ORDERS = ("index", "scattered")
 
 
 def _require_native():
@@ -82,7 +85,8 @@ def number_argument(kind, least, most):
     return convert
 
 
-def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, merge_fraction=1.0):
+def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, merge_fraction=1.0, small_first=0,
+            tie_order="index"):
     """Build the segmentation pyramid of an image.
 
     ``image``: a uint8 numpy array (height, width) for grey or (height,
@@ -92,10 +96,15 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     ``sigma``: Gaussian smoothing of the image first (0 for none, up to 100).
     ``min_size``: regions of fewer pixels are never kept apart by the
     contrast condition (0 for no such size); a string such as "0.1%" gives
-    it as a share of the image's pixels, rounded up, as on the command line. ``merge_fraction``: in every
-    contraction step only this lightest fraction of the candidate edges
-    stays a candidate, besides the choices of regions below ``min_size``
-    (above 0 and at most 1; 1 keeps them all).
+    it as a share of the image's pixels, rounded up, as on the command
+    line. ``merge_fraction``: in every contraction step only this lightest
+    fraction of the candidate edges stays a candidate, besides the choices
+    of regions below ``min_size`` (above 0 and at most 1; 1 keeps them all).
+    ``small_first``: the merge fraction ranks an edge by its weight less
+    this over the pixels of its smaller region (0 ranks by weight; a string
+    such as "0.5%" a share of the image, as for ``min_size``).
+    ``tie_order``: "index" or "scattered", how edges of equal colour
+    distance are ordered.
 
     Returns a ``Pyramid``, which holds the hierarchy (its hierarchy file's
     bytes, ``to_bytes()``) and makes ``labels`` and ``mean_images`` only when
@@ -134,11 +143,18 @@ def pyramid(image, k=300, reduction="mis", steps="bc", sigma=0.0, min_size=0, me
     merge_fraction = _number(merge_fraction, "merge_fraction")
     if not 0.0 < merge_fraction <= 1.0:
         raise ValueError("merge_fraction must be above 0 and at most 1, not %r" % (merge_fraction,))
+    if isinstance(small_first, str):
+        small_first = native.pixel_count(small_first, image.shape[0] * image.shape[1], "small_first")
+    small_first = _integer(small_first, "small_first", 0, 2**31 - 1)
+    if not isinstance(tie_order, str) or tie_order not in TIE_ORDERS:
+        raise ValueError("tie_order must be one of %s, not %r" % (", ".join(TIE_ORDERS), tie_order))
 
     for warning in native.step_command_warnings(steps):
         warnings.warn(warning, stacklevel=2)
     strategy = {"mis": native.MIS, "mies": native.MIES, "d3p": native.D3P}[reduction]
-    tree, base = native.build(np.ascontiguousarray(image), k, strategy, steps, sigma, min_size, merge_fraction)
+    ties = {"index": native.TIE_ORDER_INDEX, "scattered": native.TIE_ORDER_SCATTERED}[tie_order]
+    tree, base = native.build(np.ascontiguousarray(image), k, strategy, steps, sigma, min_size, merge_fraction,
+                              small_first, ties)
     p = Pyramid.from_bytes(tree, base_image=base)
     if p.level_count == 1:
         warnings.warn("no level was built: every candidate edge was rejected", stacklevel=2)

@@ -74,8 +74,8 @@ class Pyramid:
     file keeps only the hierarchy file's bytes, a few bytes a region: the
     dense ``labels`` and ``mean_images`` are made when first used, and what
     else it gives (``raw_labels``, ``mean_image``, ``saliency``,
-    ``merge_tree``, ``altitudes``, ``boundaries``) is made from the
-    hierarchy a level at a time, without them. ``to_bytes`` and ``save``
+    ``merge_tree``, ``altitudes``, ``boundaries``, ``best_cut``) is made
+    from the hierarchy a level at a time, without them. ``to_bytes`` and ``save``
     give the hierarchy file itself, the bytes of the command line's
     ``--outputs=tree`` for the same image and arguments.
     """
@@ -92,6 +92,7 @@ class Pyramid:
         if stack.dtype.kind not in "iu":
             raise TypeError("labels must hold integers, not %s" % stack.dtype)
         self._tree = None
+        self._scales = None
         self._base = None
         if raw_labels is None:
             self._raw = stack
@@ -112,7 +113,7 @@ class Pyramid:
         None and ``mean_image(0)`` unknown. ValueError for bytes that are not
         a valid hierarchy file."""
         data = bytes(data)
-        width, height, channels, face_counts = _native().tree_info(data)
+        width, height, channels, face_counts, scales = _native().tree_info(data)
         p = cls.__new__(cls)
         p._tree = data
         if base_image is not None:
@@ -123,6 +124,7 @@ class Pyramid:
         p._base = base_image
         p._raw = p._labels = p._mean_images = p._nodes = p._cursor = None
         p.region_counts = np.array([width * height] + [count - 1 for count in face_counts], dtype=np.int32)
+        p._scales = None if scales is None else np.array([np.nan] + list(scales), dtype=np.float64)
         p._shape = (height, width)
         return p
 
@@ -191,6 +193,28 @@ class Pyramid:
         if self._cursor is None:
             self._cursor = _native().TreeCursor(self._tree)
         return self._cursor
+
+    @property
+    def scales(self):
+        """float64, one per level: the build's scale at the level (NaN at
+        level 0), which never falls; one scale means the same merges on
+        every image (docs/quality.md). None for a pyramid without them (made
+        from label arrays, a run's list, or a hierarchy file of version 1)."""
+        return self._scales
+
+    def level_for_scale(self, scale):
+        """The last level whose scale is at most ``scale`` (level 0 when
+        every level's is above it), as ``quarrow-eval summary --by scale``
+        takes a level of every image. ValueError for a pyramid without
+        scales."""
+        if self.scales is None:
+            raise ValueError("this pyramid has no scales: it was not read from a build's hierarchy file")
+        if isinstance(scale, bool) or np.asarray(scale).dtype.kind not in "iuf" or np.asarray(scale).ndim != 0:
+            raise TypeError("scale must be a number, not %r" % (scale,))
+        if np.isnan(scale):
+            raise ValueError("scale must be a number, not nan")
+        within = np.nonzero(self.scales[1:] <= float(scale))[0]
+        return int(within[-1]) + 1 if len(within) else 0
 
     @property
     def level_count(self):
@@ -291,6 +315,51 @@ class Pyramid:
         crossings = np.maximum(np.maximum(across[:-1, :], across[1:, :]), np.maximum(down[:, :-1], down[:, 1:]))
         grid[1::2, 1::2] = crossings
         return grid
+
+    def best_cut(self, k, truths):
+        """The best segmentation with exactly ``k`` regions that the
+        pyramid's tree holds, against human segmentations: int32 (height,
+        width), its regions numbered 0 .. k - 1 in the order of their first
+        pixel in row-major order.
+
+        A cut takes regions of any levels above the base (level 1's regions
+        are the finest), every pixel in one of them. It scores each region's
+        pixels times its best overlap (intersection over union) with a
+        region of each ground truth, averaged over the ground truths, summed
+        over its regions; of the cuts with ``k`` regions the one returned
+        scores highest (``quarrow-eval fragmentation`` gives these scores
+        for every k). ``truths`` is one 2-D integer array (or nested list) of
+        region indexes of the pyramid's size, or a sequence of them. ValueError when no cut
+        has ``k`` regions (fewer than the top level's or more than level
+        1's) or a ground truth does not fit; MemoryError, before the work,
+        when what the search keeps (about 8 bytes per region per region
+        count up to k) would not fit."""
+        from . import _integer
+        k = _integer(k, "k", 1, 2 ** 31 - 1)
+        try:
+            if np.ndim(truths) == 2:
+                truths = [truths]
+        except ValueError:  # a sequence of arrays of different shapes
+            pass
+        shape = tuple(self.labels.shape[1:]) if self._tree is None else self._shape
+        arrays = []
+        for truth in truths:
+            truth = np.asarray(truth)
+            if truth.dtype.kind not in "iu":
+                raise TypeError("a ground truth must hold integers, not %s" % truth.dtype)
+            if truth.shape != shape:
+                raise ValueError("a ground truth of the shape %s does not fit the pyramid's %s" % (truth.shape, shape))
+            if truth.size and (truth.min() < -2 ** 31 or truth.max() > 2 ** 31 - 1):
+                raise ValueError("a ground truth's region indexes must be signed 32-bit numbers")
+            arrays.append(np.ascontiguousarray(truth, dtype=np.int32))
+        if not arrays:
+            raise ValueError("best_cut needs at least one ground truth")
+        if self._tree is not None:
+            return _native().tree_best_cut(self._tree, k, arrays)[0]
+        if self.level_count < 2:
+            raise ValueError("a pyramid of the base level alone has no cut")
+        levels = np.ascontiguousarray(self.labels[1:], dtype=np.int32)
+        return _native().labels_best_cut(levels, k, arrays)[0]
 
     def merge_tree(self):
         """The merge tree (a ``MergeTree``) over all regions of all levels.

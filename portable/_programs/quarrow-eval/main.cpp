@@ -44,7 +44,7 @@ using companion::Refuse;
 const char* const kUsage =
     "Usage: quarrow-eval [--csv] [--tolerance N] SEGMENTATION... --gt TRUTH...\n"
     "       quarrow-eval --protocol standard [--csv] [--max-dist F] SEGMENTATION... --gt TRUTH...\n"
-    "       quarrow-eval summary [--csv] [--by levels|regions] [--curve FILE] TABLE...\n"
+    "       quarrow-eval summary [--csv] [--by levels|regions|scale] [--curve FILE] TABLE...\n"
     "       quarrow-eval fragmentation [--max-regions K] [--csv] RUN --gt TRUTH...\n"
     "\n"
     "Scores every level of a segmentation against one or more human ground\n"
@@ -72,7 +72,8 @@ const char* const kUsage =
     "                 one to one (most pairs, then least total distance); a level\n"
     "                 pixel counts as matched if any ground truth matches it,\n"
     "                 recall and covering pool the counts of all ground truths.\n"
-    "                 The CSV adds the counts a dataset summary needs.\n"
+    "                 The CSV adds the counts a dataset summary needs, and for\n"
+    "                 a hierarchy file that holds them its levels' scales.\n"
     "  --max-dist F   standard protocol: the farthest a matched pair may lie\n"
     "                 apart, as a fraction of the image diagonal (default 0.0075).\n"
     "  -h, --help     print this text.\n"
@@ -82,11 +83,13 @@ const char* const kUsage =
     "summary: TABLE... are the per-image tables of --protocol standard --csv, one\n"
     "per image. For each measure it prints ODS, the dataset score at the one\n"
     "level best for the whole set (with --by regions: the one region count; each\n"
-    "image takes its first level with at most that many regions), and OIS, each\n"
+    "image takes its first level with at most that many regions; with --by scale:\n"
+    "the one scale of the build, each image taking its last level at or below\n"
+    "it; the tables need a scale column), and OIS, each\n"
     "image at its own best level. Boundary and covering counts are pooled over\n"
     "the images, PRI and VI averaged; precision and recall are those where F is\n"
     "best. --csv prints measure,ods,ods_at,ois rows; --curve FILE writes the\n"
-    "dataset's precision-recall curve, one row per level (or region count).\n"
+    "dataset's precision-recall curve, one row per level (or region count, scale).\n"
     "\n"
     "fragmentation: for every k from 1 to K (default 1000), the best score of a\n"
     "cut of the run's tree (RUN: its .sil list or .qtree hierarchy file) with\n"
@@ -312,6 +315,16 @@ const hierarchy::CHierarchy* NestedLevelsOf(const std::vector<CLevelFile>& level
   return companion::NestedLevels(paths, built, reason) ? &built : nullptr;
 }
 
+// The build's scale of every level read from a hierarchy file that has them.
+void AddScales(const std::vector<CLevelFile>& levelFiles, std::vector<evaluation::CLevelResult>& results) {
+  for (std::size_t i = 0; i < levelFiles.size(); ++i) {
+    const companion::CRunLevels* run = levelFiles[i].mRun;
+    if (!run || !run->Hierarchy().mScales) continue;
+    results[i].mHasScale = true;
+    results[i].mScale = run->Hierarchy().mLevels[static_cast<std::size_t>(levelFiles[i].mRunLevel - 1)].mScale;
+  }
+}
+
 // Levels that nest (a run's) are scored up their merge tree; any others one
 // by one. Both give the same numbers.
 std::vector<evaluation::CLevelResult> ScoreLevels(const std::vector<CLevelFile>& levelFiles,
@@ -324,6 +337,7 @@ std::vector<evaluation::CLevelResult> ScoreLevels(const std::vector<CLevelFile>&
     const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(*tree, truths, protocol);
     for (std::size_t i = 0; i < levelFiles.size(); ++i)
       results.push_back({levelFiles[i].mLevel, levelFiles[i].mPath, scores[i]});
+    AddScales(levelFiles, results);
     return results;
   }
   evaluation::CLabelling level;
@@ -333,6 +347,7 @@ std::vector<evaluation::CLevelResult> ScoreLevels(const std::vector<CLevelFile>&
                               level);
     results.push_back({file.mLevel, file.mPath, evaluation::EvaluateLevel(level, truths, protocol, scratch)});
   }
+  AddScales(levelFiles, results);
   return results;
 }
 
@@ -370,10 +385,10 @@ int Run(const COptions& options) {
   return 0;
 }
 
-// quarrow-eval summary [--csv] [--by levels|regions] [--curve FILE] TABLE...:
+// quarrow-eval summary [--csv] [--by levels|regions|scale] [--curve FILE] TABLE...:
 // every table is read and checked before anything is written.
 int RunSummary(int argc, char** argv) {
-  const std::string needAxis = "--by needs levels or regions";
+  const std::string needAxis = "--by needs levels, regions or scale";
   const std::string needCurve = "--curve needs a file name";
   bool csv = false, axisGiven = false;
   evaluation::SUMMARY_AXIS axis = evaluation::axis_level;
@@ -389,8 +404,10 @@ int RunSummary(int argc, char** argv) {
     } else if (OptionValue(argc, argv, a, "--by", needAxis, value)) {
       if (axisGiven) Refuse("--by was given before");
       axisGiven = true;
-      if (value != "levels" && value != "regions") Refuse(needAxis + ", not " + Quoted(value));
-      axis = value == "levels" ? evaluation::axis_level : evaluation::axis_regions;
+      if (value != "levels" && value != "regions" && value != "scale") Refuse(needAxis + ", not " + Quoted(value));
+      axis = value == "levels" ? evaluation::axis_level
+             : value == "regions" ? evaluation::axis_regions
+                                  : evaluation::axis_scale;
     } else if (OptionValue(argc, argv, a, "--curve", needCurve, value)) {
       if (!curve.empty()) Refuse("--curve was given before");
       if (value.empty()) Refuse(needCurve);
@@ -417,6 +434,9 @@ int RunSummary(int argc, char** argv) {
     if (tables[i].mViColumn != tables[0].mViColumn)
       Refuse(Quoted(paths[i]) + " has " + tables[i].mViColumn + " but " + Quoted(paths[0]) +
              " has " + tables[0].mViColumn);
+    if (axis == evaluation::axis_scale && !tables[i].mScales)
+      Refuse(Quoted(paths[i]) + " has no scale column: --by scale needs the tables of runs read from their "
+             "hierarchy files (quarrow --outputs=tree)");
   }
   const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(tables, axis);
 
@@ -426,7 +446,7 @@ int RunSummary(int argc, char** argv) {
     return 1;
   }
   if (csv)
-    evaluation::PrintSummaryCsv(std::cout, summary, tables[0].mViColumn);
+    evaluation::PrintSummaryCsv(std::cout, summary, tables[0].mViColumn, axis);
   else
     evaluation::PrintSummaryTable(std::cout, tables, summary, axis);
   std::cout.flush();

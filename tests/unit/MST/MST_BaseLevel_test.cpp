@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -23,13 +25,22 @@ double RuleWeight(long t, long e, long edgeCount) {
   return static_cast<double>(x);
 }
 
+/// The scattered rule: (t + key / 2^32) / 100 in extended precision, rounded once.
+double ScatteredRuleWeight(long t, std::uint32_t key) {
+  long double x = static_cast<long double>(key) / 4294967296.0L;
+  x = x + t;
+  x = x / 100.0L;
+  return static_cast<double>(x);
+}
+
 struct Level0 {
   PYRAMID pyramid;
   long gridHeight = -1, gridWidth = -1;
   bool built = false;
-  Level0(long width, long height, long pixelDimension, const BYTES& pixels) {
+  Level0(long width, long height, long pixelDimension, const BYTES& pixels, TIE_ORDER ties = tie_order_index) {
     pyramid.Reset(true, false, true, false, false);
-    built = InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels.data(), gridHeight, gridWidth);
+    built = InitPyramidFromImage(pyramid, width, height, pixelDimension, pixels.data(), gridHeight, gridWidth,
+                                 ties);
   }
   const MAP& Map() const { return pyramid.GetTopMap(); }
 };
@@ -161,6 +172,50 @@ TEST(EdgeWeightTest, DistanceInHundredthsPlusTheEdgeTerm) {
     EXPECT_EQ(EdgeWeight(c.a, c.b, c.edge, c.edgeCount), RuleWeight(c.t, c.edge, c.edgeCount));
     EXPECT_EQ(EdgeWeight(c.b, c.a, c.edge, c.edgeCount), RuleWeight(c.t, c.edge, c.edgeCount));
     EXPECT_NEAR(EdgeWeight(c.a, c.b, c.edge, c.edgeCount), c.approx, 1e-12);
+  }
+}
+
+TEST(ScatteredTieOrderTest, KeysAreTheDocumentedBijection) {
+  // Worked from the rule's steps (shift, multiply modulo 2^32) outside this code.
+  const struct {
+    std::uint32_t edge, key;
+  } cases[] = {{0, 0}, {1, 0x688990c0u}, {2, 0xd1132181u}, {3, 0x53f1e9ddu}, {12, 0x9cdc746cu},
+               {0xffffffffu, 0x6768824au}};
+  for (const auto& c : cases) EXPECT_EQ(ScatteredTieKey(c.edge), c.key) << c.edge;
+  // No two of the first million edges share a key.
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t e = 0; e < (1u << 20); ++e) keys.push_back(ScatteredTieKey(e));
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+TEST(ScatteredTieOrderTest, WeightsKeepTheDistancesAndSeparateEqualOnes) {
+  // The key adds less than a hundredth: a distance of 5.00 with the largest
+  // key stays below 5.01 with the smallest.
+  const INDEX five = Pack(0, 0, 0), fivePlus = Pack(3, 4, 0);  // 5.00
+  EXPECT_EQ(ScatteredEdgeWeight(five, fivePlus, 1), ScatteredRuleWeight(500, 0x688990c0u));
+  EXPECT_EQ(ScatteredEdgeWeight(fivePlus, five, 1), ScatteredRuleWeight(500, 0x688990c0u));
+  EXPECT_EQ(ScatteredEdgeWeight(Pack(7, 7, 7), Pack(7, 7, 7), 0), 0.0);
+  EXPECT_LT(ScatteredRuleWeight(500, 0xffffffffu), ScatteredRuleWeight(501, 0));
+  std::vector<double> weights;
+  for (INDEX e = 0; e < 20000; ++e) weights.push_back(ScatteredEdgeWeight(five, fivePlus, e));
+  std::sort(weights.begin(), weights.end());
+  EXPECT_EQ(std::adjacent_find(weights.begin(), weights.end()), weights.end());
+  EXPECT_GE(weights.front(), 5.0);
+  EXPECT_LT(weights.back(), 5.01);
+
+  // The base level takes them for every edge between two pixels.
+  const BYTES pixels = {0, 10, 20, 30, 40, 250};
+  const Level0 level(3, 2, 1, pixels, tie_order_scattered);
+  ASSERT_TRUE(level.built);
+  const MAP& map = level.Map();
+  for (INDEX e = 0; e < map.EdgeCount(); ++e) {
+    const INDEX d = map.GetDartForEdge(e);
+    const INDEX a = map.GetFaceForDart(d), b = map.GetFaceForDart(map.Alpha(d));
+    const double expected = a == map.GetBackgroundFace() || b == map.GetBackgroundFace()
+                                ? kInfiniteWeight
+                                : ScatteredEdgeWeight(map.GetFaceData(a).mColor, map.GetFaceData(b).mColor, e);
+    EXPECT_EQ(map.GetEdgeData(e), expected) << "edge " << e;
   }
 }
 

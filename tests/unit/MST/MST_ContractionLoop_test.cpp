@@ -267,6 +267,42 @@ TEST(DoContractionTest, RejectionWithProbabilityOneTakesEffectAtEachOfItsThreePl
   }
 }
 
+// The 3 by 2 image of SelectionFixtures.h with the weights below. The
+// Borůvka step keeps each face's lightest edge: face 0 edge 3 (1), face 2
+// edge 11 (3), face 3 edge 5 (2), face 4 edge 3, faces 5 and 6 edge 12 (0.5);
+// every weight passes K = 300. A fraction of one half keeps the 2nd of the
+// four, 1: the step's scale. Without a fraction the scale is the largest
+// mark, 3; with an allowance of 1 for the single pixels, every rank is one
+// less.
+TEST(DoContractionTest, EachStepTellsItsScaleBeforeItsLevels) {
+  const struct Case {
+    double fraction, smallFirst, scale;
+  } cases[] = {{0.5, 0.0, 1.0}, {1.0, 0.0, 3.0}, {0.5, 1.0, 0.0}, {1.0, 1.0, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fraction " << c.fraction << ", B " << c.smallFirst);
+    PYRAMID pyramid;
+    ASSERT_NO_FATAL_FAILURE(selectionfixtures::BuildGreyBase(pyramid, 3, 2, {0, 0, 0, 0, 0, 0}));
+    MAP& base = pyramid.GetTopMap();
+    const double weights[][2] = {{3, 1.0}, {4, 50.0}, {5, 2.0}, {9, 40.0}, {10, 60.0}, {11, 3.0}, {12, 0.5}};
+    for (const auto& w : weights) base.GetEdgeData(static_cast<INDEX>(w[0])) = w[1];
+    CBuildLines lines(nullptr, nullptr);
+    CBuildContext context;
+    context.mMergeFraction = c.fraction;
+    context.mSmallFirst = c.smallFirst;
+    context.mLines = &lines;
+    std::vector<std::string> events;
+    context.mSink.mOnStep = [&](double scale) { events.push_back("step " + std::to_string(scale)); };
+    context.mSink.mOnLevel = [&](const PYRAMID&, CBuildLines& l, CBuildLines::TICKET ticket) {
+      events.push_back("level");
+      l.Complete(ticket, {});
+    };
+    ASSERT_TRUE(DoContraction(pyramid, context));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "step " + std::to_string(c.scale));
+    for (std::size_t e = 1; e < events.size(); ++e) EXPECT_EQ(events[e], "level");
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -314,6 +350,7 @@ struct LevelSnapshot {
 
 struct BuildRecord {
   std::vector<LevelSnapshot> levels;
+  std::vector<double> scales;  // of the steps, as the sink is told them
   std::string lines;
   int draws = 0;
 };
@@ -339,6 +376,7 @@ BuildRecord RecordBuild(long width, long height, long pixelDimension, const std:
     record.levels.emplace_back(pyramid);
     buildLines.Complete(ticket, {});
   };
+  context.mSink.mOnStep = [&](double scale) { record.scales.push_back(scale); };
   gLcg = 1;
   gLcgDraws = 0;
   PYRAMID pyramid;
@@ -372,6 +410,8 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
     DECIMATION_STRATEGY strategy;
     std::int32_t minSize;
     double fraction;
+    double smallFirst = 0.0;
+    TIE_ORDER ties = tie_order_index;
   } cases[] = {
       {2, 2, 1, 256, 300, "bc", MIS, 0, 1.0},
       {3, 2, 3, 256, 300, "bc", MIS, 0, 1.0},
@@ -388,11 +428,16 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
       {14, 13, 3, 256, 300, "bc", MIS, 0, 0.3},
       {14, 13, 1, 16, 300, "br0.2c", MIES, 3, 0.5},
       {40, 30, 3, 256, 300, "bc", MIS, 0, 1.0},
+      // The merge orders: a rank by size from the first step on, ties scattered.
+      {14, 13, 3, 256, 300, "bc", MIS, 4, 0.3, 40.0},
+      {17, 11, 1, 4, 300, "bc", MIS, 0, 0.5, 0.0, tie_order_scattered},
+      {15, 12, 3, 8, 300, "bc", MIES, 3, 0.2, 25.0, tie_order_scattered},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.dimension << ", K " << c.k
                                     << ", steps \"" << c.steps << "\", strategy " << c.strategy << ", min size "
-                                    << c.minSize << ", fraction " << c.fraction);
+                                    << c.minSize << ", fraction " << c.fraction << ", small first " << c.smallFirst
+                                    << ", ties " << c.ties);
     const std::vector<unsigned char> pixels = image(c.width, c.height, c.dimension, c.greyLevels);
     CBuildContext context;
     context.mK = c.k;
@@ -400,6 +445,8 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
     context.mStrategy = c.strategy;
     context.mMinSize = c.minSize;
     context.mMergeFraction = c.fraction;
+    context.mSmallFirst = c.smallFirst;
+    context.mTieOrder = c.ties;
     colorMode = 0;
     const BuildRecord fromMap = RecordBuild(c.width, c.height, c.dimension, pixels, context, keep_whole_levels);
     const std::int32_t mapColorMode = colorMode;
@@ -415,6 +462,7 @@ TEST(BuildSegmentationPyramidTest, LevelsFromThePixelGridMatchTheBaseMapsLevels)
       }
       EXPECT_EQ(fromGrid.lines, fromMap.lines);
       EXPECT_EQ(fromGrid.draws, fromMap.draws);
+      EXPECT_EQ(fromGrid.scales, fromMap.scales);
     }
   }
 }

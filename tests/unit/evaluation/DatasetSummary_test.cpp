@@ -139,25 +139,18 @@ TEST(DatasetSummary, ShortPyramidStaysAtItsTop) {
   EXPECT_EQ(s.mRandIndex.mOdsAt, 2);
 }
 
-// The definition by region count, setting by setting: every image's first
-// row with at most r regions (else its first with the fewest), the images'
-// values added in their order, the first of equal scores taken.
-CDatasetSummary ByRegionsAsDefined(const std::vector<CScoreTable>& tables) {
-  std::vector<std::int64_t> settings;
-  for (const CScoreTable& t : tables)
-    for (const CScoreRow& row : t.mRows) settings.push_back(row.mRegionCount);
-  std::sort(settings.begin(), settings.end(), std::greater<std::int64_t>());
-  settings.erase(std::unique(settings.begin(), settings.end()), settings.end());
+// A summary by its definition, setting by setting: the row `rowAt` gives
+// every image, the images' values added in their order, the first of equal
+// scores taken.
+CDatasetSummary AsDefined(const std::vector<CScoreTable>& tables, const std::vector<double>& settings,
+                          const std::function<std::size_t(const CScoreTable&, double)>& rowAt) {
   CDatasetSummary summary;
   double best[3] = {0, 0, 0};
   for (std::size_t s = 0; s < settings.size(); ++s) {
     double pri = 0, vi = 0;
     evaluation::CPooledCounts counts;
     for (const CScoreTable& t : tables) {
-      std::size_t taken = 0, fewest = 0;
-      for (taken = 0; taken < t.mRows.size() && t.mRows[taken].mRegionCount > settings[s]; ++taken)
-        if (t.mRows[taken].mRegionCount < t.mRows[fewest].mRegionCount) fewest = taken;
-      const CScoreRow& row = t.mRows[taken < t.mRows.size() ? taken : fewest];
+      const CScoreRow& row = t.mRows[rowAt(t, settings[s])];
       pri += row.mRandIndex;
       vi += row.mVariationOfInformation;
       counts += row.mCounts;
@@ -177,10 +170,72 @@ CDatasetSummary ByRegionsAsDefined(const std::vector<CScoreTable>& tables) {
   return summary;
 }
 
+// By region count: every image's first row with at most r regions (else
+// its first with the fewest), the counts tried from the most to the fewest.
+CDatasetSummary ByRegionsAsDefined(const std::vector<CScoreTable>& tables) {
+  std::vector<double> settings;
+  for (const CScoreTable& t : tables)
+    for (const CScoreRow& row : t.mRows) settings.push_back(double(row.mRegionCount));
+  std::sort(settings.begin(), settings.end(), std::greater<double>());
+  settings.erase(std::unique(settings.begin(), settings.end()), settings.end());
+  return AsDefined(tables, settings, [](const CScoreTable& t, double r) {
+    std::size_t taken = 0, fewest = 0;
+    for (taken = 0; taken < t.mRows.size() && double(t.mRows[taken].mRegionCount) > r; ++taken)
+      if (t.mRows[taken].mRegionCount < t.mRows[fewest].mRegionCount) fewest = taken;
+    return taken < t.mRows.size() ? taken : fewest;
+  });
+}
+
+// By scale: every image's last row with a scale of at most s (else its
+// first row), the scales tried from the least to the largest.
+CDatasetSummary ByScaleAsDefined(const std::vector<CScoreTable>& tables) {
+  std::vector<double> settings;
+  for (const CScoreTable& t : tables)
+    for (const CScoreRow& row : t.mRows) settings.push_back(row.mScale);
+  std::sort(settings.begin(), settings.end());
+  settings.erase(std::unique(settings.begin(), settings.end()), settings.end());
+  return AsDefined(tables, settings, [](const CScoreTable& t, double s) {
+    std::size_t taken = 0;
+    for (std::size_t r = 0; r < t.mRows.size(); ++r)
+      if (t.mRows[r].mScale <= s) taken = r;
+    return taken;
+  });
+}
+
+// The three images of kDataset with scales: the first row of A above every
+// setting below 1, equal scales in B and C.
+//   A: 1, 2, 3     B: 1.5, 1.5, 4     C: 0.5, 2, 2
+// Rows taken at the scales tried, 0.5, 1, 1.5, 2, 3, 4 (A, B, C):
+//   1 1 1, 1 1 1, 1 2 1, 2 2 3, 3 2 3, 3 3 3
+// covering sums 120, 120, 105, 180, 170, 155; PRI sums 2.2, 2.2, 2.15,
+// 2.4, 2.2, 1.85; VI sums 5.2, 5.2, 5.4, 4.3, 4.6, 5.9: every ODS at 2.
+TEST(DatasetSummary, OdsByScaleTakesTheLastLevelAtOrBelowIt) {
+  std::vector<CScoreTable> tables = kDataset;
+  const double scales[3][3] = {{1, 2, 3}, {1.5, 1.5, 4}, {0.5, 2, 2}};
+  for (int i = 0; i < 3; ++i) {
+    tables[i].mScales = true;
+    for (int r = 0; r < 3; ++r) tables[i].mRows[r].mScale = scales[i][r];
+  }
+  const CDatasetSummary s = evaluation::SummariseDataset(tables, evaluation::axis_scale);
+  EXPECT_EQ(s.mCovering.mOdsAt, 2.0);
+  EXPECT_NEAR(s.mCovering.mOds, 180.0 / 300.0, kClose);
+  EXPECT_EQ(s.mRandIndex.mOdsAt, 2.0);
+  EXPECT_NEAR(s.mRandIndex.mOds, 2.4 / 3.0, kClose);
+  EXPECT_EQ(s.mVariationOfInformation.mOdsAt, 2.0);
+  EXPECT_NEAR(s.mVariationOfInformation.mOds, 4.3 / 3.0, kClose);
+  const std::vector<double> tried = {0.5, 1, 1.5, 2, 3, 4};
+  ASSERT_EQ(s.mCurve.size(), tried.size());
+  for (std::size_t k = 0; k < tried.size(); ++k) EXPECT_EQ(s.mCurve[k].mAt, tried[k]);
+  // OIS does not depend on the axis.
+  const CDatasetSummary byLevel = evaluation::SummariseDataset(tables, evaluation::axis_level);
+  EXPECT_EQ(s.mCovering.mOis, byLevel.mCovering.mOis);
+  EXPECT_EQ(s.mFMeasure.mOis, byLevel.mFMeasure.mOis);
+}
+
 // Random datasets whose values come from a few decimals, so that many
 // settings score nearly or exactly alike and the order of the additions
 // decides: the sweep must pick what the definition picks, bit for bit.
-TEST(DatasetSummary, ByRegionsSweepAgreesBitForBitWithTheDefinition) {
+TEST(DatasetSummary, ByRegionsAndScaleSweepsAgreeBitForBitWithTheDefinition) {
   std::mt19937 random(7);
   const double decimals[] = {0.1, 0.2, 0.3, 0.7, 0.15, 0.05, 1.0 / 3.0, 0.0};
   for (int round = 0; round < 200; ++round) {
@@ -191,7 +246,12 @@ TEST(DatasetSummary, ByRegionsSweepAgreesBitForBitWithTheDefinition) {
       std::vector<CRowValues> rows;
       const int levels = 1 + int(random() % 9);
       std::int64_t regions = 5 + std::int64_t(random() % 40);
+      double scale = -5.0 + double(random() % 10);
+      std::vector<double> scales;
       for (int l = 0; l < levels; ++l) {
+        // Scales that never fall, often repeated.
+        scale += decimals[random() % 8];
+        scales.push_back(scale);
         // Mostly falling region counts, with repeats and rises.
         regions = std::max<std::int64_t>(1, regions + std::int64_t(random() % 7) - 4);
         const std::int64_t boundary = std::int64_t(random() % 20), truth = 1 + std::int64_t(random() % 20);
@@ -200,20 +260,26 @@ TEST(DatasetSummary, ByRegionsSweepAgreesBitForBitWithTheDefinition) {
                         std::int64_t(random() % (truth + 1)), 100 * decimals[random() % 8]});
       }
       tables.push_back(Table(rows));
+      tables.back().mScales = true;
+      for (int l = 0; l < levels; ++l) tables.back().mRows[l].mScale = scales[l];
     }
-    const CDatasetSummary fast = evaluation::SummariseDataset(tables, evaluation::axis_regions);
-    const CDatasetSummary defined = ByRegionsAsDefined(tables);
-    EXPECT_EQ(fast.mRandIndex.mOds, defined.mRandIndex.mOds);
-    EXPECT_EQ(fast.mRandIndex.mOdsAt, defined.mRandIndex.mOdsAt);
-    EXPECT_EQ(fast.mVariationOfInformation.mOds, defined.mVariationOfInformation.mOds);
-    EXPECT_EQ(fast.mVariationOfInformation.mOdsAt, defined.mVariationOfInformation.mOdsAt);
-    EXPECT_EQ(fast.mCovering.mOds, defined.mCovering.mOds);
-    EXPECT_EQ(fast.mCovering.mOdsAt, defined.mCovering.mOdsAt);
-    ASSERT_EQ(fast.mCurve.size(), defined.mCurve.size());
-    for (std::size_t c = 0; c < fast.mCurve.size(); ++c) {
-      EXPECT_EQ(fast.mCurve[c].mAt, defined.mCurve[c].mAt);
-      EXPECT_EQ(fast.mCurve[c].mPrecision, defined.mCurve[c].mPrecision);
-      EXPECT_EQ(fast.mCurve[c].mRecall, defined.mCurve[c].mRecall);
+    for (const evaluation::SUMMARY_AXIS axis : {evaluation::axis_regions, evaluation::axis_scale}) {
+      SCOPED_TRACE(axis == evaluation::axis_regions ? "by regions" : "by scale");
+      const CDatasetSummary fast = evaluation::SummariseDataset(tables, axis);
+      const CDatasetSummary defined =
+          axis == evaluation::axis_regions ? ByRegionsAsDefined(tables) : ByScaleAsDefined(tables);
+      EXPECT_EQ(fast.mRandIndex.mOds, defined.mRandIndex.mOds);
+      EXPECT_EQ(fast.mRandIndex.mOdsAt, defined.mRandIndex.mOdsAt);
+      EXPECT_EQ(fast.mVariationOfInformation.mOds, defined.mVariationOfInformation.mOds);
+      EXPECT_EQ(fast.mVariationOfInformation.mOdsAt, defined.mVariationOfInformation.mOdsAt);
+      EXPECT_EQ(fast.mCovering.mOds, defined.mCovering.mOds);
+      EXPECT_EQ(fast.mCovering.mOdsAt, defined.mCovering.mOdsAt);
+      ASSERT_EQ(fast.mCurve.size(), defined.mCurve.size());
+      for (std::size_t c = 0; c < fast.mCurve.size(); ++c) {
+        EXPECT_EQ(fast.mCurve[c].mAt, defined.mCurve[c].mAt);
+        EXPECT_EQ(fast.mCurve[c].mPrecision, defined.mCurve[c].mPrecision);
+        EXPECT_EQ(fast.mCurve[c].mRecall, defined.mCurve[c].mRecall);
+      }
     }
   }
 }

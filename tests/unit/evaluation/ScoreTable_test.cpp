@@ -39,6 +39,45 @@ TEST(ScoreTable, ReadsRowsByColumnName) {
   EXPECT_EQ(table.mRows[1].mLevel, 2);
 }
 
+// The scale column of a run read from its hierarchy file: signed decimals
+// that never fall; a table without it has no scales.
+TEST(ScoreTable, ReadsTheScaleColumnWhenThereIsOne) {
+  const std::string heading =
+      "level,regions,scale,pri,vi_bits,level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,"
+      "truth_area\n";
+  CScoreTable table;
+  std::string reason;
+  ASSERT_TRUE(evaluation::ParseScoreTable(heading + "1,9,-998.5,0.5,1,4,2,6,3,50,100\n2,5,-998.5,0.5,1,4,2,6,3,50,100\n"
+                                                    "3,2,7.25,0.5,1,4,2,6,3,50,100\n",
+                                          table, reason))
+      << reason;
+  EXPECT_TRUE(table.mScales);
+  ASSERT_EQ(table.mRows.size(), 3u);
+  EXPECT_EQ(table.mRows[0].mScale, -998.5);
+  EXPECT_EQ(table.mRows[1].mScale, -998.5);
+  EXPECT_EQ(table.mRows[2].mScale, 7.25);
+  ASSERT_TRUE(evaluation::ParseScoreTable(kHeading + "1,3,0.5,1.0,0.5,0.5,0.5,0.5,4,2,6,3,50,100,a.bsi\n", table,
+                                          reason));
+  EXPECT_FALSE(table.mScales);
+
+  const struct {
+    std::string rows, reason;
+  } refused[] = {
+      {"1,9,2.5,0.5,1,4,2,6,3,50,100\n2,5,2.25,0.5,1,4,2,6,3,50,100\n", "line 3: the scale falls below the row's before"},
+      {"1,9,--2,0.5,1,4,2,6,3,50,100\n", "line 2: scale is not a decimal number from -10^15 to 10^15"},
+      {"1,9,2e16,0.5,1,4,2,6,3,50,100\n", "line 2: scale is not a decimal number from -10^15 to 10^15"},
+      {"1,9,,0.5,1,4,2,6,3,50,100\n", "line 2: scale is not a decimal number from -10^15 to 10^15"},
+      {"1,9,+2,0.5,1,4,2,6,3,50,100\n", "line 2: scale is not a decimal number from -10^15 to 10^15"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.rows);
+    EXPECT_FALSE(evaluation::ParseScoreTable(heading + c.rows, table, reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+  EXPECT_FALSE(evaluation::ParseScoreTable("scale," + heading + "1,1,9,2,0.5,1,4,2,6,3,50,100\n", table, reason));
+  EXPECT_EQ(reason, "the column scale appears twice in the heading");
+}
+
 // What other tools write: a UTF-8 byte-order mark, lines ending in CR alone
 // (the line numbers still count them), mixed line ends.
 TEST(ScoreTable, ReadsAByteOrderMarkAndEveryLineEnd) {

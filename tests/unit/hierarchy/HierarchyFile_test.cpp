@@ -32,10 +32,11 @@ typedef std::vector<unsigned char> BYTES;
 // Level 1 has faces 0 (A: pixels 0, 1), 1 (the background), 2 (B: pixels 2,
 // 5), 3 (C1: pixel 3) and 4 (C2: pixel 4). Level 2 has faces 0 (D: A, C1,
 // C2), 1 (the background) and 2 (E: B alone, unchanged). Level 3 has face 0
-// (F: everything) and the background 1.
+// (F: everything) and the background 1. The levels' scales are -2.5, 4 and 4.
 CLevel Level(INDEX faces, INDEX background, std::vector<INDEX> parent, std::vector<INDEX> size,
-             std::vector<INDEX> colour, std::vector<double> altitude) {
+             std::vector<INDEX> colour, std::vector<double> altitude, double scale) {
   CLevel level;
+  level.mScale = scale;
   level.mFaceCount = faces;
   level.mBackground = background;
   level.mParent = std::move(parent);
@@ -52,12 +53,14 @@ CHierarchy WorkedExample() {
   h.mWidth = 3;
   h.mHeight = 2;
   h.mChannels = 3;
+  h.mScales = true;
   h.mPixelRegion = {0, 0, 2, 3, 4, 2};
   h.mLevels.push_back(Level(5, 1, {0, 1, 2, 0, 0}, {2, 0, 2, 1, 1},
                             {Rgb(200, 30, 30), 0, Rgb(20, 20, 220), Rgb(90, 200, 40), Rgb(100, 210, 50)},
-                            {12.5, 0.0, 3.25, 0.0, 0.0}));
-  h.mLevels.push_back(Level(3, 1, {0, 1, 0}, {4, 0, 2}, {Rgb(147, 117, 37), 0, Rgb(20, 20, 220)}, {20.75, 0.0, 3.25}));
-  h.mLevels.push_back(Level(2, 1, {}, {6, 0}, {Rgb(104, 84, 98), 0}, {60.5, 0.0}));
+                            {12.5, 0.0, 3.25, 0.0, 0.0}, -2.5));
+  h.mLevels.push_back(
+      Level(3, 1, {0, 1, 0}, {4, 0, 2}, {Rgb(147, 117, 37), 0, Rgb(20, 20, 220)}, {20.75, 0.0, 3.25}, 4.0));
+  h.mLevels.push_back(Level(2, 1, {}, {6, 0}, {Rgb(104, 84, 98), 0}, {60.5, 0.0}, 4.0));
   return h;
 }
 
@@ -82,6 +85,7 @@ void ExpectSameHierarchy(const CHierarchy& a, const CHierarchy& b) {
   ASSERT_EQ(a.mWidth, b.mWidth);
   ASSERT_EQ(a.mHeight, b.mHeight);
   ASSERT_EQ(a.mChannels, b.mChannels);
+  ASSERT_EQ(a.mScales, b.mScales);
   ASSERT_EQ(a.mPixelRegion, b.mPixelRegion);
   ASSERT_EQ(a.mLevels.size(), b.mLevels.size());
   for (std::size_t l = 0; l < a.mLevels.size(); ++l) {
@@ -94,6 +98,7 @@ void ExpectSameHierarchy(const CHierarchy& a, const CHierarchy& b) {
     EXPECT_EQ(x.mSize, y.mSize);
     EXPECT_EQ(x.mColour, y.mColour);
     EXPECT_EQ(x.mAltitude, y.mAltitude);
+    EXPECT_EQ(x.mScale, y.mScale);
   }
 }
 
@@ -102,20 +107,21 @@ void ExpectSameHierarchy(const CHierarchy& a, const CHierarchy& b) {
 TEST(HierarchyFileTest, WorkedExampleHasTheDocumentedLayout) {
   BYTES file;
   hierarchy::EncodeHierarchy(WorkedExample(), file);
-  const BYTES header = {0x51, 0x54, 0x52, 0x45, 1, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
+  const BYTES header = {0x51, 0x54, 0x52, 0x45, 2, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
   ASSERT_GE(file.size(), header.size());
   EXPECT_EQ(BYTES(file.begin(), file.begin() + 24), header);
 
   const struct {
     std::uint32_t faces, background, withData;
+    std::uint64_t scale;  // the bits of the double
     BYTES codes, data;
   } levels[] = {
-      {5, 1, 4, {0x00, 0x00, 0x04, 0x02, 0x02, 0x03},                                      // faces of the pixels
+      {5, 1, 4, 0xc004000000000000u, {0x00, 0x00, 0x04, 0x02, 0x02, 0x03},                 // faces of the pixels
        {0xc8, 0x1e, 0x1e, 0x14, 0x14, 0xdc, 0x5a, 0xc8, 0x28, 0x64, 0xd2, 0x32,            // colours of 0, 2, 3, 4
         0, 0, 0, 0, 0, 0, 0x29, 0x40, 0, 0, 0, 0, 0, 0, 0x0a, 0x40,                        // 12.5, 3.25
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},                                  // 0, 0
-      {3, 1, 1, {0x00, 0x02, 0x02, 0x03, 0x00}, {0x93, 0x75, 0x25, 0, 0, 0, 0, 0, 0xc0, 0x34, 0x40}},
-      {2, 1, 1, {0x00, 0x02, 0x01}, {0x68, 0x54, 0x62, 0, 0, 0, 0, 0, 0x40, 0x4e, 0x40}},
+      {3, 1, 1, 0x4010000000000000u, {0x00, 0x02, 0x02, 0x03, 0x00}, {0x93, 0x75, 0x25, 0, 0, 0, 0, 0, 0xc0, 0x34, 0x40}},
+      {2, 1, 1, 0x4010000000000000u, {0x00, 0x02, 0x01}, {0x68, 0x54, 0x62, 0, 0, 0, 0, 0, 0x40, 0x4e, 0x40}},
   };
   std::size_t at = 24;
   for (const auto& level : levels) {
@@ -126,12 +132,13 @@ TEST(HierarchyFileTest, WorkedExampleHasTheDocumentedLayout) {
     EXPECT_EQ(U32(file, at + 8), level.withData);
     EXPECT_EQ(U64(file, at + 12), level.codes.size());
     const std::uint64_t packed = U64(file, at + 20);
-    ASSERT_LE(at + 28 + packed + level.data.size(), file.size());
-    const auto begin = file.begin() + static_cast<long>(at + 28);
+    EXPECT_EQ(U64(file, at + 28), level.scale);
+    ASSERT_LE(at + 36 + packed + level.data.size(), file.size());
+    const auto begin = file.begin() + static_cast<long>(at + 36);
     EXPECT_EQ(Unpack(BYTES(begin, begin + static_cast<long>(packed)), level.codes.size()), level.codes);
     EXPECT_EQ(BYTES(begin + static_cast<long>(packed), begin + static_cast<long>(packed + level.data.size())),
               level.data);
-    at += 28 + packed + level.data.size();
+    at += 36 + packed + level.data.size();
   }
   EXPECT_EQ(at, file.size());
 
@@ -186,6 +193,7 @@ struct CBlock {
   std::int64_t rawBytes = -1;     // the stated unpacked length, when not the codes'
   std::int64_t packedBytes = -1;  // the stated packed length, when not the packing's
   bool damage = false;            // one packed byte flipped
+  double scale = 0.0;             // written in version 2 only
 };
 
 void Put32(BYTES& bytes, std::int64_t value) {
@@ -211,8 +219,8 @@ BYTES Join(std::initializer_list<BYTES> parts) {
 }
 
 BYTES HandMade(std::int64_t width, std::int64_t height, std::int64_t channels, std::int64_t levels,
-               const std::vector<CBlock>& blocks) {
-  BYTES file = {0x51, 0x54, 0x52, 0x45, 1, 0, 0, 0};
+               const std::vector<CBlock>& blocks, int version = 1) {
+  BYTES file = {0x51, 0x54, 0x52, 0x45, static_cast<unsigned char>(version), 0, 0, 0};
   Put32(file, width);
   Put32(file, height);
   Put32(file, channels);
@@ -228,6 +236,10 @@ BYTES HandMade(std::int64_t width, std::int64_t height, std::int64_t channels, s
     Put32(file, block.withData);
     Put64(file, block.rawBytes >= 0 ? static_cast<std::uint64_t>(block.rawBytes) : block.codes.size());
     Put64(file, block.packedBytes >= 0 ? static_cast<std::uint64_t>(block.packedBytes) : packed.size());
+    if (version == 2) {
+      const BYTES scale = Altitude(block.scale);
+      file.insert(file.end(), scale.begin(), scale.end());
+    }
     file.insert(file.end(), packed.begin(), packed.end());
     file.insert(file.end(), block.data.begin(), block.data.end());
   }
@@ -246,13 +258,17 @@ TEST(HierarchyFileTest, BadFilesAreRefusedWithTheirReason) {
   BYTES wrongMagic = good;
   wrongMagic[0] = 'X';
   BYTES wrongVersion = good;
-  wrongVersion[4] = 2;
+  wrongVersion[4] = 3;
   BYTES trailing = good;
   trailing.push_back(0);
   // A 3 by 1 image in two levels: level 1 has pixels 0, 1 in face 0 and
   // pixel 2 in face 2 (background 1); level 2 keeps them apart or merges.
   const CBlock first3 = {3, 1, 2, {0x00, 0x00, 0x04}, Join({{0x10, 0x20}, Altitude(2.0), Altitude(0.0)})};
   const BYTES merged = HandMade(3, 1, 1, 2, {first3, {2, 1, 1, {0x00, 0x02, 0x01}, Join({{0x70}, Altitude(2.5)})}});
+  CBlock scaled3 = first3;
+  scaled3.scale = 1.5;
+  const BYTES scaled = HandMade(3, 1, 1, 2, {scaled3, {2, 1, 1, {0x00, 0x02, 0x01}, Join({{0x70}, Altitude(2.5)}),
+                                                       -1, -1, false, 1.5}}, 2);
   const struct {
     const char* what;
     BYTES file;
@@ -260,7 +276,14 @@ TEST(HierarchyFileTest, BadFilesAreRefusedWithTheirReason) {
   } cases[] = {
       {"too short", BYTES(good.begin(), good.begin() + 10), "not a hierarchy file: shorter than its header (10 of 24 bytes)"},
       {"wrong magic", wrongMagic, "not a hierarchy file: it does not begin with QTRE"},
-      {"later version", wrongVersion, "a hierarchy file of version 2, not 1"},
+      {"later version", wrongVersion, "a hierarchy file of version 3, not 1 or 2"},
+      {"a scale that is not a number",
+       HandMade(2, 1, 1, 1, {{2, 1, 1, kCodes1, kData1, -1, -1, false, std::numeric_limits<double>::infinity()}}, 2),
+       "level 1: its scale is not a number"},
+      {"a scale below the level's below", HandMade(3, 1, 1, 2, {scaled3, {2, 1, 1, {0x00, 0x02, 0x01},
+                                                                          Join({{0x70}, Altitude(2.5)}), -1, -1,
+                                                                          false, 0.5}}, 2),
+       "level 2: its scale 0.500000 is below the scale 1.500000 of the level below"},
       {"no width", HandMade(0, 1, 1, 0, {}), "a bad image size, 0 x 1 (at most 536870911 pixels)"},
       {"too many pixels", HandMade(65536, 65536, 1, 0, {}), "a bad image size, 65536 x 65536 (at most 536870911 pixels)"},
       {"two channels", HandMade(2, 1, 2, 0, {}), "2 channels: 1 (grey) or 3 (colour)"},
@@ -329,6 +352,13 @@ TEST(HierarchyFileTest, BadFilesAreRefusedWithTheirReason) {
   ASSERT_TRUE(hierarchy::DecodeHierarchy(good.data(), good.size(), h, reason)) << reason;
   ASSERT_TRUE(hierarchy::DecodeHierarchy(merged.data(), merged.size(), h, reason)) << reason;
   EXPECT_EQ(h.mLevels[1].mSize, (std::vector<INDEX>{3, 0}));
+  // Version 1 has no scales; version 2 holds them, equal ones included.
+  EXPECT_FALSE(h.mScales);
+  EXPECT_EQ(h.mLevels[1].mScale, 0.0);
+  ASSERT_TRUE(hierarchy::DecodeHierarchy(scaled.data(), scaled.size(), h, reason)) << reason;
+  EXPECT_TRUE(h.mScales);
+  EXPECT_EQ(h.mLevels[0].mScale, 1.5);
+  EXPECT_EQ(h.mLevels[1].mScale, 1.5);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     reason.clear();

@@ -29,7 +29,7 @@ CHierarchy Sample() {
 
 /// Adds every level of the hierarchy to the output.
 void AddLevels(const CHierarchy& h, CHierarchyOutput& output) {
-  output.Begin(h.mWidth, h.mHeight, h.mChannels);
+  output.Begin(h.mWidth, h.mHeight, h.mChannels, h.mScales);
   for (std::size_t l = 0; l < h.mLevels.size(); ++l)
     output.AddLevel(l == 0 ? h.mPixelRegion : h.mLevels[l - 1].mParent, h.mLevels[l]);
 }

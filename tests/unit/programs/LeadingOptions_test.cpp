@@ -37,6 +37,8 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
     double sigma;
     std::int32_t minSize;
     double fraction = 1.0;
+    std::int64_t smallFirst = 0;
+    TIE_ORDER ties = tie_order_index;
   } cases[] = {
       // No option: the run the grammar after them describes.
       {{}, false, true, true, {}, false, 0, 0.0, 0},
@@ -66,6 +68,10 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
       {{"--merge-fraction=0.35"}, false, true, true, {}, false, 0, 0.0, 0, 0.35},
       {{"--merge-fraction=1"}, false, true, true, {}, false, 0, 0.0, 0, 1.0},
       {{"--merge-fraction=1e-3"}, false, true, true, {}, false, 0, 0.0, 0, 0.001},
+      {{"--small-first=1000"}, false, true, true, {}, false, 0, 0.0, 0, 1.0, 1000},
+      {{"--small-first=0.5%", "--merge-fraction=0.1"}, false, true, true, {}, false, 0, 0.0, 0, 0.1, 5},
+      {{"--tie-order=scattered"}, false, true, true, {}, false, 0, 0.0, 0, 1.0, 0, tie_order_scattered},
+      {{"--tie-order=index"}, false, true, true, {}, false, 0, 0.0, 0, 1.0, 0, tie_order_index},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.options));
@@ -83,6 +89,8 @@ TEST(LeadingOptionsTest, AcceptedOptionsSetTheirParameters) {
     // Shares are taken of an image of 1000 pixels.
     EXPECT_EQ(quarrow::PixelsOf(p.mMinSize, 1000), c.minSize);
     EXPECT_EQ(p.mMergeFraction, c.fraction);
+    EXPECT_EQ(quarrow::PixelsOf(p.mSmallFirst, 1000), c.smallFirst);
+    EXPECT_EQ(p.mTieOrder, c.ties);
   }
 }
 
@@ -143,6 +151,14 @@ TEST(LeadingOptionsTest, RefusedOptionsSayWhyInOneLine) {
       {{"--min-size=1.5"},
        "option '--min-size=1.5' refused: the minimum region size must be a whole number of pixels from 0 to "
        "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
+      {{"--small-first=-1"},
+       "option '--small-first=-1' refused: the allowance for small regions must be a whole number from 0 to "
+       "2147483647, or a share of the image from 0% to 100%, as in --small-first=0.5%"},
+      {{"--small-first"}, "option '--small-first' refused: --small-first needs a value, as in --small-first=..."},
+      {{"--tie-order=random"}, "option '--tie-order=random' refused: the tie order must be index or scattered"},
+      {{"--tie-order=Index"}, "option '--tie-order=Index' refused: the tie order must be index or scattered"},
+      {{"--tie-order=index", "--tie-order=scattered"},
+       "option '--tie-order=scattered' refused: --tie-order was given before"},
       {{"--min-size=100.5%"},
        "option '--min-size=100.5%' refused: the minimum region size must be a whole number of pixels from 0 to "
        "2147483647, or a share of the image from 0% to 100%, as in --min-size=0.1%"},
