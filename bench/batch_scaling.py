@@ -14,16 +14,17 @@ and once against a scheduler and workers started by hand (`dask scheduler`,
 `dask worker`), whose results must be the local run's byte for byte.
 
 Reported per worker count, medians over the runs: wall time and images per
-second, the processor time of the runner process itself, of the programs it
-starts (quarrow-eval, where the runner evaluates), and of all workers
-together, the runner's share of the workers' total, and the largest peak
-resident set of any worker process. The runner's own times come from the
-runner (getrusage at its end); the workers' (with the programs they start)
-are read from /proc every 50 ms while they run, so that a worker's last
-moments before it ends are missed (it is idle then). The targets are checked at the end: with at least 8
-processors, 8 workers handle at least 5 times the images per second of 1,
-the runner uses at most 10 % of the workers' processor time, and no worker
-peaks above 1 GB.
+second, the time until the first image is done and the images per second
+after it (the cluster's start and the first image left out), the processor
+time of the runner process itself, of the programs it starts, and of all
+workers together (with the programs they start), the runner's share of the
+workers' total, and the largest peak resident set of any worker process.
+The runner's own times come from the runner (getrusage at its end); the
+workers' are read from /proc every 50 ms while they run, so that a worker's
+last moments before it ends are missed (it is idle then). The targets are
+checked at the end: with at least 8 processors, 8 workers handle at least 5
+times the images per second of 1, the runner uses at most 10 % of the
+workers' processor time, and no worker peaks above 1 GB.
 """
 
 import argparse
@@ -206,7 +207,13 @@ def run_batch(build, images, truths, out, extra, workers=None, scheduler=None, w
     runner = subprocess.Popen(command, env=environment(build), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                               universal_newlines=True)
     watcher = Watcher(watch_root or runner.pid, baseline)
-    _, err = runner.communicate()
+    lines, done_at = [], []
+    for line in runner.stderr:  # a progress line per image, as it is done
+        lines.append(line)
+        if line.startswith("["):
+            done_at.append(time.monotonic() - start)
+    runner.wait()
+    err = "".join(lines)
     wall = time.monotonic() - start
     worker_seconds, worker_peak, worker_count = watcher.finish()
     if runner.returncode != 0:
@@ -217,7 +224,8 @@ def run_batch(build, images, truths, out, extra, workers=None, scheduler=None, w
     # A local cluster's workers are the runner's children too.
     children = runner_times["children"] - (0.0 if scheduler else worker_seconds)
     return {"wall": wall, "runner": runner_times["own"], "children": max(0.0, children),
-            "workers": worker_seconds, "peak": worker_peak, "worker_processes": worker_count}
+            "workers": worker_seconds, "peak": worker_peak, "worker_processes": worker_count,
+            "first": done_at[0], "steady": (len(done_at) - 1) / max(1e-9, done_at[-1] - done_at[0])}
 
 
 def comparable_files(out):
@@ -317,13 +325,14 @@ def main():
 
     print("%d images of %d x %d, %d ground truths each, options %s; %d processors usable, load %.1f before"
           % (count, WIDTH, HEIGHT, PEOPLE, " ".join(extra), len(os.sched_getaffinity(0)), os.getloadavg()[0]))
-    print("| workers | wall s | images/s | runner CPU s | its programs' CPU s | workers' CPU s | runner side / workers "
-          "| worker peak MB |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| workers | wall s | images/s | first image s | images/s after it | runner CPU s | its programs' CPU s "
+          "| workers' CPU s | runner side / workers | worker peak MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for workers, runs in results.items():
         wall = median(runs, "wall")
-        print("| %d | %.2f (%.2f-%.2f) | %.2f | %.2f | %.2f | %.2f | %.1f %% | %.0f |" % (
+        print("| %d | %.2f (%.2f-%.2f) | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f %% | %.0f |" % (
             workers, wall, min(r["wall"] for r in runs), max(r["wall"] for r in runs), count / wall,
+            median(runs, "first"), median(runs, "steady"),
             median(runs, "runner"), median(runs, "children"), median(runs, "workers"),
             100 * runner_side(runs) / max(1e-9, median(runs, "workers")),
             max(r["peak"] for r in runs) / 1e6))
@@ -331,8 +340,8 @@ def main():
     failed = []
     if 1 in results and 8 in results:
         speed_up = median(results[1], "wall") / median(results[8], "wall")
-        print("8 workers against 1: %.2f x the images per second (target at least %.0f x)"
-              % (speed_up, TARGET_SPEED_UP))
+        print("8 workers against 1: %.2f x the images per second (target at least %.0f x); after the first image "
+              "%.2f x" % (speed_up, TARGET_SPEED_UP, median(results[8], "steady") / median(results[1], "steady")))
         if len(os.sched_getaffinity(0)) >= 8 and speed_up < TARGET_SPEED_UP:
             failed.append("speed-up")
     for workers, runs in results.items():

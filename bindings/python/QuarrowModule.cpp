@@ -27,6 +27,7 @@
 #include "MST/MST_StepCommandWarnings.h"
 #include "_programs/CompanionErrors.h"
 #include "_programs/CompanionInput.h"
+#include "common/MemoryRoom.h"
 #include "common/NumberText.h"
 #include "common/Parallel.h"
 #include "common/PixelCount.h"
@@ -34,13 +35,14 @@
 #include "image/GaussianSmoothing.h"
 #include "image/TImage.h"
 #include "image/image.h"
+#include "evaluation/BestCuts.h"
 #include "evaluation/EvaluationReport.h"
 #include "evaluation/HierarchyEvaluation.h"
 #include "evaluation/Labelling.h"
 #include "evaluation/LevelEvaluation.h"
 #include "evaluation/MatchingMemory.h"
-#include "common/MemoryRoom.h"
 #include "hierarchy/HierarchyFile.h"
+#include "hierarchy/HierarchyFromLabels.h"
 #include "hierarchy/HierarchyOutput.h"
 #include "hierarchy/LevelReader.h"
 #include "view/Saliency.h"
@@ -419,6 +421,83 @@ py::array_t<float> TreeSaliency(const py::bytes& data, bool grid) {
   return result;
 }
 
+// ---------------------------------------------------------------- best cuts
+
+/// The hierarchy of a hierarchy file's bytes, checked whole.
+hierarchy::CHierarchy TreeOf(const py::bytes& data) {
+  const CView view = View(data);
+  hierarchy::CHierarchy tree;
+  std::string reason;
+  bool decoded = false;
+  {
+    py::gil_scoped_release released;
+    decoded = hierarchy::DecodeHierarchy(view.mData, view.mSize, tree, reason);
+  }
+  if (!decoded) RefuseTree(reason);
+  if (tree.TopLevel() == 0) throw py::value_error("the hierarchy holds no level above the image");
+  return tree;
+}
+
+/// The hierarchy whose levels 1, 2, ... are the label grids (levels, height,
+/// width), each a union of regions of the one before.
+hierarchy::CHierarchy TreeOfLabels(const INTS& levels) {
+  if (levels.ndim() != 3 || levels.shape(0) < 1 || levels.shape(1) < 1 || levels.shape(2) < 1)
+    throw py::value_error("the levels must have the shape (levels, height, width)");
+  const std::int32_t height = static_cast<std::int32_t>(levels.shape(1)), width = static_cast<std::int32_t>(levels.shape(2));
+  hierarchy::CHierarchyFromLabels builder;
+  std::string reason;
+  for (py::ssize_t l = 0; l < levels.shape(0); ++l)
+    if (!builder.AddLevel(levels.data(l, 0, 0), width, height, reason))
+      throw py::value_error("level " + std::to_string(l + 1) + ": " + reason);
+  return builder.Take();
+}
+
+/// The best cut with k regions of the tree against the truths (each
+/// (height, width) region indexes): (its labels, its score from 0 to 1).
+/// MemoryError, before any work, when what it keeps would not fit.
+py::tuple BestCutOf(const hierarchy::CHierarchy& tree, std::int32_t k, const std::vector<INTS>& truthArrays) {
+  if (k < 1) throw py::value_error("k must be at least 1");
+  if (truthArrays.empty()) throw py::value_error("at least one ground truth is needed");
+  std::vector<evaluation::CLabelling> truths(truthArrays.size());
+  for (std::size_t t = 0; t < truths.size(); ++t) {
+    const INTS& truth = truthArrays[t];
+    if (truth.ndim() != 2 || truth.shape(0) != tree.mHeight || truth.shape(1) != tree.mWidth)
+      throw py::value_error("ground truth " + std::to_string(t) + " is not of the pyramid's " +
+                            std::to_string(tree.mWidth) + " x " + std::to_string(tree.mHeight) + " pixels");
+    evaluation::MakeLabelling(truth.data(), tree.mWidth, tree.mHeight, truths[t]);
+  }
+  const quarrow::CMemoryRoom room = quarrow::MemoryRoom();
+  const std::uint64_t need = evaluation::BestCutMemory(tree, k), available = std::min(room.mAddressSpace, room.mPhysical);
+  if (need > available) {
+    char needText[32], roomText[32];
+    PyErr_SetString(PyExc_MemoryError,
+                    ("the best cut with " + std::to_string(k) + " regions needs about " +
+                     quarrow::MemoryAmountText(need, quarrow::round_up, needText) + ", more than the " +
+                     quarrow::MemoryAmountText(available, quarrow::round_down, roomText) + " this process may use")
+                        .c_str());
+    throw py::error_already_set();
+  }
+  std::vector<INDEX> labels;
+  std::int64_t score = 0;
+  bool found = false;
+  {
+    py::gil_scoped_release released;
+    found = evaluation::FindBestCut(tree, truths, k, labels, score);
+  }
+  if (!found) {
+    INDEX leaves = 0, roots = 0;
+    for (INDEX size : tree.mLevels.front().mSize) leaves += size > 0 ? 1 : 0;
+    for (INDEX size : tree.mLevels.back().mSize) roots += size > 0 ? 1 : 0;
+    throw py::value_error("no cut has " + std::to_string(k) + " regions: the cuts of this tree have " +
+                          std::to_string(roots) + " to " + std::to_string(leaves));
+  }
+  INTS result({py::ssize_t(tree.mHeight), py::ssize_t(tree.mWidth)});
+  std::memcpy(result.mutable_data(), labels.data(), labels.size() * sizeof(INDEX));
+  const double share = double(score) / (double(evaluation::CutUnitsPerPixel(std::int64_t(labels.size()))) *
+                                        double(labels.size()));
+  return py::make_tuple(result, share);
+}
+
 /// An image file read as the command line reads it: (height, width) or
 /// (height, width, 3) bytes.
 BYTES ReadImage(const std::string& path) {
@@ -462,24 +541,16 @@ INTS ReadSegmentation(const std::string& path) {
 
 /// The levels of a hierarchy file's bytes scored against ground truths
 /// (2-D int32 arrays of the hierarchy's size) as quarrow-eval scores a
-/// hierarchy file: its CSV table, or its report for people, as text.
+/// hierarchy file: (its CSV table, its report for people), from one
+/// scoring.
 /// `distance` is the standard protocol's reach as a fraction of the
 /// diagonal, or the simple one's tolerance in pixels. `name` stands for
 /// the file: levels are named "NAME:LEVEL", and the report has a line
 /// saying how many levels it holds (none without a name).
-std::string Evaluate(const py::bytes& data, const py::list& truthArrays, bool standard, double distance, bool csv,
-                     const std::string& name) {
+py::tuple Evaluate(const py::bytes& data, const py::list& truthArrays, bool standard, double distance,
+                   const std::string& name) {
   if (!(distance >= 0.0) || !std::isfinite(distance)) throw py::value_error("the distance must be a number >= 0");
-  const CView view = View(data);
-  hierarchy::CHierarchy tree;
-  std::string reason;
-  bool decoded = false;
-  {
-    py::gil_scoped_release released;
-    decoded = hierarchy::DecodeHierarchy(view.mData, view.mSize, tree, reason);
-  }
-  if (!decoded) RefuseTree(reason);
-  if (tree.TopLevel() == 0) throw py::value_error("the hierarchy holds no level above the image");
+  const hierarchy::CHierarchy tree = TreeOf(data);
   if (truthArrays.empty()) throw py::value_error("at least one ground truth is needed");
   std::vector<INTS> arrays;
   for (const py::handle& item : truthArrays) {
@@ -517,7 +588,7 @@ std::string Evaluate(const py::bytes& data, const py::list& truthArrays, bool st
       throw py::value_error("matching the boundaries within " + std::to_string(reach) +
                             " pixels may need more memory than this process may use; a smaller max_dist needs less");
   }
-  std::ostringstream out;
+  std::ostringstream table, report;
   {
     py::gil_scoped_release released;
     const std::vector<evaluation::CLevelScores> scores = evaluation::EvaluateHierarchy(tree, truths, protocol);
@@ -535,9 +606,10 @@ std::string Evaluate(const py::bytes& data, const py::list& truthArrays, bool st
     heading.mWidth = tree.mWidth;
     heading.mHeight = tree.mHeight;
     heading.mProtocol = protocol;
-    evaluation::PrintEvaluation(out, heading, results, csv);
+    evaluation::PrintEvaluation(table, heading, results, true);
+    evaluation::PrintEvaluation(report, heading, results, false);
   }
-  return out.str();
+  return py::make_tuple(table.str(), report.str());
 }
 
 }  // namespace
@@ -607,9 +679,23 @@ PYBIND11_MODULE(_native, module) {
       },
       py::arg("text"), py::arg("least"), py::arg("most"),
       "A decimal number from least to most, as the programs read one; None if it is not.");
+  module.def(
+      "tree_best_cut",
+      [](const py::bytes& data, std::int32_t k, const std::vector<INTS>& truths) {
+        return BestCutOf(TreeOf(data), k, truths);
+      },
+      py::arg("data"), py::arg("k"), py::arg("truths"),
+      "The best cut with k regions of a hierarchy file's tree against the truths: (labels, score).");
+  module.def(
+      "labels_best_cut",
+      [](const INTS& levels, std::int32_t k, const std::vector<INTS>& truths) {
+        return BestCutOf(TreeOfLabels(levels), k, truths);
+      },
+      py::arg("levels"), py::arg("k"), py::arg("truths"),
+      "The same for the tree of label grids (levels, height, width), level 1 first.");
   module.def("evaluate", &Evaluate, py::arg("data"), py::arg("truths"), py::arg("standard"), py::arg("distance"),
-             py::arg("csv"), py::arg("name"),
-             "A hierarchy file's levels scored against ground truths: quarrow-eval's table or report.");
+             py::arg("name"),
+             "A hierarchy file's levels scored against ground truths: (quarrow-eval's CSV table, its report).");
   module.def("read_image", &ReadImage, py::arg("path"), "An image file as the command line reads it.");
   module.def("read_segmentation", &ReadSegmentation, py::arg("path"),
              "A .bsi or .seg file as (height, width) region indexes.");

@@ -333,6 +333,14 @@ bool T2GridNumbering::ForEachSideOfFace(INDEX f, const SIDE& side) const {
   INDEX i, j;
   CellOfFace(f, i, j);
   const INDEX top = HorizontalEdge(i, j);
+  if (i >= 1 && i + 2 <= mCellRows && j >= 1 && j + 2 <= mCellColumns) {
+    // A cell away from the border: all four sides, its neighbours' faces
+    // one row or one column away (none of them is cell (0, 0)).
+    const INDEX w = mCellColumns;
+    const INDEX left = mHorizontalEdges + (mPointRows - 3) + (j - 1) * (mPointRows - 1) + i;
+    return side(2 * top, top, f - w) && side(2 * (left + mPointRows - 1), left + mPointRows - 1, f + 1) &&
+           side(2 * (top + w) + 1, top + w, f + w) && side(2 * left + 1, left, f - 1);
+  }
   if (!side(2 * top, top, i > 0 ? FaceOfCell(i - 1, j) : 1)) return false;
   const INDEX right = VerticalEdge(j + 1, i);
   if (right >= 0 && !side(2 * right, right, j + 1 < mCellColumns ? FaceOfCell(i, j + 1) : 1)) return false;

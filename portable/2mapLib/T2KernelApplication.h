@@ -84,8 +84,15 @@ class CKernelApplication {
   bool MarkKernelRemoval();
   void PruneDanglingEdges();
   void ContractChains();
+  /// One chain's contraction into chainFate, its selected darts into
+  /// `selections`, its merging vertices into `merging`; see ContractChains.
+  void ContractChainOf(INDEX v, std::vector<unsigned char>& chainFate, std::vector<unsigned char>* handled,
+                       INDEX_LIST& merging, INDEX_LIST& selections, INDEX_LIST& forwardEdges,
+                       INDEX_LIST& edgeIdxList) const;
   /// The number of darts that both removals left at vertex v; computed on first use.
   INDEX& Degree(INDEX v);
+  /// The same, walked around the vertex.
+  INDEX WalkDegree(INDEX v) const;
 
   // --- the new map
   void Number();
@@ -93,7 +100,8 @@ class CKernelApplication {
   void WriteEdges(MAP& target) const;
   void WriteVertices(MAP& target) const;
   void WriteFaces(MAP& target) const;
-  void WriteRecord(RECORD& change, const bool* kinds, bool optimizeLinks) const;
+  /// Last: hands the numbering's vectors over to the record.
+  void WriteRecord(RECORD& change, const bool* kinds, bool optimizeLinks);
   INDEX NewDart(INDEX d) const { return mPaired ? 2 * mNewEdge[d >> 1] + (d & 1) : mNewDart[d]; }
   INDEX FaceStartDart(INDEX face, const INDEX* merged, const INDEX* mergedEnd) const;
   INDEX VertexStartDart(INDEX vertex) const;

@@ -35,6 +35,68 @@ void ForEachMergingPart(INDEX n, const BODY& body) {
   });
 }
 
+/// Numbers the elements 0 .. n - 1 that keep(i) keeps in index order:
+/// out[i] is the count of kept elements before i, or other(i) for the
+/// others. Returns the count. With threads, in blocks: each block's count
+/// first, then its numbers from the counts of the blocks before it.
+template <class KEEP, class OTHER>
+INDEX NumberInOrder(INDEX n, const KEEP& keep, const OTHER& other, INDEX* out) {
+  const std::int64_t block = kElementGrain * 4;
+  const std::int64_t blocks = (static_cast<std::int64_t>(n) + block - 1) / block;
+  auto numberBlock = [&](std::int64_t b, INDEX first) {
+    const INDEX end = static_cast<INDEX>(std::min<std::int64_t>(n, (b + 1) * block));
+    for (INDEX i = static_cast<INDEX>(b * block); i < end; ++i) out[i] = keep(i) ? first++ : other(i);
+    return first;
+  };
+  if (blocks <= 1 || quarrow::ThreadCount() == 1) {
+    INDEX count = 0;
+    for (std::int64_t b = 0; b < blocks; ++b) count = numberBlock(b, count);
+    return count;
+  }
+  std::vector<INDEX> firsts(static_cast<std::size_t>(blocks) + 1, 0);
+  quarrow::ParallelFor(blocks, 1, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t b = begin; b < end; ++b) {
+      const INDEX last = static_cast<INDEX>(std::min<std::int64_t>(n, (b + 1) * block));
+      INDEX count = 0;
+      for (INDEX i = static_cast<INDEX>(b * block); i < last; ++i) count += keep(i) ? 1 : 0;
+      firsts[b + 1] = count;
+    }
+  });
+  for (std::int64_t b = 0; b < blocks; ++b) firsts[b + 1] += firsts[b];
+  quarrow::ParallelFor(blocks, 1, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t b = begin; b < end; ++b) numberBlock(b, firsts[b]);
+  });
+  return firsts[blocks];
+}
+
+/// The elements 0 .. n - 1 that keep(i) keeps, in increasing order, into
+/// `kept`; with threads, each block's in a list of its own, joined in order.
+template <class KEEP>
+void CollectInOrder(INDEX n, const KEEP& keep, std::vector<INDEX>& kept) {
+  kept.clear();
+  const std::int64_t block = kElementGrain * 4;
+  const std::int64_t blocks = (static_cast<std::int64_t>(n) + block - 1) / block;
+  if (blocks <= 1 || quarrow::ThreadCount() == 1) {
+    for (INDEX i = 0; i < n; ++i) {
+      if (keep(i)) kept.push_back(i);
+    }
+    return;
+  }
+  std::vector<std::vector<INDEX>> parts(static_cast<std::size_t>(blocks));
+  quarrow::ParallelFor(blocks, 1, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t b = begin; b < end; ++b) {
+      const INDEX last = static_cast<INDEX>(std::min<std::int64_t>(n, (b + 1) * block));
+      for (INDEX i = static_cast<INDEX>(b * block); i < last; ++i) {
+        if (keep(i)) parts[b].push_back(i);
+      }
+    }
+  });
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  kept.reserve(total);
+  for (const auto& part : parts) kept.insert(kept.end(), part.begin(), part.end());
+}
+
 #define QUARROW_KA_TEMPLATE template <class MAP, class SOURCE>
 #define QUARROW_KA CKernelApplication<MAP, SOURCE>
 
@@ -87,16 +149,22 @@ INDEX QUARROW_KA::VertexTerminal(INDEX v) const {
 }
 
 QUARROW_KA_TEMPLATE
+INDEX QUARROW_KA::WalkDegree(INDEX v) const {
+  INDEX degree = 0;
+  const INDEX start = mSource.GetDartForVertex(v);
+  INDEX x = start;
+  do {
+    degree += AliveAfterRemovals(x);
+    x = mSource.Sigma(x);
+  } while (x != start);
+  return degree;
+}
+
+QUARROW_KA_TEMPLATE
 INDEX& QUARROW_KA::Degree(INDEX v) {
   INDEX& degree = mDegree[v];
   if (degree < 0) {
-    degree = 0;
-    const INDEX start = mSource.GetDartForVertex(v);
-    INDEX x = start;
-    do {
-      degree += AliveAfterRemovals(x);
-      x = mSource.Sigma(x);
-    } while (x != start);
+    degree = WalkDegree(v);
     mTouched.push_back(v);
   }
   return degree;
@@ -112,44 +180,98 @@ QUARROW_KA_TEMPLATE
 bool QUARROW_KA::MarkKernelRemoval() {
   const std::vector<bool>& selected = mSelected;
   const INDEX dartCount = mSource.DartCount();
+  const INDEX faceCount = mSource.FaceCount();
   Q_ASSERT_MSG(selected.size() == static_cast<std::size_t>(dartCount), "kernel.mDartSelected.size()==DartCount()");
   mFate.assign(dartCount, alive);
-  mFaceTarget.assign(mSource.FaceCount(), -1);
-  std::vector<INDEX> ends;
+  mFaceTarget.assign(faceCount, -1);
+
+  // The selected darts in blocks of the dart range, on the threads: each
+  // selected dart writes its own edge's fates and its own face's target
+  // (a face merges through one selected dart), and notes its edge's two
+  // vertices in its block's list.
+  struct CBlock {
+    std::vector<INDEX> ends;
+    std::vector<std::pair<INDEX, INDEX>> degrees;  // (vertex, degree), see below
+    INDEX merged = 0;
+    bool oneFace = false;
+  };
+  const std::int64_t blockDarts = kElementGrain * 8;  // even: a paired edge's darts share a block
+  const std::int64_t blockCount = (static_cast<std::int64_t>(dartCount) + blockDarts - 1) / blockDarts;
+  std::vector<CBlock> blocks(static_cast<std::size_t>(blockCount));
+  quarrow::ParallelFor(blockCount, 1, [&](std::int64_t first, std::int64_t last) {
+    for (std::int64_t b = first; b < last; ++b) {
+      CBlock& block = blocks[b];
+      const INDEX end = static_cast<INDEX>(std::min<std::int64_t>(dartCount, (b + 1) * blockDarts));
+      for (INDEX i = static_cast<INDEX>(b * blockDarts); i < end; ++i) {
+        if (!selected[i]) continue;
+        const INDEX a = mSource.Alpha(i);
+        mFate[i] = removedByKernel;
+        mFate[a] = removedByKernel;
+        Q_ASSERT_MSG(!selected[a], "!kernel.mDartSelected[Alpha(i)]");
+        const INDEX whatFace = mSource.GetFaceForDart(i);
+        const INDEX targetFace = mSource.GetFaceForDart(a);
+        if (whatFace == targetFace) {
+          block.oneFace = true;
+          break;
+        }
+        mFaceTarget[whatFace] = targetFace;
+        ++block.merged;
+        block.ends.push_back(mSource.GetVertexForDart(i));
+        block.ends.push_back(mSource.GetVertexForDart(a));
+      }
+    }
+  });
   INDEX merged = 0;
-  for (INDEX i = 0; i < dartCount; ++i) {
-    if (!selected[i]) continue;
-    const INDEX a = mSource.Alpha(i);
-    mFate[i] = removedByKernel;
-    mFate[a] = removedByKernel;
-    Q_ASSERT_MSG(!selected[a], "!kernel.mDartSelected[Alpha(i)]");
-    const INDEX whatFace = mSource.GetFaceForDart(i);
-    const INDEX targetFace = mSource.GetFaceForDart(a);
-    if (whatFace == targetFace) return false;
-    Q_ASSERT_MSG(mFaceTarget[whatFace] == -1, "!indexChangeInfo.IsContracted(face, whatFace)");
-    mFaceTarget[whatFace] = targetFace;
-    ++merged;
-    ends.push_back(mSource.GetVertexForDart(i));
-    ends.push_back(mSource.GetVertexForDart(a));
-    mRemovedDarts += 2;
+  for (const CBlock& block : blocks) {
+    if (block.oneFace) return false;
+    merged += block.merged;
   }
-  const INDEX faceCount = mSource.FaceCount();
+  mRemovedDarts = 2 * merged;
   if (faceCount - merged < 2) return false;
-  mMergedFaces.reserve(merged);
-  for (INDEX f = 0; f < faceCount; ++f) {
-    if (mFaceTarget[f] != -1) mMergedFaces.push_back(f);
-  }
+  // The merged faces in increasing order; as many as selected darts, or a
+  // face had two.
+  CollectInOrder(faceCount, [&](INDEX f) { return mFaceTarget[f] != -1; }, mMergedFaces);
+  Q_ASSERT_MSG(static_cast<INDEX>(mMergedFaces.size()) == merged, "!indexChangeInfo.IsContracted(face, whatFace)");
   // A cycle of merges would leave no survivor.
-  for (INDEX f : mMergedFaces) {
-    INDEX x = f;
-    std::size_t steps = 0;
-    while (mFaceTarget[x] != -1) {
-      x = mFaceTarget[x];
-      if (++steps > mMergedFaces.size()) return false;
+  bool cycle = false;
+  quarrow::ParallelFor(static_cast<std::int64_t>(mMergedFaces.size()), kElementGrain,
+                       [&](std::int64_t first, std::int64_t last) {
+                         for (std::int64_t k = first; k < last && !cycle; ++k) {
+                           INDEX x = mMergedFaces[k];
+                           std::size_t steps = 0;
+                           while (mFaceTarget[x] != -1) {
+                             x = mFaceTarget[x];
+                             if (++steps > mMergedFaces.size()) {
+                               cycle = true;
+                               break;
+                             }
+                           }
+                         }
+                       });
+  if (cycle) return false;
+  // The degrees of the vertices at the removed edges, walked in their
+  // blocks on the threads (a vertex in two blocks is walked twice), then
+  // taken in the order of the blocks: mTouched lists each vertex where the
+  // dart order first meets it.
+  mDegree.assign(mSource.VertexCount(), -1);
+  if (quarrow::ThreadCount() == 1 || blockCount == 1) {
+    for (const CBlock& block : blocks) {
+      for (INDEX v : block.ends) Degree(v);
+    }
+    return true;
+  }
+  quarrow::ParallelFor(blockCount, 1, [&](std::int64_t first, std::int64_t last) {
+    for (std::int64_t b = first; b < last; ++b) {
+      for (INDEX v : blocks[b].ends) blocks[b].degrees.emplace_back(v, WalkDegree(v));
+    }
+  });
+  for (const CBlock& block : blocks) {
+    for (const auto& known : block.degrees) {
+      if (mDegree[known.first] >= 0) continue;
+      mDegree[known.first] = known.second;
+      mTouched.push_back(known.first);
     }
   }
-  mDegree.assign(mSource.VertexCount(), -1);
-  for (INDEX v : ends) Degree(v);
   return true;
 }
 
@@ -190,77 +312,46 @@ void QUARROW_KA::PruneDanglingEdges() {
 // lowest of its two-dart vertices.
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::ContractChains() {
-  mVertexTarget.assign(mSource.VertexCount(), -1);
-  std::vector<INDEX> candidates;
   const INDEX vertexCount = mSource.VertexCount();
-  for (INDEX v = 0; v < vertexCount; ++v) {
-    if (mDegree[v] == 2) candidates.push_back(v);
-  }
+  mVertexTarget.assign(vertexCount, -1);
+  std::vector<INDEX> candidates;
+  CollectInOrder(vertexCount, [&](INDEX v) { return mDegree[v] == 2; }, candidates);
   if (candidates.empty()) return;
 
-  std::vector<char> edgeProcessed(mSource.EdgeCount(), 0);
+  // Each chain is handled from its lowest two-dart vertex, where a scan of
+  // the candidates in increasing order meets it first. One thread does just
+  // that, marking the chain's edges so that its other vertices pass. Chains
+  // share no edge and no inner vertex, so with more threads each candidate
+  // walks its chain and handles it when no vertex of it is lower; mFate is
+  // then only read, the contractions go to chainFate (read only by the
+  // chain's own walk) and reach mFate afterwards. Each vertex that merges
+  // is an inner vertex of one chain.
   std::vector<INDEX> merging;  // vertices that got a selected dart
-  auto addDart = [&](INDEX dartIdx) {
-    const INDEX other = mSource.Alpha(dartIdx);
-    if (mFate[other] == contractedSelected) return;
-    Q_ASSERT_MSG(mSource.GetVertexForDart(dartIdx) != mSource.GetVertexForDart(other),
-                 "mMap.GetVertexForDart(dartIdx)!=mMap.GetVertexForDart(mMap.Alpha(dartIdx))");
-    mFate[dartIdx] = contractedSelected;
-    mFate[other] = contractedPartner;
-    merging.push_back(mSource.GetVertexForDart(dartIdx));
-  };
-  auto isSelected = [&](INDEX d) { return mFate[d] == contractedSelected; };
-  auto edgeOf = [&](INDEX d) { return mSource.GetEdgeForDart(d); };
-
-  INDEX_LIST forwardEdges, edgeIdxList;
-  for (INDEX v : candidates) {
-    INDEX d1 = FirstAliveAfterRemovals(mSource.GetDartForVertex(v));
-    if (Sigma2(Sigma2(d1)) != d1 || edgeProcessed[edgeOf(d1)]) continue;
-    Q_ASSERT_MSG(Sigma2(d1) != d1, "mMap.Sigma(d1)!=d1");
-    INDEX d2 = Sigma2(d1);
-
-    forwardEdges.clear();
-    INDEX x = mSource.Alpha(d1);
-    while (Sigma2(Sigma2(x)) == x && x != d2) {
-      Q_ASSERT_MSG(Sigma2(x) != x, "mMap.Sigma(d2)!=d2");
-      forwardEdges.push_back(edgeOf(x));
-      x = mSource.Alpha(Sigma2(x));
-    }
-    forwardEdges.push_back(edgeOf(x));
-    const INDEX endDart = x;
-    edgeIdxList.assign(forwardEdges.rbegin(), forwardEdges.rend());
-    if (endDart != d2) {
-      INDEX y = mSource.Alpha(d2);
-      for (;;) {
-        if (Sigma2(Sigma2(y)) != y) {
-          edgeIdxList.push_back(edgeOf(y));
-          break;
+  if (quarrow::ThreadCount() == 1) {
+    std::vector<unsigned char> handled(static_cast<std::size_t>(mSource.EdgeCount()), 0);
+    INDEX_LIST forwardEdges, edgeIdxList, selections;
+    for (INDEX v : candidates) ContractChainOf(v, mFate, &handled, merging, selections, forwardEdges, edgeIdxList);
+  } else {
+    std::vector<unsigned char> chainFate(mFate.size(), alive);
+    const std::int64_t grain = kElementGrain / 4;
+    const std::int64_t blockCount = (static_cast<std::int64_t>(candidates.size()) + grain - 1) / grain;
+    std::vector<INDEX_LIST> blockMerging(static_cast<std::size_t>(blockCount)), blockSelections(blockMerging.size());
+    quarrow::ParallelFor(blockCount, 1, [&](std::int64_t first, std::int64_t last) {
+      INDEX_LIST forwardEdges, edgeIdxList;
+      for (std::int64_t b = first; b < last; ++b) {
+        const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(candidates.size()), (b + 1) * grain);
+        for (std::int64_t k = b * grain; k < end; ++k) {
+          ContractChainOf(candidates[k], chainFate, nullptr, blockMerging[b], blockSelections[b], forwardEdges,
+                          edgeIdxList);
         }
-        Q_ASSERT_MSG(Sigma2(y) != y, "mMap.Sigma(d2)!=d2");
-        edgeIdxList.push_back(edgeOf(y));
-        y = mSource.Alpha(Sigma2(y));
-        Q_ASSERT_MSG(y != mSource.Alpha(d2), "d2!=mMap.Alpha(d1)");
       }
-    }
-
-    const long survivingEdgeIndex = CONTROLLER::SelectSurvivingEdge(edgeIdxList, mSource);
-    Q_ASSERT(survivingEdgeIndex>=0 && survivingEdgeIndex<(long)edgeIdxList.size());
-    d1 = endDart;
-    d2 = mSource.Alpha(endDart);
-    const long size = static_cast<long>(edgeIdxList.size());
-    for (long c = 0; c < size; ++c) {
-      Q_ASSERT_MSG(Sigma2(d1) != d1, "mMap.Sigma(d1)!=d1");
-      Q_ASSERT_MSG(!edgeProcessed[edgeOf(d1)], "!edgeProcessed[mMap.GetEdgeForDart(d1)]");
-      Q_ASSERT_MSG(!isSelected(d2) && !isSelected(d1), "!mDartSelected[d2] && !mDartSelected[d1]");
-      Q_ASSERT_MSG(d1 == mSource.Alpha(d2), "d1 == mMap.Alpha(d2)");
-      if (c < survivingEdgeIndex) {
-        addDart(d2);
-      } else if (c > survivingEdgeIndex) {
-        addDart(d1);
+    });
+    for (std::size_t b = 0; b < blockMerging.size(); ++b) {
+      for (INDEX d : blockSelections[b]) {
+        mFate[d] = contractedSelected;
+        mFate[mSource.Alpha(d)] = contractedPartner;
       }
-      edgeProcessed[edgeOf(d1)] = true;
-      d1 = Sigma2(d2);
-      d2 = mSource.Alpha(d1);
+      merging.insert(merging.end(), blockMerging[b].begin(), blockMerging[b].end());
     }
   }
 
@@ -268,12 +359,90 @@ void QUARROW_KA::ContractChains() {
   // from its starting dart.
   std::sort(merging.begin(), merging.end());
   merging.erase(std::unique(merging.begin(), merging.end()), merging.end());
-  for (INDEX v : merging) {
-    INDEX x = FirstAliveAfterRemovals(mSource.GetDartForVertex(v));
-    while (!isSelected(x)) x = Sigma2(x);
-    mVertexTarget[v] = mSource.GetVertexForDart(mSource.Alpha(x));
-  }
+  quarrow::ParallelFor(static_cast<std::int64_t>(merging.size()), kElementGrain,
+                       [&](std::int64_t first, std::int64_t last) {
+                         for (std::int64_t k = first; k < last; ++k) {
+                           const INDEX v = merging[k];
+                           INDEX x = FirstAliveAfterRemovals(mSource.GetDartForVertex(v));
+                           while (mFate[x] != contractedSelected) x = Sigma2(x);
+                           mVertexTarget[v] = mSource.GetVertexForDart(mSource.Alpha(x));
+                         }
+                       });
   mMergedVertices.swap(merging);
+}
+
+// The chain through two-dart vertex v, when v is its lowest two-dart
+// vertex (with `handled`: when its edges are not handled yet): the edges in
+// order from the end that the walk from v's first dart reaches, the
+// controller's survivor, and the selection walk from that end.
+QUARROW_KA_TEMPLATE
+void QUARROW_KA::ContractChainOf(INDEX v, std::vector<unsigned char>& chainFate, std::vector<unsigned char>* handled,
+                                 INDEX_LIST& merging, INDEX_LIST& selections, INDEX_LIST& forwardEdges,
+                                 INDEX_LIST& edgeIdxList) const {
+  auto twoDarts = [&](INDEX d) { return Sigma2(Sigma2(d)) == d; };
+  auto edgeOf = [&](INDEX d) { return mSource.GetEdgeForDart(d); };
+  // Whether a vertex before v in the chain handles it.
+  auto lower = [&](INDEX d) { return handled == nullptr && mSource.GetVertexForDart(d) < v; };
+  INDEX d1 = FirstAliveAfterRemovals(mSource.GetDartForVertex(v));
+  if (!twoDarts(d1) || (handled != nullptr && (*handled)[edgeOf(d1)])) return;
+  Q_ASSERT_MSG(Sigma2(d1) != d1, "mMap.Sigma(d1)!=d1");
+  INDEX d2 = Sigma2(d1);
+
+  forwardEdges.clear();
+  INDEX x = mSource.Alpha(d1);
+  while (twoDarts(x) && x != d2) {
+    Q_ASSERT_MSG(Sigma2(x) != x, "mMap.Sigma(d2)!=d2");
+    if (lower(x)) return;
+    forwardEdges.push_back(edgeOf(x));
+    x = mSource.Alpha(Sigma2(x));
+  }
+  forwardEdges.push_back(edgeOf(x));
+  const INDEX endDart = x;
+  edgeIdxList.assign(forwardEdges.rbegin(), forwardEdges.rend());
+  if (endDart != d2) {
+    INDEX y = mSource.Alpha(d2);
+    for (;;) {
+      if (!twoDarts(y)) {
+        edgeIdxList.push_back(edgeOf(y));
+        break;
+      }
+      Q_ASSERT_MSG(Sigma2(y) != y, "mMap.Sigma(d2)!=d2");
+      if (lower(y)) return;
+      edgeIdxList.push_back(edgeOf(y));
+      y = mSource.Alpha(Sigma2(y));
+      Q_ASSERT_MSG(y != mSource.Alpha(d2), "d2!=mMap.Alpha(d1)");
+    }
+  }
+
+  auto addDart = [&](INDEX dartIdx) {
+    const INDEX other = mSource.Alpha(dartIdx);
+    if (chainFate[other] == contractedSelected) return;
+    Q_ASSERT_MSG(mSource.GetVertexForDart(dartIdx) != mSource.GetVertexForDart(other),
+                 "mMap.GetVertexForDart(dartIdx)!=mMap.GetVertexForDart(mMap.Alpha(dartIdx))");
+    chainFate[dartIdx] = contractedSelected;
+    chainFate[other] = contractedPartner;
+    selections.push_back(dartIdx);
+    merging.push_back(mSource.GetVertexForDart(dartIdx));
+  };
+  const long survivingEdgeIndex = CONTROLLER::SelectSurvivingEdge(edgeIdxList, mSource);
+  Q_ASSERT(survivingEdgeIndex>=0 && survivingEdgeIndex<(long)edgeIdxList.size());
+  d1 = endDart;
+  d2 = mSource.Alpha(endDart);
+  const long size = static_cast<long>(edgeIdxList.size());
+  for (long c = 0; c < size; ++c) {
+    Q_ASSERT_MSG(Sigma2(d1) != d1, "mMap.Sigma(d1)!=d1");
+    Q_ASSERT_MSG(chainFate[d2] != contractedSelected && chainFate[d1] != contractedSelected,
+                 "!mDartSelected[d2] && !mDartSelected[d1]");
+    Q_ASSERT_MSG(d1 == mSource.Alpha(d2), "d1 == mMap.Alpha(d2)");
+    if (c < survivingEdgeIndex) {
+      addDart(d2);
+    } else if (c > survivingEdgeIndex) {
+      addDart(d1);
+    }
+    if (handled != nullptr) (*handled)[edgeOf(d1)] = 1;
+    d1 = Sigma2(d2);
+    d2 = mSource.Alpha(d1);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -284,39 +453,30 @@ QUARROW_KA_TEMPLATE
 void QUARROW_KA::Number() {
   const INDEX edgeCount = mSource.EdgeCount();
   mNewEdge.resize(edgeCount);
-  INDEX count = 0;
-  for (INDEX e = 0; e < edgeCount; ++e) {
-    const unsigned char fate = mFate[mPaired ? 2 * e : mSource.GetDartForEdge(e)];
-    if (fate == alive) {
-      mNewEdge[e] = count++;
-    } else {
-      mNewEdge[e] = fate <= removedAsDangling ? -1 : -2;
-    }
-  }
-  mEdgeCount = count;
+  auto edgeFate = [&](INDEX e) { return mFate[mPaired ? 2 * e : mSource.GetDartForEdge(e)]; };
+  mEdgeCount = NumberInOrder(
+      edgeCount, [&](INDEX e) { return edgeFate(e) == alive; },
+      [&](INDEX e) { return edgeFate(e) <= removedAsDangling ? INDEX(-1) : INDEX(-2); }, mNewEdge.data());
   if (!mPaired) {
     const INDEX dartCount = mSource.DartCount();
     mNewDart.resize(dartCount);
-    INDEX darts = 0;
-    for (INDEX d = 0; d < dartCount; ++d) mNewDart[d] = mFate[d] == alive ? darts++ : -1;
+    NumberInOrder(
+        dartCount, [&](INDEX d) { return mFate[d] == alive; }, [](INDEX) { return INDEX(-1); }, mNewDart.data());
   }
 
   const INDEX vertexCount = mSource.VertexCount();
   mNewVertex.resize(vertexCount);
   mVertexRemoved.assign(vertexCount, 0);
   for (INDEX v : mTouched) mVertexRemoved[v] = mDegree[v] == 0;
-  count = 0;
-  for (INDEX v = 0; v < vertexCount; ++v) {
-    mNewVertex[v] = mVertexRemoved[v] || mVertexTarget[v] != -1 ? -1 : count++;
-  }
-  mVertexCount = count;
+  mVertexCount = NumberInOrder(
+      vertexCount, [&](INDEX v) { return !mVertexRemoved[v] && mVertexTarget[v] == -1; },
+      [](INDEX) { return INDEX(-1); }, mNewVertex.data());
   for (INDEX v : mMergedVertices) mNewVertex[v] = mNewVertex[VertexTerminal(v)];
 
   const INDEX faceCount = mSource.FaceCount();
   mNewFace.resize(faceCount);
-  count = 0;
-  for (INDEX f = 0; f < faceCount; ++f) mNewFace[f] = mFaceTarget[f] != -1 ? -1 : count++;
-  mFaceCount = count;
+  mFaceCount = NumberInOrder(
+      faceCount, [&](INDEX f) { return mFaceTarget[f] == -1; }, [](INDEX) { return INDEX(-1); }, mNewFace.data());
   for (INDEX f : mMergedFaces) mNewFace[f] = mNewFace[FaceTerminal(f)];
 }
 
@@ -324,20 +484,16 @@ void QUARROW_KA::Number() {
 // parts that own their slots, on as many threads as the process has.
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteDarts(MAP& target) const {
-  typedef typename MAP::DART_RECORD DART_RECORD;
   const INDEX dartCount = mPaired ? 2 * mEdgeCount : static_cast<INDEX>(std::count(mFate.begin(), mFate.end(), alive));
-  // Every element is written below, so the arrays are sized unfilled; only
-  // the darts' data, which the loops do not write, starts value-initialised.
-  if (std::is_empty<decltype(DART_RECORD::mData)>::value) {
-    target.mDarts.resize(dartCount);
-  } else {
-    target.mDarts.assign(dartCount, DART_RECORD{});
-  }
+  // Every element is written below, so the arrays are sized unfilled. A
+  // paired source makes a paired map, which keeps no Alpha and no edge of a
+  // dart.
   target.mSigma.resize(dartCount);
-  target.mAlpha.resize(dartCount);
-  DART_RECORD* darts = target.mDarts.data();
+  target.mDartVertices.resize(dartCount);
+  target.mDartFaces.resize(dartCount);
   INDEX* sigma = target.mSigma.data();
-  INDEX* alpha = target.mAlpha.data();
+  INDEX* dartVertices = target.mDartVertices.data();
+  INDEX* dartFaces = target.mDartFaces.data();
   const SOURCE& source = mSource;
   const unsigned char* fate = mFate.data();
   const INDEX* newVertex = mNewVertex.data();
@@ -353,13 +509,11 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
         for (INDEX side = 0; side < 2; ++side) {
           const INDEX d = 2 * e + side;
           const INDEX to = 2 * ne + side;
-          darts[to].mEdgeIdx = ne;
-          darts[to].mVertexIdx = newVertex[source.GetVertexForDart(d)];
-          darts[to].mFaceIdx = newFace[source.GetFaceForDart(d)];
+          dartVertices[to] = newVertex[source.GetVertexForDart(d)];
+          dartFaces[to] = newFace[source.GetFaceForDart(d)];
           INDEX next = source.Sigma(d);
           if (fate[next] != alive) next = Sigma3(d);
           sigma[to] = 2 * newEdge[next >> 1] + (next & 1);
-          alpha[to] = to ^ 1;
         }
       }
     });
@@ -371,24 +525,26 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
           source, static_cast<INDEX>(begin), static_cast<INDEX>(end), [&](INDEX e) { return newEdge[e] >= 0; },
           [&](INDEX d, INDEX vertex, INDEX face, INDEX next) {
             const INDEX to = 2 * newEdge[d >> 1] + (d & 1);
-            darts[to].mEdgeIdx = to >> 1;
-            darts[to].mVertexIdx = newVertex[vertex];
-            darts[to].mFaceIdx = newFace[face];
+            dartVertices[to] = newVertex[vertex];
+            dartFaces[to] = newFace[face];
             if (fate[next] != alive) next = Sigma3(d);
             sigma[to] = 2 * newEdge[next >> 1] + (next & 1);
-            alpha[to] = to ^ 1;
           });
     });
     return;
   }
+  target.mDartEdges.resize(dartCount);
+  target.mAlpha.resize(dartCount);
+  INDEX* dartEdges = target.mDartEdges.data();
+  INDEX* alpha = target.mAlpha.data();
   const INDEX* newDart = mNewDart.data();
   quarrow::ParallelFor(mSource.DartCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
     for (INDEX d = static_cast<INDEX>(begin); d < end; ++d) {
       if (fate[d] != alive) continue;
       const INDEX to = newDart[d];
-      darts[to].mEdgeIdx = newEdge[source.GetEdgeForDart(d)];
-      darts[to].mVertexIdx = newVertex[source.GetVertexForDart(d)];
-      darts[to].mFaceIdx = newFace[source.GetFaceForDart(d)];
+      dartEdges[to] = newEdge[source.GetEdgeForDart(d)];
+      dartVertices[to] = newVertex[source.GetVertexForDart(d)];
+      dartFaces[to] = newFace[source.GetFaceForDart(d)];
       INDEX next = source.Sigma(d);
       if (fate[next] != alive) next = Sigma3(d);
       sigma[to] = newDart[next];
@@ -399,17 +555,21 @@ void QUARROW_KA::WriteDarts(MAP& target) const {
 
 QUARROW_KA_TEMPLATE
 void QUARROW_KA::WriteEdges(MAP& target) const {
-  typedef typename MAP::EDGE_RECORD EDGE_RECORD;
-  target.mEdges.resize(mEdgeCount);
-  EDGE_RECORD* edges = target.mEdges.data();
+  target.mEdgeData.resize(mEdgeCount);
+  auto* edgeData = target.mEdgeData.data();
+  INDEX* edgeDarts = nullptr;
+  if (!mPaired) {
+    target.mEdgeDarts.resize(mEdgeCount);
+    edgeDarts = target.mEdgeDarts.data();
+  }
   const SOURCE& source = mSource;
   const INDEX* newEdge = mNewEdge.data();
   quarrow::ParallelFor(mSource.EdgeCount(), kElementGrain, [&](std::int64_t begin, std::int64_t end) {
     for (INDEX e = static_cast<INDEX>(begin); e < end; ++e) {
       const INDEX ne = newEdge[e];
       if (ne < 0) continue;
-      edges[ne].mData = source.GetEdgeData(e);
-      edges[ne].mDart = NewDart(source.GetDartForEdge(e));
+      edgeData[ne] = source.GetEdgeData(e);
+      if (edgeDarts != nullptr) edgeDarts[ne] = NewDart(source.GetDartForEdge(e));
     }
   });
 }
@@ -552,7 +712,7 @@ void QUARROW_KA::WriteFaces(MAP& target) const {
 }
 
 QUARROW_KA_TEMPLATE
-void QUARROW_KA::WriteRecord(RECORD& change, const bool* kinds, bool optimizeLinks) const {
+void QUARROW_KA::WriteRecord(RECORD& change, const bool* kinds, bool optimizeLinks) {
   auto wanted = [&](int kind) { return kinds == nullptr || kinds[kind]; };
   if (wanted(MAP::dart)) {
     std::vector<INDEX>& v = change.GetIdxChangeVector(MAP::dart);
@@ -574,7 +734,8 @@ void QUARROW_KA::WriteRecord(RECORD& change, const bool* kinds, bool optimizeLin
       }
     }
   }
-  if (wanted(MAP::edge)) change.GetIdxChangeVector(MAP::edge) = mNewEdge;
+  // The numbering is not read again: its vectors become the record's.
+  if (wanted(MAP::edge)) change.GetIdxChangeVector(MAP::edge).swap(mNewEdge);
   if (wanted(MAP::vertex)) {
     std::vector<INDEX>& v = change.GetIdxChangeVector(MAP::vertex);
     const INDEX n = mSource.VertexCount();
@@ -584,7 +745,7 @@ void QUARROW_KA::WriteRecord(RECORD& change, const bool* kinds, bool optimizeLin
   }
   if (wanted(MAP::face)) {
     std::vector<INDEX>& v = change.GetIdxChangeVector(MAP::face);
-    v = mNewFace;
+    v.swap(mNewFace);
     for (INDEX f : mMergedFaces) v[f] = -2 - (optimizeLinks ? FaceTerminal(f) : mFaceTarget[f]);
   }
 }
@@ -602,7 +763,8 @@ bool QUARROW_KA::Run(MAP& target, RECORD* change, const bool* kinds, bool optimi
   WriteVertices(target);
   WriteFaces(target);
   target.Restamp();
-  target.mAlphaPairsDarts = mPaired || IsDartPairing(target.mAlpha);
+  target.mAlphaPairsDarts = mPaired;
+  target.FindDartPairing();
   target.mReducedForm = true;
   if (change != nullptr) WriteRecord(*change, kinds, optimizeLinks);
   return true;

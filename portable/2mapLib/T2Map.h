@@ -62,13 +62,23 @@ class T2KernelController;
 /// involution Alpha and the vertex permutation Sigma; Phi(d) = Sigma(Alpha(d))
 /// walks the faces. Edges, vertices and faces are the cycles of Alpha, Sigma
 /// and Phi; the map numbers them, keeps one data record and one starting dart
-/// per element, and stores in every dart the indexes of its three cycles.
+/// per element, and stores for every dart the indexes of its three cycles.
+///
+/// Storage is one array per quantity, so that a walk reads only what it
+/// needs: per dart mSigma, mDartVertices and mDartFaces, and mAlpha and
+/// mDartEdges; per edge mEdgeData and mEdgeDarts. Where Alpha pairs the
+/// darts 2k and 2k + 1 (AlphaPairsDarts: the grid and every map the library
+/// builds from it), dart d lies on edge d >> 1, edge e starts at dart 2e,
+/// and mAlpha, mDartEdges and mEdgeDarts stay empty. Darts carry no data:
+/// DART_DATA only names the kernels and controllers of the map's kind.
 ///
 /// Invariants of a built map:
-/// - mAlpha, mSigma and mDarts have DartCount() entries; Alpha(Alpha(d)) == d
-///   and Alpha(d) != d for every dart; mSigma is a permutation;
-/// - every dart's mEdgeIdx, mVertexIdx and mFaceIdx name the cycles that
-///   contain it, and the elements of each kind are numbered 0 .. count-1;
+/// - mSigma, mDartVertices and mDartFaces have DartCount() entries, and so
+///   have mAlpha and mDartEdges unless Alpha pairs the darts; mEdgeData has
+///   EdgeCount() entries, and so has mEdgeDarts unless Alpha pairs the darts;
+/// - Alpha(Alpha(d)) == d and Alpha(d) != d for every dart; Sigma is a permutation;
+/// - every dart's edge, vertex and face name the cycles that contain it, and
+///   the elements of each kind are numbered 0 .. count-1;
 /// - every element's starting dart lies in its cycle;
 /// - mBackgroundFaceIndex is a valid face index.
 ///
@@ -84,27 +94,17 @@ class T2Map {
   /// Element kinds; the values index every per-kind array.
   enum ELEMENT_TYPE { dart = 0, edge = 1, vertex = 2, face = 3 };
 
-  /// Per-dart record: the dart's data and the indexes of its three cycles.
-  template <class T>
-  struct TDart {
-    [[no_unique_address]] T mData;
-    INDEX mEdgeIdx;
-    INDEX mVertexIdx;
-    INDEX mFaceIdx;
-  };
-
-  /// Per-element record of an edge, vertex or face: its data and a dart of its cycle.
+  /// Per-element record of a vertex or face: its data and a dart of its cycle.
   template <class T>
   struct TImplicitElement {
     [[no_unique_address]] T mData;
     INDEX mDart;
   };
 
-  typedef TDart<DART_DATA> DART_RECORD;
-  /// The per-dart arrays: written whole by every build, so sized unfilled.
-  typedef std::vector<DART_RECORD, t2map_detail::CNoFillAllocator<DART_RECORD>> DART_ARRAY;
-  typedef std::vector<INDEX, t2map_detail::CNoFillAllocator<INDEX>> PERMUTATION_ARRAY;
-  typedef TImplicitElement<EDGE_DATA> EDGE_RECORD;
+  /// The per-dart and per-edge arrays: written whole by every build, so sized unfilled.
+  typedef std::vector<INDEX, t2map_detail::CNoFillAllocator<INDEX>> INDEX_ARRAY;
+  typedef INDEX_ARRAY PERMUTATION_ARRAY;
+  typedef std::vector<EDGE_DATA, t2map_detail::CNoFillAllocator<EDGE_DATA>> EDGE_DATA_ARRAY;
   typedef TImplicitElement<VERTEX_DATA> VERTEX_RECORD;
   typedef TImplicitElement<FACE_DATA> FACE_RECORD;
 
@@ -186,10 +186,11 @@ class T2Map {
   INDEX Alpha(INDEX d) const { return mAlphaPairsDarts ? (d ^ 1) : mAlpha[d]; }
   INDEX Sigma(INDEX d) const { return mSigma[d]; }
   INDEX Phi(INDEX d) const { return mSigma[Alpha(d)]; }
-  /// True when the map knows that mAlpha[d] == d xor 1 for every dart. Maps
-  /// whose mAlpha is filled in directly start without this knowledge; the
-  /// map's own operations keep it, so mAlpha of a map built by them is not
-  /// to be rewritten by hand.
+  /// True when the map knows that Alpha(d) == d xor 1 for every dart; it then
+  /// stores no Alpha, no edge of a dart and no dart of an edge. Maps filled
+  /// in by hand start without this knowledge (and with those arrays); the
+  /// map's own operations find it, so a map built by them is not to be
+  /// rewritten by hand.
   bool AlphaPairsDarts() const { return mAlphaPairsDarts; }
   /// True when the map is known to be connected, to have no vertex with a
   /// single dart, and to have vertices with two darts only where those are
@@ -199,18 +200,18 @@ class T2Map {
   bool InReducedForm() const { return mReducedForm; }
 
   // --- access
-  INDEX DartCount() const { return static_cast<INDEX>(mDarts.size()); }
-  INDEX EdgeCount() const { return static_cast<INDEX>(mEdges.size()); }
+  INDEX DartCount() const { return static_cast<INDEX>(mDartFaces.size()); }
+  INDEX EdgeCount() const { return static_cast<INDEX>(mEdgeData.size()); }
   INDEX VertexCount() const { return static_cast<INDEX>(mVertices.size()); }
   INDEX FaceCount() const { return static_cast<INDEX>(mFaces.size()); }
-  INDEX GetEdgeForDart(INDEX d) const { return mDarts[d].mEdgeIdx; }
-  INDEX GetVertexForDart(INDEX d) const { return mDarts[d].mVertexIdx; }
-  INDEX GetFaceForDart(INDEX d) const { return mDarts[d].mFaceIdx; }
-  INDEX GetDartForEdge(INDEX e) const { return mEdges[e].mDart; }
+  INDEX GetEdgeForDart(INDEX d) const { return mAlphaPairsDarts ? (d >> 1) : mDartEdges[d]; }
+  INDEX GetVertexForDart(INDEX d) const { return mDartVertices[d]; }
+  INDEX GetFaceForDart(INDEX d) const { return mDartFaces[d]; }
+  INDEX GetDartForEdge(INDEX e) const { return mAlphaPairsDarts ? 2 * e : mEdgeDarts[e]; }
   INDEX GetDartForVertex(INDEX v) const { return mVertices[v].mDart; }
   INDEX GetDartForFace(INDEX f) const { return mFaces[f].mDart; }
-  EDGE_DATA& GetEdgeData(INDEX e) { return mEdges[e].mData; }
-  const EDGE_DATA& GetEdgeData(INDEX e) const { return mEdges[e].mData; }
+  EDGE_DATA& GetEdgeData(INDEX e) { return mEdgeData[e]; }
+  const EDGE_DATA& GetEdgeData(INDEX e) const { return mEdgeData[e]; }
   const VERTEX_DATA& GetVertexData(INDEX v) const { return mVertices[v].mData; }
   FACE_DATA& GetFaceData(INDEX f) { return mFaces[f].mData; }
   const FACE_DATA& GetFaceData(INDEX f) const { return mFaces[f].mData; }
@@ -222,10 +223,10 @@ class T2Map {
   /// of the process, so that caches of results derived from a map compare it.
   std::uint64_t ContentStamp() const { return mContentStamp; }
 
-  /// Frees the vertex permutation and the vertices; darts, Alpha, edges,
-  /// faces and the record stay (Alpha stays readable: where it pairs the
-  /// darts, it is computed, and its vector is freed as well). The map is no
-  /// longer a valid map: its edges and faces may be read, nothing may walk it.
+  /// Frees the vertex permutation and the vertices (and each dart's vertex);
+  /// the darts' edges and faces, Alpha, edges, faces and the record stay.
+  /// The map is no longer a valid map: its edges and faces may be read,
+  /// nothing may walk it.
   void ReleaseVertices();
 
   /// Frees everything but the faces (data and count), the background index
@@ -244,24 +245,11 @@ class T2Map {
   /// background face) on an empty map; keeps the invariants.
   void CreateGrid(long m, long n, bool invertSigma);
 
-  /// Walks the cycles of PERMUTATION in the order of their smallest dart,
-  /// calling CYCLE_CALLBACK(elements, cycle, startDart) once per cycle and
-  /// DART_CALLBACK(mDarts, dart, cycle) for every dart; returns the number of cycles.
-  template <class ELEMENT, void (*CYCLE_CALLBACK)(std::vector<ELEMENT>&, INDEX, INDEX),
-            void (*DART_CALLBACK)(DART_ARRAY&, INDEX, INDEX),
-            INDEX (T2Map::*PERMUTATION)(INDEX) const>
-  INDEX ForEachCycleAndDart(std::vector<ELEMENT>& elements);
-
-  template <class ELEMENT>
-  static void DoNothingOnCylce(std::vector<ELEMENT>&, INDEX, INDEX) {}
-  template <class ELEMENT>
-  static void SetCycleStartingDart(std::vector<ELEMENT>& elements, INDEX cycle, INDEX startDart) {
-    elements[cycle].mDart = startDart;
-  }
-  static void DoNothingOnDart(DART_ARRAY&, INDEX, INDEX) {}
-  static void SetDartEdgeIdx(DART_ARRAY& darts, INDEX d, INDEX cycle) { darts[d].mEdgeIdx = cycle; }
-  static void SetDartVertexIdx(DART_ARRAY& darts, INDEX d, INDEX cycle) { darts[d].mVertexIdx = cycle; }
-  static void SetDartFaceIdx(DART_ARRAY& darts, INDEX d, INDEX cycle) { darts[d].mFaceIdx = cycle; }
+  /// Walks the cycles of `permutation` (Alpha, Sigma or Phi) in the order of
+  /// their smallest dart, calling cycle(index, startDart) once per cycle and
+  /// dart(d, index) for every dart; returns the number of cycles.
+  template <class CYCLE, class DART>
+  INDEX ForEachCycleAndDart(INDEX (T2Map::*permutation)(INDEX) const, const CYCLE& cycle, const DART& dart) const;
 
   // --- kernel application (the map keeps its invariants)
 
@@ -296,12 +284,16 @@ class T2Map {
   void InitVerticesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
   void InitFacesFormCompacting(const T2Map& srcMap, CContractionIndexChangeInfo& indexChangeInfo);
 
-  DART_ARRAY mDarts;
-  std::vector<EDGE_RECORD> mEdges;
+  // --- storage (see the class comment)
+  PERMUTATION_ARRAY mSigma;
+  PERMUTATION_ARRAY mAlpha;  // empty where Alpha pairs the darts
+  INDEX_ARRAY mDartEdges;    // empty where Alpha pairs the darts
+  INDEX_ARRAY mDartVertices;
+  INDEX_ARRAY mDartFaces;
+  EDGE_DATA_ARRAY mEdgeData;
+  INDEX_ARRAY mEdgeDarts;    // empty where Alpha pairs the darts
   std::vector<VERTEX_RECORD> mVertices;
   std::vector<FACE_RECORD> mFaces;
-  PERMUTATION_ARRAY mSigma;
-  PERMUTATION_ARRAY mAlpha;
   INDEX mBackgroundFaceIndex;
   bool mKeepLinkChains;
   std::unique_ptr<CContractionIndexChangeInfo> mContractionIndexChangeInfo;
@@ -337,12 +329,15 @@ class T2Map {
   void DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
                           const t2map_detail::CMergeGroups& vertexGroups,
                           const t2map_detail::CMergeGroups& faceGroups, std::vector<INDEX>& inverseDarts);
-  /// Returns whether the compacted Alpha is the pairing 2k <-> 2k + 1.
-  static bool CompactDarts(const DART_ARRAY& srcDarts, const PERMUTATION_ARRAY& srcAlpha,
-                           const CContractionIndexChangeInfo& indexChangeInfo,
-                           const t2map_detail::CMergeGroups& vertexGroups,
-                           const t2map_detail::CMergeGroups& faceGroups, const std::vector<INDEX>& inverseDarts,
-                           DART_ARRAY& darts, PERMUTATION_ARRAY& alpha);
+  /// The darts of srcMap compacted into this map's dart arrays (this map may
+  /// be srcMap itself): their edges, vertices and faces and Alpha, stored
+  /// only where the compacted Alpha does not pair the darts.
+  void CompactDarts(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
+                    const t2map_detail::CMergeGroups& vertexGroups, const t2map_detail::CMergeGroups& faceGroups,
+                    const std::vector<INDEX>& inverseDarts);
+  /// Sets whether Alpha pairs the darts, from mAlpha; where it does, the
+  /// arrays that the pairing makes superfluous are freed.
+  void FindDartPairing();
   void DoInitVertices(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
                       const t2map_detail::CMergeGroups& vertexGroups);
   void DoInitFaces(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,

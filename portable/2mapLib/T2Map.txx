@@ -26,12 +26,15 @@ QUARROW_T2MAP_TEMPLATE
 QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
   Restamp();
   if (this != &source) {
-    mDarts = source.mDarts;
+    mSigma = source.mSigma;
     mAlpha = source.mAlpha;
+    mDartEdges = source.mDartEdges;
+    mDartVertices = source.mDartVertices;
+    mDartFaces = source.mDartFaces;
+    mEdgeData = source.mEdgeData;
+    mEdgeDarts = source.mEdgeDarts;
     mAlphaPairsDarts = source.mAlphaPairsDarts;
     mReducedForm = source.mReducedForm;
-    mSigma = source.mSigma;
-    mEdges = source.mEdges;
     mVertices = source.mVertices;
     mFaces = source.mFaces;
     mBackgroundFaceIndex = source.mBackgroundFaceIndex;
@@ -40,25 +43,27 @@ QUARROW_T2MAP& QUARROW_T2MAP::operator=(const T2Map& source) {
   return *this;
 }
 
-// Everything but the vertex permutation and the vertices stays; so does
-// Alpha, computed where it pairs the darts.
+// Everything but the vertex permutation and the vertices stays.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReleaseVertices() {
   mReducedForm = false;
-  if (mAlphaPairsDarts) PERMUTATION_ARRAY().swap(mAlpha);
   PERMUTATION_ARRAY().swap(mSigma);
+  INDEX_ARRAY().swap(mDartVertices);
   std::vector<VERTEX_RECORD>().swap(mVertices);
 }
 
 // Only the regions stay.
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::ReduceToRegions() {
-  DART_ARRAY().swap(mDarts);
+  PERMUTATION_ARRAY().swap(mSigma);
   PERMUTATION_ARRAY().swap(mAlpha);
+  INDEX_ARRAY().swap(mDartEdges);
+  INDEX_ARRAY().swap(mDartVertices);
+  INDEX_ARRAY().swap(mDartFaces);
+  EDGE_DATA_ARRAY().swap(mEdgeData);
+  INDEX_ARRAY().swap(mEdgeDarts);
   mAlphaPairsDarts = false;
   mReducedForm = false;
-  PERMUTATION_ARRAY().swap(mSigma);
-  std::vector<EDGE_RECORD>().swap(mEdges);
   std::vector<VERTEX_RECORD>().swap(mVertices);
   if (mContractionIndexChangeInfo) {
     std::vector<INDEX>().swap(mContractionIndexChangeInfo->GetIdxChangeVector(dart));
@@ -79,27 +84,26 @@ void QUARROW_T2MAP::Release() {
 // ---------------------------------------------------------------------------
 // Cycle numbering and grid construction
 
-// Cycles of PERMUTATION in the order of their smallest dart.
+// Cycles of the permutation in the order of their smallest dart.
 QUARROW_T2MAP_TEMPLATE
-template <class ELEMENT, void (*CYCLE_CALLBACK)(std::vector<ELEMENT>&, INDEX, INDEX),
-          void (*DART_CALLBACK)(typename QUARROW_T2MAP::DART_ARRAY&, INDEX, INDEX),
-          INDEX (QUARROW_T2MAP::*PERMUTATION)(INDEX) const>
-INDEX QUARROW_T2MAP::ForEachCycleAndDart(std::vector<ELEMENT>& elements) {
-  const INDEX n = DartCount();
+template <class CYCLE, class DART>
+INDEX QUARROW_T2MAP::ForEachCycleAndDart(INDEX (T2Map::*permutation)(INDEX) const, const CYCLE& cycle,
+                                         const DART& dart) const {
+  const INDEX n = static_cast<INDEX>(mSigma.size());
   std::vector<char> visited(n, 0);
-  INDEX cycle = 0;
+  INDEX count = 0;
   for (INDEX d = 0; d < n; ++d) {
     if (visited[d]) continue;
-    CYCLE_CALLBACK(elements, cycle, d);
+    cycle(count, d);
     INDEX x = d;
     do {
       visited[x] = true;
-      DART_CALLBACK(mDarts, x, cycle);
-      x = (this->*PERMUTATION)(x);
+      dart(x, count);
+      x = (this->*permutation)(x);
     } while (x != d);
-    ++cycle;
+    ++count;
   }
-  return cycle;
+  return count;
 }
 
 // Grid of m rows by n columns of points, corners contracted, background around.
@@ -112,7 +116,10 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
   const long long H = 2 * (Nc - 1) * M;
   const long long N = H + 2 * (M - 1) * Nc;
   Q_ASSERT_MSG(N - 8 <= 2147483647LL, "DartCount fits a signed 32-bit index");
-  mDarts.clear();
+  mDartEdges.clear();
+  mDartVertices.clear();
+  mDartFaces.clear();
+  mEdgeDarts.clear();
   std::vector<INDEX> sigma(static_cast<std::size_t>(N));
   std::vector<INDEX> alpha(static_cast<std::size_t>(N));
 
@@ -190,20 +197,24 @@ void QUARROW_T2MAP::CreateGrid(long m, long n, bool invertSigma) {
     mSigma.swap(inverted);
   }
 
-  DART_RECORD zeroDart{};
-  mDarts.assign(next, zeroDart);
-
   // The cycle counts of a grid are known: 2mn - m - n - 4 edges, mn - 4
-  // vertices and (m-1)(n-1) + 1 faces; the walks number them.
-  mEdges.assign(static_cast<std::size_t>(2 * M * Nc - M - Nc - 4), EDGE_RECORD{});
-  ForEachCycleAndDart<EDGE_RECORD, &T2Map::template SetCycleStartingDart<EDGE_RECORD>, &T2Map::SetDartEdgeIdx,
-                      &T2Map::Alpha>(mEdges);
+  // vertices and (m-1)(n-1) + 1 faces. Edge k is darts 2k and 2k + 1; the
+  // walks number the vertices and faces.
+  Q_ASSERT(mAlphaPairsDarts);
+  PERMUTATION_ARRAY().swap(mAlpha);
+  mDartEdges.clear();
+  mEdgeDarts.clear();
+  mEdgeData.assign(static_cast<std::size_t>(2 * M * Nc - M - Nc - 4), EDGE_DATA{});
+  mDartVertices.resize(next);
+  mDartFaces.resize(next);
   mVertices.assign(static_cast<std::size_t>(M * Nc - 4), VERTEX_RECORD{});
-  ForEachCycleAndDart<VERTEX_RECORD, &T2Map::template SetCycleStartingDart<VERTEX_RECORD>,
-                      &T2Map::SetDartVertexIdx, &T2Map::Sigma>(mVertices);
+  ForEachCycleAndDart(
+      &T2Map::Sigma, [this](INDEX v, INDEX start) { mVertices[v].mDart = start; },
+      [this](INDEX d, INDEX v) { mDartVertices[d] = v; });
   mFaces.assign(static_cast<std::size_t>((M - 1) * (Nc - 1) + 1), FACE_RECORD{});
-  ForEachCycleAndDart<FACE_RECORD, &T2Map::template SetCycleStartingDart<FACE_RECORD>, &T2Map::SetDartFaceIdx,
-                      &T2Map::Phi>(mFaces);
+  ForEachCycleAndDart(
+      &T2Map::Phi, [this](INDEX f, INDEX start) { mFaces[f].mDart = start; },
+      [this](INDEX d, INDEX f) { mDartFaces[d] = f; });
 
   mBackgroundFaceIndex = invertSigma ? 0 : 1;
   // Every vertex of the grid has three darts or more, and the grid is connected.
@@ -264,10 +275,13 @@ void QUARROW_T2MAP::ApplyKernel(const REMOVAL_KERNEL& kernel, CContractionIndexC
 QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::TakeContent(T2Map& next) {
   Restamp();
-  mDarts.swap(next.mDarts);
-  mAlpha.swap(next.mAlpha);
   mSigma.swap(next.mSigma);
-  mEdges.swap(next.mEdges);
+  mAlpha.swap(next.mAlpha);
+  mDartEdges.swap(next.mDartEdges);
+  mDartVertices.swap(next.mDartVertices);
+  mDartFaces.swap(next.mDartFaces);
+  mEdgeData.swap(next.mEdgeData);
+  mEdgeDarts.swap(next.mEdgeDarts);
   mVertices.swap(next.mVertices);
   mFaces.swap(next.mFaces);
   mBackgroundFaceIndex = next.mBackgroundFaceIndex;
@@ -383,7 +397,7 @@ void QUARROW_T2MAP::InitFromKernelApplication(const T2Map& source, const REMOVAL
                                               const bool* trackFor) {
   Restamp();
   Q_ASSERT(&kernel.mMap==&source);
-  Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
+  Q_ASSERT_MSG(mSigma.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
   const bool none[4] = {false, false, false, false};
   std::unique_ptr<CContractionIndexChangeInfo> change(new CContractionIndexChangeInfo(source, none));
   t2map_detail::CKernelApplication<T2Map> application(source, kernel.mDartSelected);
@@ -402,7 +416,7 @@ QUARROW_T2MAP_TEMPLATE
 void QUARROW_T2MAP::InitFromKernelRemoval(const T2Map& source, const REMOVAL_KERNEL& kernel, const bool* trackFor) {
   Restamp();
   Q_ASSERT(&kernel.mMap==&source);
-  Q_ASSERT_MSG(mDarts.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
+  Q_ASSERT_MSG(mSigma.empty() && !mContractionIndexChangeInfo, "InitFromKernelApplication on an empty map");
   mContractionIndexChangeInfo.reset(new CContractionIndexChangeInfo(source, nullptr));
   CContractionIndexChangeInfo& change = *mContractionIndexChangeInfo;
   source.MarkRemoval(kernel, change);
@@ -497,29 +511,27 @@ void QUARROW_T2MAP::CompactInPlace(CContractionIndexChangeInfo& indexChangeInfo)
   next.DoInitVertices(*this, indexChangeInfo, vertexGroups);
   next.DoInitFaces(*this, indexChangeInfo, faceGroups);
 
-  // Darts and Alpha.
-  const bool pairs = CompactDarts(mDarts, mAlpha, indexChangeInfo, vertexGroups, faceGroups, inverseDarts, mDarts,
-                                  next.mAlpha);
-
-  // Edges keep their data; their starting dart is renumbered.
+  // Edges keep their data; their starting dart is renumbered. Then the
+  // darts and Alpha, which the edges' step reads.
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
   std::vector<INDEX> inverseEdges;
   const INDEX edgeCount = indexChangeInfo.CreateInverseVector(edge, inverseEdges);
-  for (INDEX j = 0; j < edgeCount; ++j) {
-    EDGE_RECORD moved = mEdges[inverseEdges[j]];
-    moved.mDart = dartChange[moved.mDart];
-    mEdges[j] = moved;
+  for (INDEX j = 0; j < edgeCount; ++j) mEdgeData[j] = mEdgeData[inverseEdges[j]];
+  mEdgeData.resize(edgeCount);
+  if (!mAlphaPairsDarts) {
+    for (INDEX j = 0; j < edgeCount; ++j) mEdgeDarts[j] = dartChange[mEdgeDarts[inverseEdges[j]]];
+    mEdgeDarts.resize(edgeCount);
   }
-  mEdges.resize(edgeCount);
+  CompactDarts(*this, indexChangeInfo, vertexGroups, faceGroups, inverseDarts);
 
-  mAlpha.swap(next.mAlpha);
-  mAlphaPairsDarts = pairs;
   mSigma.swap(next.mSigma);
   mVertices.swap(next.mVertices);
   mFaces.swap(next.mFaces);
   mBackgroundFaceIndex = next.mBackgroundFaceIndex;
-  mDarts.shrink_to_fit();
-  mEdges.shrink_to_fit();
+  FindDartPairing();
+  mDartVertices.shrink_to_fit();
+  mDartFaces.shrink_to_fit();
+  mEdgeData.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------------------
@@ -543,11 +555,13 @@ void QUARROW_T2MAP::InitFromCompacting(const T2Map& srcMap, CContractionIndexCha
   vertexGroups.Build(indexChangeInfo.GetIdxChangeVector(vertex), "i!=j");
   faceGroups.Build(indexChangeInfo.GetIdxChangeVector(face), "j != srcDart.mFaceIdx");
   std::vector<INDEX> inverseDarts;
+  mAlphaPairsDarts = srcMap.mAlphaPairsDarts;
+  InitEdgesFromCompacting(srcMap, indexChangeInfo);
   DoInitDartAndAlpha(srcMap, indexChangeInfo, vertexGroups, faceGroups, inverseDarts);
   InitSigmaFromCompacting(srcMap, indexChangeInfo, inverseDarts);
-  InitEdgesFromCompacting(srcMap, indexChangeInfo);
   DoInitVertices(srcMap, indexChangeInfo, vertexGroups);
   DoInitFaces(srcMap, indexChangeInfo, faceGroups);
+  FindDartPairing();
 }
 
 // Surviving darts with their new edge, vertex and face, and Alpha.
@@ -566,20 +580,20 @@ void QUARROW_T2MAP::DoInitDartAndAlpha(const T2Map& srcMap, const CContractionIn
                                        const t2map_detail::CMergeGroups& faceGroups,
                                        std::vector<INDEX>& inverseDarts) {
   indexChangeInfo.CreateInverseVector(dart, inverseDarts);
-  mAlphaPairsDarts = CompactDarts(srcMap.mDarts, srcMap.mAlpha, indexChangeInfo, vertexGroups, faceGroups,
-                                 inverseDarts, mDarts, mAlpha);
+  CompactDarts(srcMap, indexChangeInfo, vertexGroups, faceGroups, inverseDarts);
 }
 
 // The surviving darts with their new edge, vertex and face, and Alpha, in
-// the new numbering. `darts` may be `srcDarts` itself: a survivor's new index
-// is never above its old one, so each record is read before it is written over.
+// the new numbering. srcMap may be this map itself: a survivor's new index
+// is never above its old one, so each entry is read before it is written
+// over. A source whose Alpha pairs the darts compacts to a map whose Alpha
+// pairs them (edges go whole and keep their order); for the others the
+// pairing is looked for afterwards (FindDartPairing).
 QUARROW_T2MAP_TEMPLATE
-bool QUARROW_T2MAP::CompactDarts(const DART_ARRAY& srcDarts, const PERMUTATION_ARRAY& srcAlpha,
-                                 const CContractionIndexChangeInfo& indexChangeInfo,
+void QUARROW_T2MAP::CompactDarts(const T2Map& srcMap, const CContractionIndexChangeInfo& indexChangeInfo,
                                  const t2map_detail::CMergeGroups& vertexGroups,
                                  const t2map_detail::CMergeGroups& faceGroups,
-                                 const std::vector<INDEX>& inverseDarts, DART_ARRAY& darts,
-                                 PERMUTATION_ARRAY& alpha) {
+                                 const std::vector<INDEX>& inverseDarts) {
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
   const std::vector<INDEX>& edgeChange = indexChangeInfo.GetIdxChangeVector(edge);
   const std::vector<INDEX>& vertexChange = indexChangeInfo.GetIdxChangeVector(vertex);
@@ -591,21 +605,51 @@ bool QUARROW_T2MAP::CompactDarts(const DART_ARRAY& srcDarts, const PERMUTATION_A
   std::vector<INDEX> vertexScratch, faceScratch;
   const std::vector<INDEX>& newVertex = vertexGroups.FinalIndexes(vertexChange, vertexScratch);
   const std::vector<INDEX>& newFace = faceGroups.FinalIndexes(faceChange, faceScratch);
-  if (&darts != &srcDarts) darts.resize(n);
-  alpha.resize(n);
-  bool pairs = true;
+  const bool paired = srcMap.mAlphaPairsDarts;
+  if (this != &srcMap) {
+    mDartVertices.resize(n);
+    mDartFaces.resize(n);
+    if (!paired) {
+      mDartEdges.resize(n);
+      mAlpha.resize(n);
+    }
+  }
   for (INDEX j = 0; j < n; ++j) {
     const INDEX o = inverseDarts[j];
-    DART_RECORD moved{};
-    moved.mEdgeIdx = edgeChange[srcDarts[o].mEdgeIdx];
-    moved.mVertexIdx = newVertex[srcDarts[o].mVertexIdx];
-    moved.mFaceIdx = newFace[srcDarts[o].mFaceIdx];
-    alpha[j] = dartChange[srcAlpha[o]];
-    pairs = pairs && alpha[j] == (j ^ 1);
-    darts[j] = moved;
+    const INDEX v = newVertex[srcMap.mDartVertices[o]];
+    const INDEX f = newFace[srcMap.mDartFaces[o]];
+    if (!paired) {
+      const INDEX e = edgeChange[srcMap.mDartEdges[o]];
+      const INDEX a = dartChange[srcMap.mAlpha[o]];
+      mDartEdges[j] = e;
+      mAlpha[j] = a;
+    }
+    mDartVertices[j] = v;
+    mDartFaces[j] = f;
   }
-  darts.resize(n);
-  return pairs;
+  mDartVertices.resize(n);
+  mDartFaces.resize(n);
+  if (!paired) {
+    mDartEdges.resize(n);
+    mAlpha.resize(n);
+  }
+  mAlphaPairsDarts = paired;
+}
+
+// Where Alpha is the pairing 2k <-> 2k + 1, dart d on edge d >> 1 and edge e
+// starting at dart 2e, the arrays that say so go.
+QUARROW_T2MAP_TEMPLATE
+void QUARROW_T2MAP::FindDartPairing() {
+  if (mAlphaPairsDarts) return;
+  const INDEX n = static_cast<INDEX>(mAlpha.size());
+  bool pairs = n % 2 == 0 && mDartEdges.size() == mAlpha.size() && mEdgeDarts.size() * 2 == mAlpha.size();
+  for (INDEX d = 0; d < n && pairs; ++d) pairs = mAlpha[d] == (d ^ 1) && mDartEdges[d] == (d >> 1);
+  for (INDEX e = 0; pairs && e < static_cast<INDEX>(mEdgeDarts.size()); ++e) pairs = mEdgeDarts[e] == 2 * e;
+  if (!pairs) return;
+  mAlphaPairsDarts = true;
+  PERMUTATION_ARRAY().swap(mAlpha);
+  INDEX_ARRAY().swap(mDartEdges);
+  INDEX_ARRAY().swap(mEdgeDarts);
 }
 
 // Sigma: cycles joined at contracted edges, gone darts passed over.
@@ -651,12 +695,14 @@ void QUARROW_T2MAP::InitEdgesFromCompacting(const T2Map& srcMap, CContractionInd
   std::vector<INDEX> inverse;
   const INDEX n = indexChangeInfo.CreateInverseVector(edge, inverse);
   const std::vector<INDEX>& dartChange = indexChangeInfo.GetIdxChangeVector(dart);
-  mEdges.resize(n);
-  for (INDEX j = 0; j < n; ++j) {
-    const EDGE_RECORD& old = srcMap.mEdges[inverse[j]];
-    mEdges[j].mData = old.mData;
-    mEdges[j].mDart = dartChange[old.mDart];
+  mEdgeData.resize(n);
+  for (INDEX j = 0; j < n; ++j) mEdgeData[j] = srcMap.mEdgeData[inverse[j]];
+  if (srcMap.mAlphaPairsDarts) {
+    mEdgeDarts.clear();
+    return;
   }
+  mEdgeDarts.resize(n);
+  for (INDEX j = 0; j < n; ++j) mEdgeDarts[j] = dartChange[srcMap.mEdgeDarts[inverse[j]]];
 }
 
 // Surviving vertices: merged data from the controller, a surviving starting dart.

@@ -33,6 +33,14 @@ void FacesOfEdge(const LEVEL& level, INDEX e, INDEX& face, INDEX& faceAcross) {
   faceAcross = level.GetFaceForDart(level.Alpha(d));
 }
 
+/// Whether the two darts of edge e lie in different faces.
+template <class LEVEL>
+bool SeparatesTwoFaces(const LEVEL& level, INDEX e) {
+  INDEX face, faceAcross;
+  FacesOfEdge(level, e, face, faceAcross);
+  return face != faceAcross;
+}
+
 /// Calls dart(d, vertex, face, sigma) for both darts d of every edge e in
 /// [begin, end) with keep(e), in dart order, with d's vertex, face and
 /// Sigma(d). For a level whose Alpha pairs the darts 2k and 2k + 1.

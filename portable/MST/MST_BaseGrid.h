@@ -103,6 +103,8 @@ bool ForEachSideOfFace(const CBaseGrid& grid, INDEX f, const SIDE& side) {
 inline void FacesOfEdge(const CBaseGrid& grid, INDEX e, INDEX& face, INDEX& faceAcross) {
   grid.Numbering().FacesOfEdge(e, face, faceAcross);
 }
+/// Every edge of the grid lies between a pixel and a pixel or the background.
+inline bool SeparatesTwoFaces(const CBaseGrid&, INDEX) { return true; }
 template <class KEEP, class DART>
 void ForEachDartOfEdges(const CBaseGrid& grid, INDEX begin, INDEX end, const KEEP& keep, const DART& dart) {
   grid.Numbering().ForEachDartOfEdges(begin, end, keep, dart);

@@ -17,10 +17,7 @@ void MarkCandidateEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemova
   const INDEX edgeCount = map.EdgeCount();
   edgeMarkedForRemoval.assign(edgeCount, false);
   for (INDEX e = 0; e < edgeCount; ++e) {
-    if (map.GetEdgeData(e) == kInfiniteWeight) continue;
-    INDEX a, b;
-    FacesOfEdge(map, e, a, b);
-    if (a == b) continue;
+    if (map.GetEdgeData(e) == kInfiniteWeight || !SeparatesTwoFaces(map, e)) continue;
     edgeMarkedForRemoval[e] = true;
   }
 }
@@ -167,12 +164,18 @@ namespace {
 /// whatever form the build holds it.
 template <class LEVEL>
 long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector<bool>& edgeMarkedForRemoval) {
-  const long top = pyramid.LevelCount() - 1;
-  std::vector<INDEX> topmostEdgeIndexChange, faceIndexChange;
-  pyramid.GetLevelToLevelIndexChange(MAP::edge, top - 1, top, topmostEdgeIndexChange);
-  pyramid.GetLevelToLevelIndexChange(MAP::face, top - 1, top, faceIndexChange);
+  // The top's own record, read where it is: edges by their new index or
+  // fate, faces through their links to the face that holds them.
+  const MAP& topMap = pyramid.GetTopMap();
+  Q_ASSERT(topMap.GetContractionIndexChangeInfo() != nullptr);
+  const std::vector<INDEX>& topmostEdgeIndexChange =
+      topMap.GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP::edge);
+  const std::vector<INDEX>& faceRecord = topMap.GetContractionIndexChangeInfo()->GetIdxChangeVector(MAP::face);
+  auto faceIndexChange = [&](INDEX f) {
+    const INDEX value = faceRecord[f];
+    return value >= -1 ? value : faceRecord[t2map_detail::FollowLinks(faceRecord, f, "i!=j")];
+  };
   Q_ASSERT(topmostEdgeIndexChange.size()==edgeMarkedForRemoval.size());
-  const MAP& topMap = pyramid.GetMapAtLevel(top);
 
   std::vector<bool> carried(topMap.EdgeCount(), false);
   long count = 0;
@@ -194,8 +197,8 @@ long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector
     // lightest between the same two regions, takes over the mark.
     INDEX face, across;
     FacesOfEdge(below, ei, face, across);
-    const INDEX fa = faceIndexChange[face];
-    const INDEX fb = faceIndexChange[across];
+    const INDEX fa = faceIndexChange(face);
+    const INDEX fb = faceIndexChange(across);
     if (fa == fb) continue;
     INDEX minEdgeIdx = -1;
     double minEdgeVal = kInfiniteWeight;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -274,7 +275,19 @@ void CLevelFiles::WriteImage(std::int32_t number, const std::vector<INDEX>& colo
     const INDEX* colour = colourOf;
     unsigned char* out = image;
     if (rgb) {
-      for (std::int64_t p = b; p < e; ++p) {
+      std::int64_t p = b;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // A packed colour holds its bytes in image order from its low end, so
+      // on a little-endian machine it is stored as one word of four bytes:
+      // the fourth is the next pixel's first, written again by the next
+      // step. The part's last pixel takes three, so that no part writes
+      // another's.
+      for (; p + 1 < e; ++p) {
+        const std::uint32_t c = static_cast<std::uint32_t>(colour[labels[p]]);
+        std::memcpy(out + 3 * p, &c, 4);
+      }
+#endif
+      for (; p < e; ++p) {
         const INDEX c = colour[labels[p]];
         out[3 * p] = static_cast<unsigned char>(c);
         out[3 * p + 1] = static_cast<unsigned char>(c >> 8);

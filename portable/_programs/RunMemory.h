@@ -9,15 +9,15 @@
 ///
 /// The estimate is the peak resident memory of runs with the default
 /// parameters, measured on the 481 x 321 sample and on a 2000 x 2000
-/// photograph (837 MB with all its files at the default thread count): at
-/// 4 million pixels about 205 bytes per pixel over the fixed part, most of
+/// photograph (667 MB with all its files at the default thread count): at
+/// 4 million pixels about 163 bytes per pixel over the fixed part, most of
 /// it the two levels a build holds at a time (the top and the level it was
 /// made from). The constants below round that up. A build holds those two
 /// levels and no more whatever its level count, so small merge fractions
 /// with thousands of levels need no more than a few; but a run whose first
 /// levels merge little keeps two levels nearly as large as the base level,
-/// and needs more than the estimate (K = 1 with random filtering about 340
-/// bytes per pixel). It is a typical figure, not a bound: such runs end
+/// and needs more than the estimate (K = 1 with random filtering about 200
+/// bytes per pixel over the fixed part). It is a typical figure, not a bound: such runs end
 /// with the not-enough-memory line when they run out.
 ///
 /// Every thread beyond the first, and the level writer's thread, takes
@@ -33,7 +33,7 @@
 #include <string>
 
 /// Bytes of the estimated peak for every pixel of the input image.
-constexpr std::uint64_t kRunPeakBytesPerPixel = 210;
+constexpr std::uint64_t kRunPeakBytesPerPixel = 170;
 /// Bytes of the estimated peak whatever the image: the program, its
 /// libraries and its buffers.
 constexpr std::uint64_t kRunPeakFixedBytes = 16000000;
@@ -47,7 +47,7 @@ std::uint64_t EstimatedRunPeakBytes(std::uint64_t width, std::uint64_t height);
 struct CMemoryPlan {
   /// Empty when the run may go on; otherwise the one line that refuses it,
   /// which says how much it needs: "Could not build the pyramid of NAME:
-  /// 2000 x 2000 pixels need about 856 MB of memory, more than the 800 MB
+  /// 2000 x 2000 pixels need about 696 MB of memory, more than the 600 MB
   /// allowed by the address-space limit!" (or "... more than the 900 MB of
   /// memory available!").
   std::string mRefusal;

@@ -135,6 +135,8 @@ class CCutSweep {
   std::int32_t mCap;
   bool mKeep;
   std::vector<CContingencyTable> mTables;
+  /// Without mKeep: the nodes whose parents have their scores, free for new ones.
+  std::vector<std::int32_t> mFree;
   /// For every truth: the best overlap of every face of the current level.
   std::vector<std::vector<double>> mBest;
   std::vector<double> mOverlaps;
@@ -165,9 +167,10 @@ void CCutSweep::ScoreLevel(const hierarchy::CLevel& level) {
 }
 
 // Its children's cuts side by side for 2 regions and more, the node's own
-// score (set by the caller) for 1. Without `mKeep` the children's scores
-// go as soon as they are merged, so that the entries held never exceed
-// level 1's regions plus the two prefixes.
+// score (set by the caller) for 1. Without `mKeep` the children go as soon
+// as they are merged (their places serve new nodes), so that the entries
+// held never exceed level 1's regions plus the two prefixes, nor the nodes
+// level 1's regions.
 void CCutSweep::MakeNode(std::int32_t node, const std::int32_t* children, std::int32_t count) {
   CNode& made = mNodes[static_cast<std::size_t>(node)];
   if (count > 0) {
@@ -186,6 +189,7 @@ void CCutSweep::MakeNode(std::int32_t node, const std::int32_t* children, std::i
       CNode& child = mNodes[children[c]];
       mLive -= std::max<std::int64_t>(1, static_cast<std::int64_t>(child.mByCount.size()));
       std::vector<UNITS>().swap(child.mByCount);
+      mFree.push_back(children[c]);
     }
   if (merge && !mMerged.mScore.empty()) {
     made.mByCount.assign(static_cast<std::size_t>(mMerged.High()), kNoCut);
@@ -245,8 +249,14 @@ void CCutSweep::Run() {
         ScoreLevel(level);
         scored = true;
       }
-      const std::int32_t node = static_cast<std::int32_t>(mNodes.size());
-      mNodes.emplace_back();
+      std::int32_t node = static_cast<std::int32_t>(mNodes.size());
+      if (!mFree.empty()) {
+        node = mFree.back();
+        mFree.pop_back();
+        mNodes[node] = CNode();
+      } else {
+        mNodes.emplace_back();
+      }
       for (std::size_t t = 0; t < mTruths.size(); ++t) mOverlaps[t] = mBest[t][f];
       mNodes[node].mOwn = UNITS(RegionScore(mTables[0].mMachineSizes[f], mOverlaps.data(), mOverlaps.size(),
                                           mUnitsPerPixel));

@@ -85,13 +85,15 @@ struct CCutCurve {
 /// (at least 1). Time: linear in the regions of all levels and the cells of
 /// their contingency tables with the ground truths, plus at most a few
 /// times level 1's regions times the entries' count for the sweep; memory:
-/// the contingency tables plus 8 bytes per entry held (mPeakEntries).
+/// the contingency tables, 8 bytes per entry held (mPeakEntries) and some
+/// 40 per region of the cut the sweep has reached, whatever `maxRegions`.
 CCutCurve FindBestCuts(const hierarchy::CHierarchy& tree, const std::vector<CLabelling>& truths,
                        std::int32_t maxRegions);
 
-/// The bytes FindBestCut keeps to give the cut with `regions` regions: 8
-/// per best-by-count entry of every region of the tree, capped at `regions`
-/// per region, plus 16 per region.
+/// About the bytes FindBestCut keeps to give the cut with `regions`
+/// regions: 8 per best-by-count entry of every region of several parts (the
+/// smaller of `regions` and its leaves), 48 per distinct region and 16 per
+/// region of every level.
 std::uint64_t BestCutMemory(const hierarchy::CHierarchy& tree, std::int32_t regions);
 
 /// The best cut with `regions` regions (at least 1): the label of every

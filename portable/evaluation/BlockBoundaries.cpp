@@ -84,9 +84,15 @@ void CThinning::Thin(CMarkGrid& marks) {
         if (removed != 0) mRemovals.push_back({q, removed});
       }
       for (const auto& removal : mRemovals) bits[removal.first] &= ~removal.second;
-      for (const auto& removal : mRemovals)
+      // The words whose pixels have a removed pixel among their eight
+      // neighbours: the word and those above and below it, and the words
+      // to either side (and their diagonals) only when a removal touches
+      // the word's first or last pixel.
+      for (const auto& removal : mRemovals) {
+        const std::ptrdiff_t from = (removal.second & 1) ? -1 : 0;
+        const std::ptrdiff_t to = (removal.second >> 63) ? 1 : 0;
         for (std::ptrdiff_t dy = -stride; dy <= stride; dy += stride)
-          for (std::ptrdiff_t dx = -1; dx <= 1; ++dx) {
+          for (std::ptrdiff_t dx = from; dx <= to; ++dx) {
             const std::ptrdiff_t n = removal.first + dy + dx;
             for (int p = 0; p < 2; ++p)
               if (!mDirty[p][n]) {
@@ -94,6 +100,7 @@ void CThinning::Thin(CMarkGrid& marks) {
                 mLooking[p].push_back(n);
               }
           }
+      }
     }
   }
 }

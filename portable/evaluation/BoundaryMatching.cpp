@@ -19,8 +19,6 @@ namespace detail {
 /// matching pairs completely. No maximum matching pairs pixels of two parts.
 enum PART : std::int8_t { part_complete = 0, part_truth_left_over = 1, part_level_left_over = 2 };
 
-const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
-const std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
 
 /// Finest unit of distance: 1/65536 pixel.
 const double finestCostScale = 65536.0;
@@ -198,84 +196,26 @@ void COneToOneMatcher::BuildGraph(const CBoundaryPixels& level, const CBoundaryP
   }
 }
 
-// Hopcroft-Karp from the truth side after a greedy start: layers of
-// alternating paths from the free truth nodes by breadth-first search, then
-// augmenting paths along the layers by depth-first search (with an explicit
-// stack: paths can be as long as the boundaries).
-std::int64_t COneToOneMatcher::MatchMaximum() {
-  std::vector<std::int32_t>& mate = mMate;
-  mate.assign(static_cast<std::size_t>(mNodeCount), -1);
-  std::int64_t pairs = 0;
-  for (std::int32_t t = mLevelCount; t < mNodeCount; ++t)
-    for (std::int64_t k = mBegin[t]; k < mBegin[t + 1]; ++k)
-      if (mate[mAdjacent[k]] < 0) {
-        mate[mAdjacent[k]] = t;
-        mate[t] = mAdjacent[k];
-        ++pairs;
-        break;
-      }
-
-  mLayer.resize(static_cast<std::size_t>(mNodeCount));
-  mNext.resize(static_cast<std::size_t>(mNodeCount));
-  for (;;) {
-    std::fill(mLayer.begin() + mLevelCount, mLayer.end(), detail::unlayered);
-    mQueue.clear();
-    for (std::int32_t t = mLevelCount; t < mNodeCount; ++t)
-      if (mate[t] < 0 && mBegin[t + 1] > mBegin[t]) {
-        mLayer[t] = 0;
-        mQueue.push_back(t);
-      }
-    const std::size_t freeCount = mQueue.size();
-    std::int32_t limit = detail::unlayered;  // layer of the first free level node
-    for (std::size_t q = 0; q < mQueue.size(); ++q) {
-      const std::int32_t t = mQueue[q];
-      if (mLayer[t] + 1 > limit) break;
-      for (std::int64_t k = mBegin[t]; k < mBegin[t + 1]; ++k) {
-        const std::int32_t m = mate[mAdjacent[k]];
-        if (m < 0) {
-          limit = mLayer[t] + 1;
-        } else if (mLayer[m] == detail::unlayered) {
-          mLayer[m] = mLayer[t] + 1;
-          mQueue.push_back(m);
-        }
-      }
-    }
-    if (limit == detail::unlayered) return pairs;
-
-    for (std::int32_t t = mLevelCount; t < mNodeCount; ++t) mNext[t] = mBegin[t];
-    std::int64_t augmented = 0;
-    for (std::size_t f = 0; f < freeCount; ++f) {
-      mStack.assign(1, mQueue[f]);
-      mVia.clear();
-      while (!mStack.empty()) {
-        const std::int32_t t = mStack.back();
-        if (mNext[t] == mBegin[t + 1]) {
-          mLayer[t] = detail::unlayered;  // no path from here in this phase
-          mStack.pop_back();
-          if (!mVia.empty()) mVia.pop_back();
-          continue;
-        }
-        const std::int32_t l = mAdjacent[mNext[t]++];
-        const std::int32_t m = mate[l];
-        if (m < 0) {
-          mate[l] = t;
-          mate[t] = l;
-          for (std::size_t i = 0; i < mVia.size(); ++i) {
-            mate[mVia[i]] = mStack[i];
-            mate[mStack[i]] = mVia[i];
-          }
-          ++augmented;
-          break;
-        }
-        if (mLayer[m] == mLayer[t] + 1 && mLayer[m] < limit) {
-          mVia.push_back(l);
-          mStack.push_back(m);
-        }
-      }
-    }
-    Q_ASSERT_MSG(augmented > 0, "a phase with a shortest augmenting path augments");
-    pairs += augmented;
+// The graph as MatchMaximum reads it.
+struct COneToOneMatcher::CMatchingGraph {
+  const COneToOneMatcher& mMatcher;
+  CNeighbours Neighbours(std::int32_t t) const {
+    return {mMatcher.mAdjacent.data() + mMatcher.mBegin[t],
+            static_cast<std::size_t>(mMatcher.mBegin[t + 1] - mMatcher.mBegin[t]), 1};
   }
+};
+
+// Hopcroft-Karp from every truth node with an edge, from an empty matching.
+std::int64_t COneToOneMatcher::MatchMaximum() {
+  mMate.assign(static_cast<std::size_t>(mNodeCount), -1);
+  mQueue.clear();
+  for (std::int32_t t = mLevelCount; t < mNodeCount; ++t)
+    if (mBegin[t + 1] > mBegin[t]) mQueue.push_back(t);
+  mMaximum.Resize(static_cast<std::size_t>(mNodeCount));
+  evaluation::MatchMaximum(CMatchingGraph{*this}, mMate, mQueue, mMaximum);
+  std::int64_t pairs = 0;
+  for (std::int32_t t = mLevelCount; t < mNodeCount; ++t) pairs += mMate[t] >= 0 ? 1 : 0;
+  return pairs;
 }
 
 // Alternating breadth-first searches from the unpaired nodes of each side:
@@ -314,98 +254,26 @@ bool COneToOneMatcher::IsRow(std::int32_t node) const {
   return mPart[node] == detail::part_truth_left_over ? node < mLevelCount : node >= mLevelCount;
 }
 
-// Dijkstra from one unpaired row over the arcs of the residual graph within
-// its part, on costs reduced by the potentials (never negative), to the
-// nearest unpaired column; then the potentials of the settled nodes move so
-// that the reduced costs stay non-negative and the path's become 0, and the
-// path is flipped. Only the nodes reached are touched.
-void COneToOneMatcher::SearchFrom(std::int32_t source) {
-  // Most rows are paired with their cheapest neighbour while it is free:
-  // then the search would settle only the row and that column, so it is
-  // done without one.
-  std::int64_t cheapest = detail::unreached, cheapestCost = 0;
-  std::int32_t nearest = -1;
-  for (std::int64_t k = mBegin[source]; k < mBegin[source + 1]; ++k) {
-    const std::int32_t c = mAdjacent[k];
-    if (mPart[c] != mPart[source]) continue;
-    const std::int64_t reduced = mAdjacentCost[k] + mPotential[source] - mPotential[c];
-    if (reduced < cheapest) {
-      cheapest = reduced;
-      cheapestCost = mAdjacentCost[k];
-      nearest = c;
-    }
-  }
-  Q_ASSERT(nearest>=0 && cheapest>=0);
-  if (mMate[nearest] < 0) {
-    mPotential[source] -= cheapest;
-    mMate[source] = nearest;
-    mMate[nearest] = source;
-    mMateCost[source] = cheapestCost;
-    return;
-  }
+// The graph as AugmentFrom reads it: the part of the row searched from.
+struct COneToOneMatcher::CSearchGraph {
+  COneToOneMatcher& mMatcher;
+  std::int8_t mPart;
 
-  const std::greater<std::pair<std::int64_t, std::int32_t>> later;
-  auto relax = [&](std::int32_t node, std::int64_t distance, std::int32_t from, std::int64_t cost) {
-    if (mSettledFlag[node] || distance >= mDistance[node]) return;
-    if (mDistance[node] == detail::unreached) mTouched.push_back(node);
-    mDistance[node] = distance;
-    mParent[node] = from;
-    mParentCost[node] = cost;
-    mHeap.emplace_back(distance, node);
-    std::push_heap(mHeap.begin(), mHeap.end(), later);
-  };
-  mTouched.assign(1, source);
-  mSettled.clear();
-  mHeap.assign(1, {0, source});
-  mDistance[source] = 0;
-  std::int32_t end = -1;
-  std::int64_t endDistance = 0;
-  while (!mHeap.empty()) {
-    std::pop_heap(mHeap.begin(), mHeap.end(), later);
-    const std::int64_t d = mHeap.back().first;
-    const std::int32_t v = mHeap.back().second;
-    mHeap.pop_back();
-    if (mSettledFlag[v] || d > mDistance[v]) continue;
-    mSettledFlag[v] = 1;
-    mSettled.push_back(v);
-    if (!IsRow(v)) {
-      const std::int32_t w = mMate[v];
-      if (w < 0) {
-        end = v;
-        endDistance = d;
-        break;
-      }
-      const std::int64_t reduced = -mMateCost[w] + mPotential[v] - mPotential[w];
-      Q_ASSERT(reduced>=0);
-      relax(w, d + reduced, v, 0);
-    } else {
-      for (std::int64_t k = mBegin[v]; k < mBegin[v + 1]; ++k) {
-        const std::int32_t c = mAdjacent[k];
-        if (mPart[c] != mPart[v] || c == mMate[v]) continue;
-        const std::int64_t reduced = mAdjacentCost[k] + mPotential[v] - mPotential[c];
-        Q_ASSERT(reduced>=0);
-        relax(c, d + reduced, v, mAdjacentCost[k]);
-      }
-    }
+  template <class VISIT>
+  void ForEachEdge(std::int32_t v, VISIT visit) const {
+    for (std::int64_t k = mMatcher.mBegin[v]; k < mMatcher.mBegin[v + 1]; ++k)
+      visit(mMatcher.mAdjacent[k], mMatcher.mAdjacentCost[k]);
   }
-  Q_ASSERT_MSG(end >= 0, "every row of a part can be paired");
-
-  for (std::int32_t s : mSettled) mPotential[s] += mDistance[s] - endDistance;
-  for (std::int32_t column = end;;) {
-    const std::int32_t row = mParent[column];
-    const std::int32_t previous = mMate[row];
-    mMate[row] = column;
-    mMate[column] = row;
-    mMateCost[row] = mParentCost[column];
-    if (row == source) break;
-    column = previous;
-  }
-  for (std::int32_t node : mTouched) {
-    mDistance[node] = detail::unreached;
-    mSettledFlag[node] = 0;
-  }
-  mHeap.clear();
-}
+  bool InPart(std::int32_t v) const { return mMatcher.mPart[v] == mPart; }
+  bool IsRow(std::int32_t v) const { return mMatcher.IsRow(v); }
+  std::int32_t Mate(std::int32_t v) const { return mMatcher.mMate[v]; }
+  std::int64_t Potential(std::int32_t v) const { return mMatcher.mPotential[v]; }
+  std::int64_t MateCost(std::int32_t row) const { return mMatcher.mMateCost[row]; }
+  void Write(std::int32_t) const {}
+  void SetMate(std::int32_t v, std::int32_t mate) { mMatcher.mMate[v] = mate; }
+  void SetPotential(std::int32_t v, std::int64_t potential) { mMatcher.mPotential[v] = potential; }
+  void SetMateCost(std::int32_t row, std::int64_t cost) { mMatcher.mMateCost[row] = cost; }
+};
 
 // Shortest augmenting paths from every row in node order, from an empty
 // matching: each keeps the matching the cheapest among those that pair the
@@ -416,12 +284,12 @@ void COneToOneMatcher::AssignLeastDistance() {
   mMate.assign(n, -1);
   mMateCost.assign(n, 0);
   mPotential.assign(n, 0);
-  mDistance.assign(n, detail::unreached);
-  mSettledFlag.assign(n, 0);
-  mParent.resize(n);
-  mParentCost.resize(n);
+  mSearch.Resize(n);
   for (std::int32_t v = 0; v < mNodeCount; ++v)
-    if (IsRow(v) && mBegin[v + 1] > mBegin[v]) SearchFrom(v);
+    if (IsRow(v) && mBegin[v + 1] > mBegin[v]) {
+      CSearchGraph graph{*this, mPart[v]};
+      AugmentFrom(graph, v, mSearch);
+    }
 }
 
 // Maximum matching, its parts, then the cheapest assignment in each part.

@@ -1,6 +1,7 @@
 #ifndef QUARROW_EVALUATION_BOUNDARYMATCHING_H
 #define QUARROW_EVALUATION_BOUNDARYMATCHING_H
 
+#include "evaluation/AugmentingSearch.h"
 #include "evaluation/BoundaryMeasures.h"
 
 #include <cstdint>
@@ -85,11 +86,12 @@ class COneToOneMatcher {
  private:
   void BuildGraph(const CBoundaryPixels& level, const CBoundaryPixels& truth, double reach,
                   double scale);
+  struct CMatchingGraph;
   std::int64_t MatchMaximum();
   void SplitParts();
   bool IsRow(std::int32_t node) const;
   void AssignLeastDistance();
-  void SearchFrom(std::int32_t row);
+  struct CSearchGraph;
 
   // The bipartite graph of the pairs within reach: the level pixels with a
   // truth pixel in reach are nodes 0 .. mLevelCount - 1, in ascending order
@@ -111,13 +113,10 @@ class COneToOneMatcher {
   std::vector<std::int32_t> mMate;
   std::vector<std::int64_t> mMateCost;
   std::vector<std::int8_t> mPart;
-  std::vector<std::int32_t> mLayer;
-  std::vector<std::int64_t> mNext;
-  std::vector<std::int32_t> mParent;
-  std::vector<std::int64_t> mParentCost, mPotential, mDistance;
-  std::vector<std::int8_t> mSettledFlag;
-  std::vector<std::int32_t> mStack, mVia, mQueue, mTouched, mSettled;
-  std::vector<std::pair<std::int64_t, std::int32_t>> mHeap;
+  std::vector<std::int64_t> mPotential;
+  std::vector<std::int32_t> mQueue;
+  CMaximumScratch mMaximum;
+  CAugmentingScratch mSearch;
 };
 
 }  // namespace evaluation

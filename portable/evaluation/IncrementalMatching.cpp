@@ -13,8 +13,6 @@ namespace evaluation {
 
 namespace detail {
 
-const std::int32_t unlayered = std::numeric_limits<std::int32_t>::max();
-const std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
 
 /// The marks of a row of bits from pixel x on, 64 at a time (the row's
 /// last word is 0).
@@ -110,9 +108,7 @@ void CIncrementalMatcher::Restart(double scale) {
   mFreeTruth.clear();
   mFreeLevel.clear();
   mMaximumMate.assign(nodes, -1);
-  mLayer.assign(nodes, detail::unlayered);
-  mNext.assign(nodes, 0);
-  mLayerStamp.assign(nodes, 0);
+  mMaximum.Resize(nodes);
   mCandidateStamp.assign(nodes, 0);
   mStamp = 0;
   mInPart.assign(nodes, 0);
@@ -139,10 +135,7 @@ void CIncrementalMatcher::Restart(double scale) {
   mDeadWrites = 0;
   mRows.clear();
   mRowsBefore.clear();
-  mDistance.assign(nodes, detail::unreached);
-  mParentCost.assign(nodes, 0);
-  mParent.assign(nodes, -1);
-  mSettledFlag.assign(nodes, 0);
+  mSearch.Resize(nodes);
 }
 
 // Pixels are looked up in ascending order: a galloping search onwards from
@@ -287,84 +280,20 @@ void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, co
   mFreeLevel.swap(mScratch);
 }
 
-// Hopcroft-Karp from the truth side after a greedy pass: layers of
-// alternating paths from the free truth nodes (mFreeTruth) by breadth-first
-// search, then augmenting paths along the layers by depth-first search
-// (with an explicit stack: paths can be as long as the boundaries). A truth
-// node is in a phase's layers when its mLayerStamp is the phase's stamp.
-void CIncrementalMatcher::MatchMaximum() {
-  std::vector<std::int32_t>& mate = mMaximumMate;
-  for (std::int32_t t : mFreeTruth)
-    for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e)
-      if (mate[e->mTo] < 0) {
-        mate[e->mTo] = t;
-        mate[t] = e->mTo;
-        break;
-      }
-
-  for (;;) {
-    ++mStamp;
-    mQueue.clear();
-    for (std::int32_t t : mFreeTruth)
-      if (mate[t] < 0) {
-        mLayerStamp[t] = mStamp;
-        mLayer[t] = 0;
-        mNext[t] = 0;
-        mQueue.push_back(t);
-      }
-    mFreeTruth.assign(mQueue.begin(), mQueue.end());
-    const std::size_t freeCount = mQueue.size();
-    std::int32_t limit = detail::unlayered;  // layer of the first free level node
-    for (std::size_t q = 0; q < mQueue.size(); ++q) {
-      const std::int32_t t = mQueue[q];
-      if (mLayer[t] + 1 > limit) break;
-      for (const CEdge* e = Edges(t).mBegin, *last = Edges(t).mEnd; e != last; ++e) {
-        const std::int32_t m = mate[e->mTo];
-        if (m < 0) {
-          limit = mLayer[t] + 1;
-        } else if (mLayerStamp[m] != mStamp) {
-          mLayerStamp[m] = mStamp;
-          mLayer[m] = mLayer[t] + 1;
-          mNext[m] = 0;
-          mQueue.push_back(m);
-        }
-      }
-    }
-    if (limit == detail::unlayered) return;
-
-    std::int64_t augmented = 0;
-    for (std::size_t f = 0; f < freeCount; ++f) {
-      mStack.assign(1, mQueue[f]);
-      mVia.clear();
-      while (!mStack.empty()) {
-        const std::int32_t t = mStack.back();
-        const CEdges edges = Edges(t);
-        if (mNext[t] == edges.Size()) {
-          mLayer[t] = detail::unlayered;  // no path from here in this phase
-          mStack.pop_back();
-          if (!mVia.empty()) mVia.pop_back();
-          continue;
-        }
-        const std::int32_t l = edges.mBegin[mNext[t]++].mTo;
-        const std::int32_t m = mate[l];
-        if (m < 0) {
-          mate[l] = t;
-          mate[t] = l;
-          for (std::size_t i = 0; i < mVia.size(); ++i) {
-            mate[mVia[i]] = mStack[i];
-            mate[mStack[i]] = mVia[i];
-          }
-          ++augmented;
-          break;
-        }
-        if (mLayerStamp[m] == mStamp && mLayer[m] == mLayer[t] + 1 && mLayer[m] < limit) {
-          mVia.push_back(l);
-          mStack.push_back(m);
-        }
-      }
-    }
-    Q_ASSERT_MSG(augmented > 0, "a phase with a shortest augmenting path augments");
+// The graph as MatchMaximum reads it.
+struct CIncrementalMatcher::CMatchingGraph {
+  const CIncrementalMatcher& mMatcher;
+  CNeighbours Neighbours(std::int32_t t) const {
+    const CEdges edges = mMatcher.Edges(t);
+    // mTo is an edge's first member: the edges read as numbers, two apart.
+    return {reinterpret_cast<const std::int32_t*>(edges.mBegin), edges.Size(), sizeof(CEdge) / sizeof(std::int32_t)};
   }
+};
+
+// Hopcroft-Karp from the free truth nodes, on what is left of the level
+// before's matching.
+void CIncrementalMatcher::MatchMaximum() {
+  evaluation::MatchMaximum(CMatchingGraph{*this}, mMaximumMate, mFreeTruth, mMaximum);
 }
 
 // Truth nodes gathered as bits, to be listed in ascending order.
@@ -483,10 +412,10 @@ void CIncrementalMatcher::ReconsiderRecord(const CSearchRecord& record) {
 // The search would run the same way again when its nodes are unchanged
 // (the rows it settled, and the columns it settled with their partners,
 // which is all a column reads) and so is every neighbour it relaxed, or,
-// where a neighbour changed, when that neighbour would still come after
-// the end: a node that is never settled passes nothing on. For a direct
-// pairing the changed neighbours must stay dearer than the one it took
-// (or as dear and after it).
+// where a neighbour changed, when that neighbour would now be reached
+// farther than the end: a node that is never settled passes nothing on.
+// For a direct pairing the changed neighbours must stay dearer than the
+// one it took (or as dear and after it).
 bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& record) {
   const CWrite* writes = mWrites.data() + record.mFirst;
   if (record.mDirect) {
@@ -518,7 +447,6 @@ bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& recor
   if (quiet) return true;
   ++mReadStampNow;
   for (std::int32_t w = 0; w < record.mCount; ++w) mReadStamp[writes[w].mNode] = mReadStampNow;
-  const std::int32_t end = writes[record.mCount - 1].mNode;
   const std::int64_t endDistance = record.mEndDistance;
   for (std::int32_t w = 0; w < record.mCount; ++w) {
     const std::int32_t r = writes[w].mNode;
@@ -529,119 +457,52 @@ bool CIncrementalMatcher::CanReplay(std::int32_t row, const CSearchRecord& recor
       const std::int32_t c = e->mTo;
       if (!mInPart[c] || !mChanged[c] || c == mState[r].mMate || mReadStamp[c] == mReadStampNow) continue;
       const std::int64_t reached = distance + e->mCost + potential - mState[c].mPotential;
-      if (reached < endDistance || (reached == endDistance && c < end)) return false;
+      // Equal distances are not taken in node order alone: a node reached
+      // at the end's distance through a path of cost 0 may come before it.
+      if (reached <= endDistance) return false;
     }
   }
   return true;
 }
 
-// COneToOneMatcher's search, step for step, on this graph's nodes: the row
-// paired at once with its cheapest neighbour when that one is free, else
-// Dijkstra over the residual arcs of the part on reduced costs to the
-// nearest free column, potentials moved, path flipped. The row's record
-// becomes what it wrote.
+// The graph as AugmentFrom reads it: the part where level pixels are left
+// over, this level's state, the level before's kept before each change.
+struct CIncrementalMatcher::CSearchGraph {
+  CIncrementalMatcher& mMatcher;
+
+  template <class VISIT>
+  void ForEachEdge(std::int32_t v, VISIT visit) const {
+    const CEdges edges = mMatcher.Edges(v);
+    for (const CEdge* e = edges.mBegin; e != edges.mEnd; ++e) visit(e->mTo, e->mCost);
+  }
+  bool InPart(std::int32_t v) const { return mMatcher.mInPart[v] != 0; }
+  bool IsRow(std::int32_t v) const { return v >= mMatcher.mBandCount; }
+  std::int32_t Mate(std::int32_t v) const { return mMatcher.mState[v].mMate; }
+  std::int64_t Potential(std::int32_t v) const { return mMatcher.mState[v].mPotential; }
+  std::int64_t MateCost(std::int32_t row) const { return mMatcher.mState[row].mMateCost; }
+  void Write(std::int32_t v) { mMatcher.KeepBefore(v); }
+  void SetMate(std::int32_t v, std::int32_t mate) { mMatcher.mState[v].mMate = mate; }
+  void SetPotential(std::int32_t v, std::int64_t potential) { mMatcher.mState[v].mPotential = potential; }
+  void SetMateCost(std::int32_t row, std::int64_t cost) { mMatcher.mState[row].mMateCost = cost; }
+};
+
+// COneToOneMatcher's search (AugmentFrom) on this graph's nodes; the row's
+// record becomes what it wrote: the row and its neighbour for a direct
+// pairing, else every node it settled, in order.
 void CIncrementalMatcher::Search(std::int32_t source) {
   CSearchRecord& record = mRecordOf[static_cast<std::size_t>(source - mBandCount)];
   record.mFirst = static_cast<std::int64_t>(mWrites.size());
-  std::int64_t cheapest = detail::unreached, cheapestCost = 0;
-  std::int32_t nearest = -1;
-  for (const CEdge* e = Edges(source).mBegin, *last = Edges(source).mEnd; e != last; ++e) {
-    if (!mInPart[e->mTo]) continue;
-    const std::int64_t reduced = e->mCost + mState[source].mPotential - mState[e->mTo].mPotential;
-    if (reduced < cheapest) {
-      cheapest = reduced;
-      cheapestCost = e->mCost;
-      nearest = e->mTo;
-    }
-  }
-  Q_ASSERT(nearest >= 0 && cheapest >= 0);
-  if (mState[nearest].mMate < 0) {
-    KeepBefore(source);
-    KeepBefore(nearest);
-    mState[source].mPotential -= cheapest;
-    mState[source].mMate = nearest;
-    mState[nearest].mMate = source;
-    mState[source].mMateCost = cheapestCost;
+  CSearchGraph graph{*this};
+  const CAugmentingStep step = AugmentFrom(graph, source, mSearch);
+  record.mDirect = step.mDirect;
+  record.mEndDistance = step.mEndDistance;
+  if (step.mDirect) {
     mWrites.push_back({source, mState[source]});
-    mWrites.push_back({nearest, mState[nearest]});
-    record.mCount = 2;
-    record.mDirect = true;
-    return;
+    mWrites.push_back({step.mEnd, mState[step.mEnd]});
+  } else {
+    for (std::int32_t s : mSearch.mSettled) mWrites.push_back({s, mState[s]});
   }
-
-  const std::greater<std::pair<std::int64_t, std::int32_t>> later;
-  // The nearest free column reached so far (distance, then node, as the
-  // heap orders them): whatever lies beyond it would be taken after the
-  // end, so it is not queued at all.
-  std::pair<std::int64_t, std::int32_t> bound(detail::unreached, std::numeric_limits<std::int32_t>::max());
-  auto relax = [&](std::int32_t node, std::int64_t distance, std::int32_t from, std::int64_t cost) {
-    if (mSettledFlag[node] || distance >= mDistance[node]) return;
-    const std::pair<std::int64_t, std::int32_t> entry(distance, node);
-    if (bound < entry) return;
-    if (mDistance[node] == detail::unreached) mTouched.push_back(node);
-    mDistance[node] = distance;
-    mParent[node] = from;
-    mParentCost[node] = cost;
-    mHeap.push_back(entry);
-    std::push_heap(mHeap.begin(), mHeap.end(), later);
-    if (node < mBandCount && mState[node].mMate < 0 && entry < bound) bound = entry;
-  };
-  mTouched.assign(1, source);
-  mSettled.clear();
-  mHeap.assign(1, {0, source});
-  mDistance[source] = 0;
-  std::int32_t end = -1;
-  std::int64_t endDistance = 0;
-  while (!mHeap.empty()) {
-    std::pop_heap(mHeap.begin(), mHeap.end(), later);
-    const std::int64_t d = mHeap.back().first;
-    const std::int32_t v = mHeap.back().second;
-    mHeap.pop_back();
-    if (mSettledFlag[v] || d > mDistance[v]) continue;
-    mSettledFlag[v] = 1;
-    mSettled.push_back(v);
-    if (v < mBandCount) {
-      const std::int32_t w = mState[v].mMate;
-      if (w < 0) {
-        end = v;
-        endDistance = d;
-        break;
-      }
-      const std::int64_t reduced = -mState[w].mMateCost + mState[v].mPotential - mState[w].mPotential;
-      Q_ASSERT(reduced >= 0);
-      relax(w, d + reduced, v, 0);
-    } else {
-      for (const CEdge* e = Edges(v).mBegin, *last = Edges(v).mEnd; e != last; ++e) {
-        const std::int32_t c = e->mTo;
-        if (!mInPart[c] || c == mState[v].mMate) continue;
-        const std::int64_t reduced = e->mCost + mState[v].mPotential - mState[c].mPotential;
-        Q_ASSERT(reduced >= 0);
-        relax(c, d + reduced, v, e->mCost);
-      }
-    }
-  }
-  Q_ASSERT_MSG(end >= 0, "every row of a part can be paired");
-
-  for (std::int32_t s : mSettled) KeepBefore(s);
-  for (std::int32_t s : mSettled) mState[s].mPotential += mDistance[s] - endDistance;
-  for (std::int32_t column = end;;) {
-    const std::int32_t row = mParent[column];
-    const std::int32_t previous = mState[row].mMate;
-    mState[row].mMate = column;
-    mState[column].mMate = row;
-    mState[row].mMateCost = mParentCost[column];
-    if (row == source) break;
-    column = previous;
-  }
-  for (std::int32_t node : mTouched) {
-    mDistance[node] = detail::unreached;
-    mSettledFlag[node] = 0;
-  }
-  mHeap.clear();
-  for (std::int32_t s : mSettled) mWrites.push_back({s, mState[s]});
-  record.mCount = static_cast<std::int32_t>(mSettled.size());
-  record.mDirect = false;
-  record.mEndDistance = endDistance;
+  record.mCount = static_cast<std::int32_t>(static_cast<std::int64_t>(mWrites.size()) - record.mFirst);
 }
 
 // The rows of the part where level pixels are left over, in node order,

@@ -1,10 +1,12 @@
 #ifndef QUARROW_EVALUATION_INCREMENTALMATCHING_H
 #define QUARROW_EVALUATION_INCREMENTALMATCHING_H
 
+#include "evaluation/AugmentingSearch.h"
 #include "evaluation/BoundaryMatching.h"
 #include "evaluation/BoundaryMeasures.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -110,6 +112,7 @@ class CIncrementalMatcher {
   void Activate(std::int32_t node);
   void Deactivate(std::int32_t node);
   void UpdateGraph(const std::vector<std::int32_t>& level, const CBoundaryChange& change, bool fresh);
+  struct CMatchingGraph;
   void MatchMaximum();
   void MarkTruth(std::int32_t node);
   void TakeTruths(std::vector<std::int32_t>& nodes);
@@ -122,6 +125,7 @@ class CIncrementalMatcher {
   void ApplyBefore(const CSearchRecord& record);
   void ReconsiderRecord(const CSearchRecord& record);
   bool CanReplay(std::int32_t row, const CSearchRecord& record);
+  struct CSearchGraph;
   void Search(std::int32_t source);
   void AssignLeastDistance();
   void EndLevel();
@@ -159,9 +163,9 @@ class CIncrementalMatcher {
   // free nodes (the truth nodes with an edge, and the level nodes).
   std::vector<std::int32_t> mMaximumMate;
   std::vector<std::int32_t> mFreeTruth, mFreeLevel;
-  std::vector<std::int32_t> mLayer, mLayerStamp, mCandidateStamp, mQueue, mStack, mVia;
-  std::vector<std::size_t> mNext;
+  std::vector<std::int32_t> mCandidateStamp, mQueue;
   std::int32_t mStamp = 0;
+  CMaximumScratch mMaximum;
 
   // The part where level pixels are left over, now and at the level
   // before: per node whether it is in it, and its nodes; its truth nodes
@@ -190,12 +194,7 @@ class CIncrementalMatcher {
   std::int64_t mDeadWrites = 0;
   std::vector<std::int32_t> mRows, mRowsBefore;
 
-  // One search's scratch.
-  std::vector<std::int64_t> mDistance, mParentCost;
-  std::vector<std::int32_t> mParent;
-  std::vector<std::int8_t> mSettledFlag;
-  std::vector<std::int32_t> mTouched, mSettled;
-  std::vector<std::pair<std::int64_t, std::int32_t>> mHeap;
+  CAugmentingScratch mSearch;
 };
 
 }  // namespace evaluation

@@ -9,6 +9,7 @@
 // tells whether a refused image was allocated anyway.
 
 #include "cli/CliRun.h"
+#include "_programs/RunMemory.h"
 #include "image/image.h"
 #include "support/Files.h"
 #include "support/PngParts.h"
@@ -785,7 +786,7 @@ TEST(MemoryLimitTest, RunThatWouldNotFitIsRefusedBeforeThePixelsAreRead) {
   CFolder folder;
   ASSERT_TRUE(folder.Ok());
   WriteSparseGreyImage(folder.File("big.pgm"), 2000, 2000);
-  // Valid, and 250 KB: its pixels would take 256 MB, its pyramid 54 GB.
+  // Valid, and 250 KB: its pixels would take 256 MB, its pyramid 44 GB.
   WriteFile(folder.File("huge.png"), ZeroGreyPng(16000, 16000));
   const struct {
     const char* name;
@@ -793,12 +794,12 @@ TEST(MemoryLimitTest, RunThatWouldNotFitIsRefusedBeforeThePixelsAreRead) {
     long long limit;
     std::string need;
   } cases[] = {
-      {"big.pgm", RLIMIT_AS, 800 * kMiB,
-       "2000 x 2000 pixels need about 856 MB of memory, more than the 838 MB allowed by the address-space limit!"},
-      {"big.pgm", RLIMIT_DATA, 800 * kMiB,
-       "2000 x 2000 pixels need about 856 MB of memory, more than the 838 MB allowed by the data-size limit!"},
+      {"big.pgm", RLIMIT_AS, 600 * kMiB,
+       "2000 x 2000 pixels need about 696 MB of memory, more than the 629 MB allowed by the address-space limit!"},
+      {"big.pgm", RLIMIT_DATA, 600 * kMiB,
+       "2000 x 2000 pixels need about 696 MB of memory, more than the 629 MB allowed by the data-size limit!"},
       {"huge.png", RLIMIT_AS, 2048 * kMiB,
-       "16000 x 16000 pixels need about 53.8 GB of memory, more than the 2147 MB allowed by the address-space "
+       "16000 x 16000 pixels need about 43.6 GB of memory, more than the 2147 MB allowed by the address-space "
        "limit!"},
   };
   for (const auto& c : cases) {
@@ -824,16 +825,17 @@ TEST(MemoryLimitTest, RunningOutOfMemoryEndsInOneLineWithTheLevelsBeforeWholeAnd
   CFolder folder;
   ASSERT_TRUE(folder.Ok());
   WriteFile(folder.File("coffee.ppm"), ReadFile(kSamples + "coffee_481x321.ppm"));
-  const std::vector<std::string> args = {"coffee.ppm", "out_%02d.ppm", "1", "-s", "r0.5bc"};
+  const std::vector<std::string> args = {"coffee.ppm", "out_%02d.ppm", "1", "-s", "r0.98bc"};
   const std::string list = "out_00.ppm.sil";
-  const FILES reference = ReferenceFiles({folder.File("coffee.ppm"), "out_%02d.ppm", "1", "-s", "r0.5bc"});
+  const FILES reference = ReferenceFiles({folder.File("coffee.ppm"), "out_%02d.ppm", "1", "-s", "r0.98bc"});
   const std::vector<std::string> levels = ListedNames(reference, list);
   ASSERT_GT(levels.size(), 10u);
 
-  // The estimate is about 48 MB; the run needs about 60.
+  // The estimate is about 42 MB; the run needs about 48: a limit a little
+  // above the estimate lets it start.
   CLaunch launch{folder.Path(), args};
   launch.memoryResource = RLIMIT_AS;
-  launch.memoryLimit = 52 * kMiB;
+  launch.memoryLimit = static_cast<long long>(EstimatedRunPeakBytes(481, 321)) + 2 * kMiB;
   const CResult run = RunToEnd(launch);
   EXPECT_EQ(run.status, 1);
   const std::string line = "Could not build the pyramid of coffee.ppm: not enough memory!";

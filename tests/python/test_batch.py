@@ -142,28 +142,32 @@ class BatchTest(unittest.TestCase):
             with open(os.path.join(result, table), "rb") as f:
                 self.assertEqual(f.read(), expected, table)
 
-    def assert_clean_stderr(self, done):
-        self.assertNotIn("Traceback", done.stderr)
-        self.assertNotIn("Error", done.stderr)
+    def assert_own_lines(self, done):
+        """Standard error holds the runner's lines only: no traceback, no
+        library's warning."""
+        for line in done.stderr.splitlines():
+            self.assertRegex(line, r"^(quarrow\.batch: |\[[#.]{30}\] )", done.stderr)
 
     # ------------------------------------------------------------ whole runs
 
     def test_two_runs_over_a_dataset_with_a_broken_image_and_odd_names(self):
         self.add_images(GOOD)
         self.add_images(ODD, SMALL)
+        self.add_images(["photo.ppm"], "coffee_481x321.ppm")  # its task holds megabytes
         self.add_broken()
         os.mkfifo(os.path.join(self.images, "pipe.ppm"))  # never opened: it would block
         for person, rows in (("p1", 0), ("p2", 10)):
             write_truth(os.path.join(self.truth, person, "coffee_60x40.bsi"), (40, 60), rows)
+            write_truth(os.path.join(self.truth, person, "photo.bsi"), (321, 481), rows)
         first = self.batch()
         self.assertEqual(first.returncode, 1, first.stderr)  # two images failed
-        self.assertIn("8/8 images, 2 failed", first.stderr)
-        self.assert_clean_stderr(first)
+        self.assertIn("9/9 images, 2 failed", first.stderr)
+        self.assert_own_lines(first)
 
         # Every good image: the program's own hierarchy file, byte for byte
         # (the odd names as the program names them when its pattern escapes
         # "%"), and a summary that records no option, none being given.
-        for name, sample in [(n, n) for n in GOOD] + [(n, SMALL) for n in ODD]:
+        for name, sample in [(n, n) for n in GOOD] + [(n, SMALL) for n in ODD] + [("photo.ppm", "coffee_481x321.ppm")]:
             stem = os.path.splitext(name)[0]
             result = os.path.join(self.out, stem)
             program = self.program_run(name, sample=sample)
@@ -173,15 +177,16 @@ class BatchTest(unittest.TestCase):
             tree = quarrow.Pyramid.read(os.path.join(result, summary["list"]))
             self.assertEqual(summary["levels"], tree.level_count - 1)
             self.assertEqual(summary["parameters"], {})
-            self.assertEqual(os.path.exists(os.path.join(result, "evaluation.csv")), stem == "coffee_60x40")
+            self.assertEqual(os.path.exists(os.path.join(result, "evaluation.csv")), stem in ("coffee_60x40", "photo"))
 
         # The image with ground truths has quarrow-eval's tables, and the
         # dataset the summary of them.
-        self.assert_same_tables(os.path.join(self.out, "coffee_60x40"), self.dir + "/program/coffee_60x40.ppm-tree",
-                                "coffee_60x40_00.ppm.qtree", [os.path.join(self.truth, p, "coffee_60x40.bsi")
-                                                              for p in ("p1", "p2")])
-        summary = subprocess.run([os.environ["QUARROW_EVAL_BINARY"], "summary", "--csv",
-                                  os.path.join(self.out, "coffee_60x40", "evaluation.csv")],
+        for stem in ("coffee_60x40", "photo"):
+            self.assert_same_tables(os.path.join(self.out, stem), self.dir + "/program/%s.ppm-tree" % stem,
+                                    stem + "_00.ppm.qtree", [os.path.join(self.truth, p, stem + ".bsi")
+                                                             for p in ("p1", "p2")])
+        summary = subprocess.run([os.environ["QUARROW_EVAL_BINARY"], "summary", "--csv"] +
+                                 [os.path.join(self.out, stem, "evaluation.csv") for stem in ("coffee_60x40", "photo")],
                                  check=True, stdout=subprocess.PIPE).stdout
         with open(os.path.join(self.out, "evaluation.csv"), "rb") as f:
             self.assertEqual(f.read(), summary)
@@ -196,8 +201,8 @@ class BatchTest(unittest.TestCase):
         self.assertEqual([n for n in os.listdir(self.out) if n.startswith(".")], [])
         with open(os.path.join(self.out, "summary.csv")) as f:
             statuses = {os.path.basename(row["image"]): row["status"] for row in csv.DictReader(f)}
-        self.assertEqual(statuses, dict({n: "done" for n in GOOD + ODD}, **{"broken.ppm": "failed",
-                                                                             "pipe.ppm": "failed"}))
+        self.assertEqual(statuses, dict({n: "done" for n in GOOD + ODD + ["photo.ppm"]},
+                                        **{"broken.ppm": "failed", "pipe.ppm": "failed"}))
 
         # The second run, with options given at their defaults: the partial
         # folder of an interrupted run goes, the rest stays as it was.
@@ -205,7 +210,7 @@ class BatchTest(unittest.TestCase):
         os.mkdir(os.path.join(self.out, ".rocket_64x43.partial-interrupted"))
         second = self.batch("--k", "300", "--merge-fraction", "1", "--sigma", "0")
         self.assertEqual(second.returncode, 1, second.stderr)
-        self.assertIn("8 images, 0 to do, 8 done before", second.stderr)
+        self.assertIn("9 images, 0 to do, 9 done before", second.stderr)
         self.assertEqual(snapshot(self.out), before)
 
     def test_a_later_run_redoes_the_images_whose_inputs_changed(self):
@@ -306,7 +311,7 @@ class BatchTest(unittest.TestCase):
 
         second = self.batch("--outputs", "bsi,tree")
         self.assertEqual(second.returncode, 1, second.stderr)
-        self.assert_clean_stderr(second)
+        self.assert_own_lines(second)
         self.assertIn("%d images, %d to do, 1 done before" % (len(names) + 1, len(tamperings) + 1), second.stderr)
         self.assertEqual(snapshot(os.path.join(self.out, "untouched")), kept)
         # Every image's result whole again: the files of the untouched one.
@@ -392,7 +397,10 @@ class BatchTest(unittest.TestCase):
 
     def test_options_the_build_refuses_are_usage_errors(self):
         self.add_images(GOOD[:1])
+        write_truth(os.path.join(self.truth, "p1", "coffee_60x40.bsi"), (40, 60), 0)
         cases = [
+            (["--outputs", "bsi"], "--gt-dir evaluates the hierarchy file, which --outputs bsi leaves out: "
+                                   "give --outputs tree,bsi"),
             (["--merge-fraction", "0"], "merge_fraction must be above 0 and at most 1"),
             (["--merge-fraction", "1.5"], "merge_fraction must be above 0 and at most 1"),
             (["--k", "0x10"], "k must be an integer, not '0x10'"),
@@ -406,7 +414,7 @@ class BatchTest(unittest.TestCase):
         ]
         for options, message in cases:
             with self.subTest(options=options):
-                done = self.batch(*options, gt=False)
+                done = self.batch(*options, gt=options == ["--outputs", "bsi"])
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
@@ -434,6 +442,7 @@ class BatchTest(unittest.TestCase):
         from quarrow import batch
         client, cluster = batch.start_client(types.SimpleNamespace(scheduler=None, workers=2))
         try:
+            client.wait_for_workers(2, timeout=60)
             listening = set()
             me = psutil.Process()
             for process in [me] + me.children(recursive=True):

@@ -57,6 +57,8 @@ class EvaluateTest(unittest.TestCase):
         with open(self.tree, "rb") as handle:
             data = handle.read()
         self.assertEqual(quarrow.evaluate(data, self.truths, name=self.tree), self.program("--protocol", "standard", "--csv"))
+        self.assertEqual(quarrow.evaluate(data, self.truths, name=self.tree, csv="both"),
+                         (self.program("--protocol", "standard", "--csv"), self.program("--protocol", "standard")))
 
     def test_refusals(self):
         good = self.truths
@@ -70,6 +72,7 @@ class EvaluateTest(unittest.TestCase):
             (ValueError, dict(truths=good, max_dist=-1)),
             (ValueError, dict(truths=good, hierarchy=b"QTRE but not a hierarchy file")),
             (TypeError, dict(truths=good, hierarchy="coffee.qtree")),
+            (ValueError, dict(truths=good, csv="yes")),
         ]
         for error, keywords in cases:
             with self.subTest(keywords=keywords):

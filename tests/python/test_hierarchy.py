@@ -242,6 +242,76 @@ class HierarchyFileTest(unittest.TestCase):
                 self.assertIn(message, str(caught.exception))
 
 
+class BestCutTest(unittest.TestCase):
+    # Six pixels in a row against the truth xxxyyy, worked by hand (as in
+    # docs/evaluation.md): of three regions, {0123}{4}{5} (11/18) beats
+    # level 2's {01}{23}{45} (19/36).
+    SIX = [np.arange(6).reshape(1, 6), [[0, 1, 2, 3, 4, 5]], [[0, 0, 1, 1, 2, 2]], [[0, 0, 0, 0, 1, 1]],
+           [[0, 0, 0, 0, 0, 0]]]
+    TRUTH = np.array([[7, 7, 7, 3, 3, 3]], dtype=np.int64)
+
+    def test_the_best_cut_of_a_hand_worked_pyramid(self):
+        p = quarrow.Pyramid(self.SIX)
+        for k, labels in [(1, [0] * 6), (2, [0, 0, 0, 0, 1, 1]), (3, [0, 0, 0, 0, 1, 2]), (4, [0, 0, 1, 2, 3, 3]),
+                          (6, [0, 1, 2, 3, 4, 5])]:
+            with self.subTest(k=k):
+                cut = p.best_cut(k, self.TRUTH)
+                self.assertEqual(cut.dtype, np.int32)
+                self.assertEqual(cut.tolist(), [labels])
+        # Several truths as a sequence; the same truth twice is the same cut.
+        self.assertEqual(p.best_cut(3, [self.TRUTH, self.TRUTH]).tolist(), [[0, 0, 0, 0, 1, 2]])
+
+    def test_a_built_pyramid_cut_is_made_of_its_regions_and_scores_as_the_evaluator_says(self):
+        image = quarrow.read_image(os.path.join(SAMPLES, "coffee_60x40.ppm"))
+        p = quarrow.pyramid(image)
+        truths = [p.labels[8], p.labels[14]]
+        regions_of_levels = set()
+        for level in range(1, p.level_count):
+            for label in range(p.region_counts[level]):
+                regions_of_levels.add(np.flatnonzero(p.labels[level].ravel() == label).tobytes())
+        for k in (p.region_counts[-1], 5, 40, p.region_counts[1]):
+            with self.subTest(k=k):
+                cut = p.best_cut(k, truths)
+                np.testing.assert_array_equal(cut, quarrow.dense_labels(cut))
+                self.assertEqual(cut.max() + 1, k)
+                for label in range(k):
+                    self.assertIn(np.flatnonzero(cut.ravel() == label).tobytes(), regions_of_levels)
+                # The score by hand from the pixels, against the module's.
+                _, score = quarrow._native.tree_best_cut(p.to_bytes(), int(k), truths)
+                total = 0.0
+                for label in range(k):
+                    region = cut == label
+                    best = []
+                    for truth in truths:
+                        overlaps = [(region & (truth == t)).sum() / (region | (truth == t)).sum()
+                                    for t in np.unique(truth[region])]
+                        best.append(max(overlaps))
+                    total += region.sum() * np.mean(best)
+                self.assertAlmostEqual(score, total / cut.size, places=9)
+        # The same cut from the label arrays alone.
+        np.testing.assert_array_equal(quarrow.Pyramid(p.labels).best_cut(40, truths), p.best_cut(40, truths))
+
+    def test_what_is_refused(self):
+        p = quarrow.Pyramid(self.SIX)
+        for error, call, message in [
+            (ValueError, lambda: p.best_cut(0, self.TRUTH), "k must be from 1"),
+            (ValueError, lambda: p.best_cut(7, self.TRUTH), "no cut has 7 regions: the cuts of this tree have 1 to 6"),
+            (TypeError, lambda: p.best_cut(True, self.TRUTH), "k must be an integer"),
+            (TypeError, lambda: p.best_cut(2.0, self.TRUTH), "k must be an integer"),
+            (ValueError, lambda: p.best_cut(2, np.zeros((2, 3), np.int32)), "does not fit"),
+            (TypeError, lambda: p.best_cut(2, self.TRUTH.astype(float)), "must hold integers"),
+            (ValueError, lambda: p.best_cut(2, self.TRUTH + 2 ** 40), "signed 32-bit"),
+            (ValueError, lambda: p.best_cut(2, []), "at least one ground truth"),
+            (ValueError, lambda: quarrow.Pyramid([[[0, 1]], [[0, 0]], [[0, 1]]]).best_cut(1, [[1, 1]]),
+             "level 2: "),
+            (ValueError, lambda: quarrow.Pyramid([[[0, 1]]]).best_cut(1, [[1, 1]]), "base level alone"),
+        ]:
+            with self.subTest(message=message):
+                with self.assertRaises(error) as caught:
+                    call()
+                self.assertIn(message, str(caught.exception))
+
+
 @unittest.skipUnless(os.environ.get("QUARROW_BINARY") and os.environ.get("QUARROW_VIEW_BINARY"),
                      "QUARROW_BINARY and QUARROW_VIEW_BINARY name no programs")
 class ViewerTest(unittest.TestCase):

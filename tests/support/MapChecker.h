@@ -19,8 +19,16 @@ template <class MAP>
 ::testing::AssertionResult MapIsValid(const MAP& map, bool connected = true) {
   const INDEX n = map.DartCount();
   std::ostringstream why;
-  if (map.mAlpha.size() != static_cast<std::size_t>(n) || map.mSigma.size() != static_cast<std::size_t>(n)) {
-    return ::testing::AssertionFailure() << "permutation sizes differ from the dart count " << n;
+  const std::size_t darts = static_cast<std::size_t>(n);
+  if (map.mSigma.size() != darts || map.mDartVertices.size() != darts || map.mDartFaces.size() != darts) {
+    return ::testing::AssertionFailure() << "per-dart array sizes differ from the dart count " << n;
+  }
+  // A paired map computes Alpha, each dart's edge and each edge's dart.
+  const std::size_t stored = map.AlphaPairsDarts() ? 0 : darts;
+  if (map.mAlpha.size() != stored || map.mDartEdges.size() != stored ||
+      map.mEdgeDarts.size() != (map.AlphaPairsDarts() ? 0 : static_cast<std::size_t>(map.EdgeCount()))) {
+    return ::testing::AssertionFailure() << "Alpha and the darts' edges are " << (stored ? "missing" : "stored")
+                                         << " for a map " << (stored ? "without" : "with") << " paired darts";
   }
   std::vector<int> sigmaHits(n, 0);
   for (INDEX d = 0; d < n; ++d) {

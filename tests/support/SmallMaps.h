@@ -31,26 +31,24 @@ void BuildMap(MAP& map, const ROTATIONS& vertices) {
     for (std::size_t i = 0; i < darts.size(); ++i) map.mSigma[darts[i]] = darts[(i + 1) % darts.size()];
   }
   for (INDEX d = 0; d < dartCount; ++d) map.mAlpha[d] = d ^ 1;
-  map.mDarts.assign(dartCount, typename MAP::DART_RECORD{});
+  map.mDartEdges.assign(dartCount, -1);
+  map.mDartVertices.assign(dartCount, -1);
+  map.mDartFaces.assign(dartCount, -1);
 
-  typedef typename MAP::EDGE_RECORD E;
-  typedef typename MAP::VERTEX_RECORD V;
-  typedef typename MAP::FACE_RECORD F;
-  map.mEdges.assign(map.template ForEachCycleAndDart<E, &MAP::template DoNothingOnCylce<E>, &MAP::DoNothingOnDart,
-                                                     &MAP::Alpha>(map.mEdges),
-                    E{});
-  map.template ForEachCycleAndDart<E, &MAP::template SetCycleStartingDart<E>, &MAP::SetDartEdgeIdx, &MAP::Alpha>(
-      map.mEdges);
-  map.mVertices.assign(map.template ForEachCycleAndDart<V, &MAP::template DoNothingOnCylce<V>,
-                                                        &MAP::DoNothingOnDart, &MAP::Sigma>(map.mVertices),
-                       V{});
-  map.template ForEachCycleAndDart<V, &MAP::template SetCycleStartingDart<V>, &MAP::SetDartVertexIdx,
-                                   &MAP::Sigma>(map.mVertices);
-  map.mFaces.assign(map.template ForEachCycleAndDart<F, &MAP::template DoNothingOnCylce<F>, &MAP::DoNothingOnDart,
-                                                     &MAP::Phi>(map.mFaces),
-                    F{});
-  map.template ForEachCycleAndDart<F, &MAP::template SetCycleStartingDart<F>, &MAP::SetDartFaceIdx, &MAP::Phi>(
-      map.mFaces);
+  auto none = [](INDEX, INDEX) {};
+  map.mEdgeData.assign(map.ForEachCycleAndDart(&MAP::Alpha, none, none), {});
+  map.mEdgeDarts.assign(map.EdgeCount(), -1);
+  map.ForEachCycleAndDart(
+      &MAP::Alpha, [&](INDEX e, INDEX start) { map.mEdgeDarts[e] = start; },
+      [&](INDEX d, INDEX e) { map.mDartEdges[d] = e; });
+  map.mVertices.assign(map.ForEachCycleAndDart(&MAP::Sigma, none, none), {});
+  map.ForEachCycleAndDart(
+      &MAP::Sigma, [&](INDEX v, INDEX start) { map.mVertices[v].mDart = start; },
+      [&](INDEX d, INDEX v) { map.mDartVertices[d] = v; });
+  map.mFaces.assign(map.ForEachCycleAndDart(&MAP::Phi, none, none), {});
+  map.ForEachCycleAndDart(
+      &MAP::Phi, [&](INDEX f, INDEX start) { map.mFaces[f].mDart = start; },
+      [&](INDEX d, INDEX f) { map.mDartFaces[d] = f; });
   map.mBackgroundFaceIndex = 0;
 }
 

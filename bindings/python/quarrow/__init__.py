@@ -202,8 +202,9 @@ def evaluate(hierarchy, truths, protocol="standard", max_dist=None, tolerance=No
     one to one within ``max_dist`` of the image diagonal, default 0.0075)
     or "simple" (boundary pixels matched within ``tolerance`` pixels,
     default 2); giving the other protocol's distance is refused, as the
-    program refuses it. ``csv``: the per-level table as CSV (the default),
-    else the report for people. ``name`` stands for the hierarchy file:
+    program refuses it. ``csv``: True for the per-level table as CSV (the
+    default), False for the report for people, "both" for the pair (CSV,
+    report) from one scoring. ``name`` stands for the hierarchy file:
     the table's file column reads "NAME:LEVEL", and the report says how
     many levels it holds. docs/evaluation.md has the measures. The
     interpreter lock is released while it scores. Raises TypeError or
@@ -242,4 +243,9 @@ def evaluate(hierarchy, truths, protocol="standard", max_dist=None, tolerance=No
         raise ValueError("at least one ground truth is needed")
     if not isinstance(name, str) or "\0" in name:
         raise ValueError("name must be text without a NUL character")
-    return native.evaluate(data, arrays, standard, distance, bool(csv), name)
+    if not (isinstance(csv, bool) or csv == "both"):
+        raise ValueError("csv must be True, False or 'both', not %r" % (csv,))
+    table, report = native.evaluate(data, arrays, standard, distance, name)
+    if csv == "both":
+        return table, report
+    return table if csv else report

@@ -4,9 +4,10 @@
                              [--workers N] [--retry-failed] [--k K] [--reduction R]
                              [--steps S] [--sigma S] [--min-size N] [--merge-fraction Q] ...
 
-Every image (a folder stands for the images in it) is read here and sent to
-a worker, which decodes it, builds it with quarrow.pyramid and sends the
-files of its result back: on a local cluster of worker processes, or on the
+Every image (a folder stands for the images in it) is read here and sent,
+with its ground truths, to a worker, which decodes it, builds it with
+quarrow.pyramid, evaluates it with quarrow.evaluate and sends the files of
+its result back: on a local cluster of worker processes, or on the
 cluster whose scheduler is at ADDRESS. The workers need the package but no
 shared files. Every keyword of quarrow.pyramid is an option of the same
 name (``min_size`` is ``--min-size``). Each worker process builds with its
@@ -18,8 +19,8 @@ hierarchy file NAME_00.EXT.qtree, named as the command line names it for the
 pattern NAME_%02d.EXT (NAME taken as it is, ``%`` and all); with --outputs
 bsi (or tree,bsi) the ``.bsi`` file of every level and the ``.sil`` list
 instead (or as well); and summary.json. With --gt-dir also evaluation.csv
-and evaluation.txt, quarrow-eval's tables of the levels against the image's
-ground truths. A result is written into a temporary folder that is renamed
+and evaluation.txt, quarrow-eval's tables of the hierarchy file's levels
+against the image's ground truths. A result is written into a temporary folder that is renamed
 when it is whole, so an interrupted run leaves no partial result; a run
 skips the images whose results are complete (every file there, of the size
 recorded) for the same image file, ground truths, options and outputs. An
@@ -151,9 +152,9 @@ def segment(task, parameters, sharing):
         run = level_name(name, extension, 0) + ".qtree"
         files[run] = p.to_bytes()
     if task["truths"]:
-        evaluator = Evaluator(find_evaluator(task["eval_program"] if os.path.isfile(task["eval_program"] or "")
-                                             else None))
-        files.update(evaluator.evaluate(files, run, task["truths"], threads))
+        truths = [decode(path, data, quarrow.read_segmentation) for path, data in task["truths"]]
+        for table, as_csv in (("evaluation.csv", True), ("evaluation.txt", False)):
+            files[table] = quarrow.evaluate(p, truths, csv=as_csv, name=run).encode("utf-8", "surrogateescape")
     return {"files": files, "list": run, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
             "levels": p.level_count - 1, "region_counts": p.region_counts[1:].tolist(), "seconds": seconds,
             "threads": threads}
@@ -355,45 +356,18 @@ def record_failure(image, reason, parameters):
 
 
 class Evaluator:
-    """Runs quarrow-eval: the standard protocol's tables of one image, and the
-    summary of the dataset from those tables."""
+    """Runs quarrow-eval for the summary of the dataset from the images'
+    tables."""
 
     def __init__(self, program):
         self.program = program
 
-    def run(self, arguments, cwd=None, threads=None, places=()):
-        """quarrow-eval's standard output; RuntimeError with its reason, the
-        local names of `places` ((local, original) prefixes) put back."""
-        env = None if threads is None else dict(os.environ, QUARROW_THREADS=str(threads))
-        done = subprocess.run([self.program] + arguments, cwd=cwd, env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE)
+    def run(self, arguments):
+        done = subprocess.run([self.program] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if done.returncode != 0:
             message = done.stderr.decode("utf-8", "replace").strip() or "status %d" % done.returncode
-            for local, original in places:
-                message = message.replace(local, original)
             raise RuntimeError(message)
         return done.stdout
-
-    def evaluate(self, files, run, truths, threads):
-        """The standard protocol's tables of a run (its files by name, `run`
-        the one to read) against the truths ((path, bytes) each), made in a
-        private folder: {"evaluation.csv": bytes, "evaluation.txt": bytes}."""
-        with tempfile.TemporaryDirectory(prefix="quarrow-batch-") as folder:
-            for n in (files if run.endswith(".sil") else [run]):
-                with open(os.path.join(folder, n), "wb") as f:
-                    f.write(files[n])
-            local, places = [], []
-            for number, (path, data) in enumerate(truths):
-                person = os.path.join(folder, "truth", str(number))
-                os.makedirs(person)
-                local.append(os.path.join(person, os.path.basename(path)))
-                with open(local[-1], "wb") as f:
-                    f.write(data)
-                where = os.path.dirname(path)
-                places.append((person + os.sep, where + os.sep if where else ""))
-            return {name: self.run(["--protocol", "standard"] + extra + [run, "--gt"] + local, cwd=folder,
-                                   threads=threads, places=places)
-                    for name, extra in (("evaluation.csv", ["--csv"]), ("evaluation.txt", []))}
 
     def summarise(self, out, tables):
         text = self.run(["summary"] + tables).decode("utf-8", "surrogateescape")
@@ -621,18 +595,25 @@ def stop_at_once():
     os._exit(130)
 
 
+def local_workers(options):
+    """The worker processes of the local cluster."""
+    return options.workers or min(8, quarrow.usable_processors())
+
+
 def start_client(options):
     """A client of the given scheduler, or of a local cluster that listens
-    on the loopback address only."""
+    on the loopback address only. The local cluster's workers start in the
+    background: the first ones take work while the others start."""
     from dask.distributed import Client, LocalCluster
     if options.scheduler:
         return Client(options.scheduler), None
     import logging
-    workers = options.workers or min(8, quarrow.usable_processors())
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=LOOPBACK,
+    cluster = LocalCluster(n_workers=0, threads_per_worker=1, processes=True, host=LOOPBACK,
                            dashboard_address=LOOPBACK + ":0", worker_dashboard_address=LOOPBACK + ":0",
                            scheduler_kwargs={"dashboard": False}, silence_logs=logging.ERROR)
-    return Client(cluster), cluster
+    client = Client(cluster)
+    cluster.scale(local_workers(options))
+    return client, cluster
 
 
 def read_source(path):
@@ -651,7 +632,7 @@ def read_source(path):
         return f.read(), {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
 
 
-def make_task(image, outputs, evaluator_program):
+def make_task(image, outputs):
     """The task of an image for a worker, and the record of the files it
     was made from (their sizes and times when they were read)."""
     data, source = read_source(image.path)
@@ -660,13 +641,15 @@ def make_task(image, outputs, evaluator_program):
         truth, truth_source = read_source(path)
         truths.append((path, truth))
         truth_sources.append(dict(truth_source, path=path))
-    task = {"path": image.path, "image": data, "outputs": outputs, "truths": truths,
-            "eval_program": evaluator_program}
+    task = {"path": image.path, "image": data, "outputs": outputs, "truths": truths}
     return task, {"source": source, "ground_truths": truth_sources}
 
 
 def run(options):
     options.outputs = parse_outputs(options.outputs)
+    if options.gt_dir is not None and "tree" not in options.outputs:
+        raise UsageError("--gt-dir evaluates the hierarchy file, which --outputs %s leaves out: give "
+                         "--outputs tree,%s" % (",".join(options.outputs), ",".join(options.outputs)))
     parameters = given_parameters(options)
     check_parameters(parameters, parameters.get("steps", pyramid_keywords()["steps"]))
     paths = list_images(options.images)
@@ -706,7 +689,7 @@ def run(options):
 
     failed = 0
     if to_do:
-        failed = segment_all(options, to_do, parameters, evaluator)
+        failed = segment_all(options, to_do, parameters)
     if to_do or not os.path.exists(os.path.join(out, "summary.csv")):
         write_dataset_summary(images, out, evaluator)
     failed_before = sum(1 for image in images if image not in to_do and read_failure(image) is not None)
@@ -716,15 +699,18 @@ def run(options):
 class WorkerThreads:
     """The worker threads of every host of the cluster, as they are now
     (workers may come and go), asked of the scheduler at most every few
-    seconds."""
+    seconds; of a local cluster, those it is to have."""
 
-    def __init__(self, client, every=2.0):
+    def __init__(self, client, local=None, every=2.0):
         self.client = client
         self.every = every
         self.when = None
-        self.sharing = {}
+        self.local = local
+        self.sharing = {LOOPBACK: local} if local else {}
 
     def __call__(self):
+        if self.local:
+            return self.sharing
         if self.when is None or time.monotonic() - self.when > self.every:
             sharing = {}
             for worker in self.client.scheduler_info().get("workers", {}).values():
@@ -733,7 +719,7 @@ class WorkerThreads:
         return self.sharing
 
 
-def segment_all(options, images, parameters, evaluator):
+def segment_all(options, images, parameters):
     """Segments the images on the cluster; returns how many failed."""
     interrupts = DeferredInterrupts()
     client = cluster = None
@@ -741,7 +727,7 @@ def segment_all(options, images, parameters, evaluator):
     try:
         client, cluster = start_client(options)
         interrupts.allow()
-        failed = segment_on(client, options, images, parameters, evaluator)
+        failed = segment_on(client, options, images, parameters)
     finally:
         interrupts.hold()
         if client is not None:
@@ -752,13 +738,12 @@ def segment_all(options, images, parameters, evaluator):
     return failed
 
 
-def segment_on(client, options, images, parameters, evaluator):
+def segment_on(client, options, images, parameters):
     """Submits the images, at most a few per worker waiting at a time, and
     writes each result as it comes; returns how many failed."""
     from dask.distributed import as_completed
     progress = Progress(len(images))
-    worker_threads = WorkerThreads(client)
-    evaluator_program = evaluator.program if evaluator is not None else None
+    worker_threads = WorkerThreads(client, None if options.scheduler else local_workers(options))
     pending = list(images)
     running = as_completed()
     owner = {}
@@ -768,7 +753,7 @@ def segment_on(client, options, images, parameters, evaluator):
         while pending:
             image = pending.pop(0)
             try:
-                task, inputs = make_task(image, options.outputs, evaluator_program)
+                task, inputs = make_task(image, options.outputs)
             except OSError as error:
                 record_failure(image, "cannot read %s: %s" % (quoted(error.filename or image.path),
                                                              error.strerror or error), parameters)
@@ -790,19 +775,23 @@ def segment_on(client, options, images, parameters, evaluator):
             if not submit_next():
                 break
 
-    keep_busy()
-    for future in running:
-        image, inputs = owner.pop(future.key)
-        try:
-            write_result(image, inputs, future.result(), parameters, options.outputs)
-            progress.count(False)
-        except Exception as error:  # the image fails, the others go on
-            reason = str(error) or type(error).__name__
-            record_failure(image, reason, parameters)
-            progress.count(True)
-        finally:
-            future.release()
+    with warnings.catch_warnings():
+        # An image and its ground truths are sent as they are, a few
+        # megabytes at most: no reason for the cluster to warn about them.
+        warnings.filterwarnings("ignore", message="Large object of size", category=UserWarning)
         keep_busy()
+        for future in running:
+            image, inputs = owner.pop(future.key)
+            try:
+                write_result(image, inputs, future.result(), parameters, options.outputs)
+                progress.count(False)
+            except Exception as error:  # the image fails, the others go on
+                reason = str(error) or type(error).__name__
+                record_failure(image, reason, parameters)
+                progress.count(True)
+            finally:
+                future.release()
+            keep_busy()
     return progress.failed
 
 

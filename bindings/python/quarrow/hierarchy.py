@@ -74,8 +74,8 @@ class Pyramid:
     file keeps only the hierarchy file's bytes, a few bytes a region: the
     dense ``labels`` and ``mean_images`` are made when first used, and what
     else it gives (``raw_labels``, ``mean_image``, ``saliency``,
-    ``merge_tree``, ``altitudes``, ``boundaries``) is made from the
-    hierarchy a level at a time, without them. ``to_bytes`` and ``save``
+    ``merge_tree``, ``altitudes``, ``boundaries``, ``best_cut``) is made
+    from the hierarchy a level at a time, without them. ``to_bytes`` and ``save``
     give the hierarchy file itself, the bytes of the command line's
     ``--outputs=tree`` for the same image and arguments.
     """
@@ -315,6 +315,51 @@ class Pyramid:
         crossings = np.maximum(np.maximum(across[:-1, :], across[1:, :]), np.maximum(down[:, :-1], down[:, 1:]))
         grid[1::2, 1::2] = crossings
         return grid
+
+    def best_cut(self, k, truths):
+        """The best segmentation with exactly ``k`` regions that the
+        pyramid's tree holds, against human segmentations: int32 (height,
+        width), its regions numbered 0 .. k - 1 in the order of their first
+        pixel in row-major order.
+
+        A cut takes regions of any levels above the base (level 1's regions
+        are the finest), every pixel in one of them. It scores each region's
+        pixels times its best overlap (intersection over union) with a
+        region of each ground truth, averaged over the ground truths, summed
+        over its regions; of the cuts with ``k`` regions the one returned
+        scores highest (``quarrow-eval fragmentation`` gives these scores
+        for every k). ``truths`` is one 2-D integer array (or nested list) of
+        region indexes of the pyramid's size, or a sequence of them. ValueError when no cut
+        has ``k`` regions (fewer than the top level's or more than level
+        1's) or a ground truth does not fit; MemoryError, before the work,
+        when what the search keeps (about 8 bytes per region per region
+        count up to k) would not fit."""
+        from . import _integer
+        k = _integer(k, "k", 1, 2 ** 31 - 1)
+        try:
+            if np.ndim(truths) == 2:
+                truths = [truths]
+        except ValueError:  # a sequence of arrays of different shapes
+            pass
+        shape = tuple(self.labels.shape[1:]) if self._tree is None else self._shape
+        arrays = []
+        for truth in truths:
+            truth = np.asarray(truth)
+            if truth.dtype.kind not in "iu":
+                raise TypeError("a ground truth must hold integers, not %s" % truth.dtype)
+            if truth.shape != shape:
+                raise ValueError("a ground truth of the shape %s does not fit the pyramid's %s" % (truth.shape, shape))
+            if truth.size and (truth.min() < -2 ** 31 or truth.max() > 2 ** 31 - 1):
+                raise ValueError("a ground truth's region indexes must be signed 32-bit numbers")
+            arrays.append(np.ascontiguousarray(truth, dtype=np.int32))
+        if not arrays:
+            raise ValueError("best_cut needs at least one ground truth")
+        if self._tree is not None:
+            return _native().tree_best_cut(self._tree, k, arrays)[0]
+        if self.level_count < 2:
+            raise ValueError("a pyramid of the base level alone has no cut")
+        levels = np.ascontiguousarray(self.labels[1:], dtype=np.int32)
+        return _native().labels_best_cut(levels, k, arrays)[0]
 
     def merge_tree(self):
         """The merge tree (a ``MergeTree``) over all regions of all levels.

@@ -60,6 +60,12 @@ typedef std::vector<INDEX> V;
 
 /// The values of a map's per-dart array.
 V Values(const TMAP::PERMUTATION_ARRAY& array) { return V(array.begin(), array.end()); }
+/// Alpha of every dart, stored or computed.
+V AlphaValues(const TMAP& map) {
+  V alpha(map.DartCount());
+  for (INDEX d = 0; d < map.DartCount(); ++d) alpha[d] = map.Alpha(d);
+  return alpha;
+}
 
 const double kInf = 2147483647.0;
 
@@ -159,7 +165,7 @@ TEST_F(MapKernelTest, TwoPixelMergeAllThreePasses) {
   ExpectCounts(map, 12, 6, 4, 4);
   EXPECT_EQ(map.GetBackgroundFace(), 0);
   EXPECT_EQ(Values(map.mSigma), (V{6, 5, 0, 10, 3, 9, 2, 8, 11, 1, 4, 7}));
-  EXPECT_EQ(Values(map.mAlpha), (V{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10}));
+  EXPECT_EQ(AlphaValues(map), (V{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10}));
   // Face 1's old starting dart 2 was contracted; the walk from it finds 5.
   EXPECT_EQ(FaceStarts(map), (V{1, 5, 2, 4}));
   EXPECT_EQ(FaceIds(map), (V{1, 1002, 3, 4}));
@@ -192,7 +198,7 @@ TEST_F(MapKernelTest, EmptyKernelOnAGridChangesNothing) {
     map.ApplyKernel(REMOVAL(map), change);
     EXPECT_TRUE(testsupport::MapIsValid(map));
     EXPECT_EQ(map.mSigma, original.mSigma);
-    EXPECT_EQ(map.mAlpha, original.mAlpha);
+    EXPECT_EQ(AlphaValues(map), AlphaValues(original));
     EXPECT_EQ(FaceStarts(map), FaceStarts(original));
     EXPECT_EQ(map.GetBackgroundFace(), 1);
     const INDEX counts[4] = {original.DartCount(), original.EdgeCount(), original.VertexCount(),
@@ -369,7 +375,7 @@ TEST_F(MapKernelTest, IdentityRecordCopiesTheMap) {
     RECORD identity(*source, nullptr);
     copy.InitFromCompacting(*source, identity);
     ASSERT_TRUE(testsupport::MapIsValid(copy));
-    EXPECT_EQ(copy.mAlpha, source->mAlpha);
+    EXPECT_EQ(AlphaValues(copy), AlphaValues(*source));
     EXPECT_EQ(copy.mSigma, source->mSigma);
     ASSERT_EQ(copy.DartCount(), source->DartCount());
     for (INDEX d = 0; d < copy.DartCount(); ++d) {
@@ -399,18 +405,21 @@ void RelabelAcrossEdges(const TMAP& map, TMAP& result) {
   V label(n);
   for (INDEX d = 0; d < n; ++d) label[d] = d;
   std::swap(label[1], label[2]);
-  result.mDarts.resize(n);
-  result.mAlpha.resize(n);
-  result.mSigma.resize(n);
-  for (INDEX d = 0; d < n; ++d) {
-    result.mDarts[label[d]] = map.mDarts[d];
-    result.mAlpha[label[d]] = label[map.mAlpha[d]];
-    result.mSigma[label[d]] = label[map.mSigma[d]];
+  for (auto* array : {&result.mAlpha, &result.mSigma, &result.mDartEdges, &result.mDartVertices, &result.mDartFaces}) {
+    array->resize(n);
   }
-  result.mEdges = map.mEdges;
+  for (INDEX d = 0; d < n; ++d) {
+    result.mAlpha[label[d]] = label[map.Alpha(d)];
+    result.mSigma[label[d]] = label[map.Sigma(d)];
+    result.mDartEdges[label[d]] = map.GetEdgeForDart(d);
+    result.mDartVertices[label[d]] = map.GetVertexForDart(d);
+    result.mDartFaces[label[d]] = map.GetFaceForDart(d);
+  }
+  result.mEdgeData = map.mEdgeData;
+  result.mEdgeDarts.resize(map.EdgeCount());
+  for (INDEX e = 0; e < map.EdgeCount(); ++e) result.mEdgeDarts[e] = label[map.GetDartForEdge(e)];
   result.mVertices = map.mVertices;
   result.mFaces = map.mFaces;
-  for (auto& e : result.mEdges) e.mDart = label[e.mDart];
   for (auto& v : result.mVertices) v.mDart = label[v.mDart];
   for (auto& f : result.mFaces) f.mDart = label[f.mDart];
   result.mBackgroundFaceIndex = map.mBackgroundFaceIndex;
@@ -418,8 +427,8 @@ void RelabelAcrossEdges(const TMAP& map, TMAP& result) {
 
 // Alpha is computed as d xor 1 only where the map knows that pairing: from
 // the grid and from every compaction whose result has it, never for a map
-// filled in by hand. Either way Alpha(d) is mAlpha[d] and the kernel gives
-// the same map.
+// filled in by hand, which keeps its arrays. Either way the kernel gives the
+// same map.
 TEST_F(MapKernelTest, AlphaPairingIsKnownOnlyWhereItHolds) {
   TMAP grid;
   MakeGrid(grid, 4, 5, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5});
@@ -439,7 +448,12 @@ TEST_F(MapKernelTest, AlphaPairingIsKnownOnlyWhereItHolds) {
     RECORD change(*map, nullptr);
     map->ApplyKernel(Kernel(*map, kernelDarts), change);
     ASSERT_TRUE(testsupport::MapIsValid(*map));
-    for (INDEX d = 0; d < map->DartCount(); ++d) ASSERT_EQ(map->Alpha(d), map->mAlpha[d]) << "dart " << d;
+    if (!map->AlphaPairsDarts()) {
+      for (INDEX d = 0; d < map->DartCount(); ++d) ASSERT_EQ(map->Alpha(d), map->mAlpha[d]) << "dart " << d;
+    } else {
+      EXPECT_TRUE(map->mAlpha.empty() && map->mDartEdges.empty() && map->mEdgeDarts.empty());
+      for (INDEX d = 0; d < map->DartCount(); ++d) ASSERT_EQ(map->Alpha(d), d ^ 1) << "dart " << d;
+    }
   }
   EXPECT_TRUE(grid.AlphaPairsDarts());
   EXPECT_TRUE(byHand.AlphaPairsDarts());
@@ -451,7 +465,7 @@ TEST_F(MapKernelTest, AlphaPairingIsKnownOnlyWhereItHolds) {
   // Freeing the vertices keeps Alpha readable; its vector goes only where
   // Alpha is computed.
   for (TMAP* map : {&grid, &unpaired}) {
-    const V alpha = Values(map->mAlpha);
+    const V alpha = AlphaValues(*map);
     map->ReleaseVertices();
     ASSERT_EQ(map->DartCount(), static_cast<INDEX>(alpha.size()));
     for (INDEX d = 0; d < map->DartCount(); ++d) ASSERT_EQ(map->Alpha(d), alpha[d]) << "dart " << d;
