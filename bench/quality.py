@@ -164,7 +164,6 @@ def draw_picture(args, settings, path):
     """Image and a ground truth, then each Quarrow setting's level whose
     region count is nearest the truth's and felzenszwalb at the scale whose
     count is nearest the first setting's level; two panels a row."""
-    from skimage.io import imsave
     from skimage.segmentation import find_boundaries
 
     image = args.picture_image
@@ -201,7 +200,11 @@ def draw_picture(args, settings, path):
     stacked = [rows[0]]
     for row in rows[1:]:
         stacked += [across, row]
-    imsave(path, np.concatenate(stacked, axis=0), check_contrast=False)
+    # 256 colours: a quarter of the bytes of the noisy photo-like pixels.
+    from PIL import Image as PilImage
+    picture = PilImage.fromarray(np.concatenate(stacked, axis=0))
+    picture.quantize(colors=256, method=PilImage.Quantize.MEDIANCUT, dither=PilImage.Dither.NONE).save(
+        path, optimize=True)
     print("picture %s: %s; %s" % (path, image, "; ".join(described)))
 
 

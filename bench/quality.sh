@@ -65,7 +65,7 @@ if [ -n "${QUARROW:-}" ]; then
   quarrow_eval=${QUARROW_EVAL:?QUARROW_EVAL names quarrow-eval when QUARROW is given}
   table=/dev/null
 else
-  "$root/scripts/install-deps.sh" libbenchmark-dev python3-numpy python3-scipy python3-skimage python3-opencv
+  "$root/scripts/install-deps.sh" libbenchmark-dev python3-numpy python3-scipy python3-skimage python3-pil python3-opencv
   "$root/bench/build_release.sh" "$BUILD_DIR"
   quarrow=$root/$BUILD_DIR/quarrow
   quarrow_eval=$root/$BUILD_DIR/quarrow-eval
