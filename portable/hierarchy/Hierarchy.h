@@ -12,8 +12,10 @@ namespace hierarchy {
 /// of the level's map but the background face, under the face indexes that
 /// the level's segment-index file holds (not renumbered).
 ///
-/// Invariants: every per-face vector has `mFaceCount` entries (`mParent`
-/// none at the top level); 0 <= `mBackground` < `mFaceCount`; every parent
+/// Invariants: `mParent` and `mSize` have `mFaceCount` entries (`mParent`
+/// none at the top level); `mColour` and `mAltitude` likewise, or none in a
+/// hierarchy made from label grids, which hold neither; 0 <= `mBackground`
+/// < `mFaceCount`; every parent
 /// is a face index of the next level, the background's parent is the next
 /// level's background and no other face's is; every face but the
 /// background is the parent of at least one face of the level below.

@@ -4,12 +4,12 @@
                              [--workers N] [--retry-failed] [--k K] [--reduction R]
                              [--steps S] [--sigma S] [--min-size N] [--merge-fraction Q] ...
 
-Every image (a folder stands for the images in it) is read here and sent,
-with its ground truths, to a worker, which decodes it, builds it with
-quarrow.pyramid, evaluates it with quarrow.evaluate and sends the files of
-its result back: on a local cluster of worker processes, or on the
-cluster whose scheduler is at ADDRESS. The workers need the package but no
-shared files. Every keyword of quarrow.pyramid is an option of the same
+Every image (a folder stands for the images in it) goes with its ground
+truths to a worker, which decodes it, builds it with quarrow.pyramid,
+evaluates it with quarrow.evaluate and sends the files of its result back:
+on a local cluster of worker processes, which read the files themselves, or
+on the cluster whose scheduler is at ADDRESS, whose workers get the files'
+bytes from here, so that they need the package but no shared files. Every keyword of quarrow.pyramid is an option of the same
 name (``min_size`` is ``--min-size``). Each worker process builds with its
 share of the processors of its machine: those it may run on, divided among
 the worker processes there.
@@ -128,10 +128,16 @@ def decode(path, data, read):
 
 
 def segment(task, parameters, sharing):
-    """The worker's part: builds the image of the task (its path and bytes)
-    and returns the files of its result by name (those of the outputs asked
-    for), with what the summary tells of the build."""
-    pixels = decode(task["path"], task["image"], quarrow.read_image)
+    """The worker's part: builds and evaluates the image of the task (its
+    path and ground truths' paths, with their bytes when the runner sent
+    them; else read here) and returns the files of its result by name (those
+    of the outputs asked for), with what the summary tells of the build and,
+    when it read them, the record of the files it read."""
+    if task["image"] is None:
+        data, truths, inputs = read_inputs(task["path"], task["truth_paths"])
+    else:
+        data, truths, inputs = task["image"], task["truths"], None
+    pixels = decode(task["path"], data, quarrow.read_image)
     threads = thread_share(sharing)
     quarrow.set_thread_count(threads)
     start = time.perf_counter()
@@ -151,21 +157,25 @@ def segment(task, parameters, sharing):
     if "tree" in task["outputs"]:  # the run the evaluation reads, when there is one
         run = level_name(name, extension, 0) + ".qtree"
         files[run] = p.to_bytes()
-    if task["truths"]:
-        truths = [decode(path, data, quarrow.read_segmentation) for path, data in task["truths"]]
-        for table, as_csv in (("evaluation.csv", True), ("evaluation.txt", False)):
-            files[table] = quarrow.evaluate(p, truths, csv=as_csv, name=run).encode("utf-8", "surrogateescape")
+    if truths:
+        truths = [decode(path, truth, quarrow.read_segmentation) for path, truth in truths]
+        tables = quarrow.evaluate(p, truths, csv="both", name=run)  # one scoring, both texts
+        for table, text in zip(("evaluation.csv", "evaluation.txt"), tables):
+            files[table] = text.encode("utf-8", "surrogateescape")
     return {"files": files, "list": run, "width": int(pixels.shape[1]), "height": int(pixels.shape[0]),
             "levels": p.level_count - 1, "region_counts": p.region_counts[1:].tolist(), "seconds": seconds,
-            "threads": threads}
+            "threads": threads, "inputs": inputs}
 
 
 # ---------------------------------------------------------------- the images
 
-def file_source(path):
+def source_of(status):
     """What tells one version of a file from another: its size and time."""
-    status = os.stat(path)
     return {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
+
+
+def file_source(path):
+    return source_of(os.stat(path))
 
 
 class Image:
@@ -619,7 +629,14 @@ def start_client(options):
 def read_source(path):
     """The bytes of an image file and its size and time, read only when it
     is a regular file (a FIFO would block, a device never end), refused as
-    the program refuses it."""
+    the program refuses it: ValueError with the reason."""
+    try:
+        return read_regular(path)
+    except OSError as error:
+        raise ValueError("cannot read %s: %s" % (quoted(path), error.strerror or error)) from None
+
+
+def read_regular(path):
     status = os.stat(path)
     if not stat.S_ISREG(status.st_mode):
         mode = status.st_mode
@@ -629,20 +646,30 @@ def read_source(path):
         raise ValueError("cannot read %s: not a regular file but %s" % (quoted(path), kind))
     with open(path, "rb") as f:
         status = os.fstat(f.fileno())
-        return f.read(), {"size": status.st_size, "mtime_ns": status.st_mtime_ns}
+        return f.read(), source_of(status)
 
 
-def make_task(image, outputs):
-    """The task of an image for a worker, and the record of the files it
-    was made from (their sizes and times when they were read)."""
-    data, source = read_source(image.path)
+def read_inputs(path, truth_paths):
+    """The bytes of an image file and its ground truths ((path, bytes)
+    each), and the record of them: their sizes and times as they were read."""
+    data, source = read_source(path)
     truths, truth_sources = [], []
-    for path in image.truths:
-        truth, truth_source = read_source(path)
-        truths.append((path, truth))
-        truth_sources.append(dict(truth_source, path=path))
-    task = {"path": image.path, "image": data, "outputs": outputs, "truths": truths}
-    return task, {"source": source, "ground_truths": truth_sources}
+    for truth_path in truth_paths:
+        truth, truth_source = read_source(truth_path)
+        truths.append((truth_path, truth))
+        truth_sources.append(dict(truth_source, path=truth_path))
+    return data, truths, {"source": source, "ground_truths": truth_sources}
+
+
+def make_task(image, outputs, send):
+    """The task of an image for a worker, and, when `send`, with the bytes
+    of its files, which a worker that does not share the runner's files
+    needs; then also the record of those files."""
+    task = {"path": image.path, "truth_paths": image.truths, "outputs": outputs, "image": None, "truths": None}
+    if not send:
+        return task, None
+    task["image"], task["truths"], inputs = read_inputs(image.path, image.truths)
+    return task, inputs
 
 
 def run(options):
@@ -744,6 +771,9 @@ def segment_on(client, options, images, parameters):
     from dask.distributed import as_completed
     progress = Progress(len(images))
     worker_threads = WorkerThreads(client, None if options.scheduler else local_workers(options))
+    # The workers of a local cluster read the files themselves; others get
+    # their bytes, since they need not see the runner's files.
+    send = bool(options.scheduler)
     pending = list(images)
     running = as_completed()
     owner = {}
@@ -753,12 +783,7 @@ def segment_on(client, options, images, parameters):
         while pending:
             image = pending.pop(0)
             try:
-                task, inputs = make_task(image, options.outputs)
-            except OSError as error:
-                record_failure(image, "cannot read %s: %s" % (quoted(error.filename or image.path),
-                                                             error.strerror or error), parameters)
-                progress.count(True)
-                continue
+                task, inputs = make_task(image, options.outputs, send)
             except ValueError as error:
                 record_failure(image, str(error), parameters)
                 progress.count(True)
@@ -783,7 +808,8 @@ def segment_on(client, options, images, parameters):
         for future in running:
             image, inputs = owner.pop(future.key)
             try:
-                write_result(image, inputs, future.result(), parameters, options.outputs)
+                result = future.result()
+                write_result(image, inputs or result["inputs"], result, parameters, options.outputs)
                 progress.count(False)
             except Exception as error:  # the image fails, the others go on
                 reason = str(error) or type(error).__name__
