@@ -19,8 +19,9 @@ ODS; rows in decreasing covering ODS. With several --by axes, one table per
 axis. The per-image tables stay in --work (tables/<setting>/img_NN.csv).
 
 With --picture, one image is drawn as a PNG: the image, a ground truth, the
-level of --picture-setting whose region count is nearest the truth's, and
-felzenszwalb at the scale whose count is nearest that level's.
+level of each --picture-setting whose region count is nearest the truth's
+(or --picture-regions), and felzenszwalb at the scale whose count is
+nearest the first one's.
 """
 
 import argparse
@@ -159,36 +160,52 @@ def regions_at(tables, by, at):
     return float(np.mean(counts))
 
 
-def draw_picture(args, setting, path):
-    """Image, a ground truth, Quarrow and felzenszwalb at comparable region counts, side by side."""
-    from skimage.io import imsave
+def draw_picture(args, settings, path):
+    """Image and a ground truth, then each Quarrow setting's level whose
+    region count is nearest the truth's and felzenszwalb at the scale whose
+    count is nearest the first setting's level; two panels a row."""
     from skimage.segmentation import find_boundaries
 
     image = args.picture_image
     pixels = read_pnm(os.path.join(args.images, image + ".ppm"))
     truths = truths_of(args.images, image)
     truth = quarrow.read_bsi(truths[min(args.picture_truth, len(truths) - 1)])
-    folder = os.path.join(args.work, "picture")
-    levels = quarrow.read_levels(quarrow_levels(args, setting, image, folder, "bsi"))
-    shutil.rmtree(folder)
-    target = quarrow.region_count(truth)
-    ours = min(levels[1:], key=lambda level: abs(quarrow.region_count(level) - target))
-    count = quarrow.region_count(ours)
-    scale, peer = min(((scale, felzenszwalb_labels(pixels, scale)) for scale in args.scales),
-                      key=lambda pair: abs(quarrow.region_count(pair[1]) - count))
+    target = args.picture_regions or quarrow.region_count(truth)
 
     def outlined(labels):
         picture = pixels.copy()
         picture[find_boundaries(labels, mode="inner")] = 0
         return picture
 
+    panels = [pixels, outlined(truth)]
+    described = ["truth %d regions" % quarrow.region_count(truth)]
+    for setting in settings:
+        folder = os.path.join(args.work, "picture")
+        levels = quarrow.read_levels(quarrow_levels(args, setting, image, folder, "bsi"))
+        shutil.rmtree(folder)
+        ours = min(levels[1:], key=lambda level: abs(quarrow.region_count(level) - target))
+        panels.append(outlined(ours))
+        described.append("quarrow %s: %d regions" % (setting_name(setting), quarrow.region_count(ours)))
+        if len(panels) == 3:
+            count = quarrow.region_count(ours)
+            scale, peer = min(((scale, felzenszwalb_labels(pixels, scale)) for scale in args.scales),
+                              key=lambda pair: abs(quarrow.region_count(pair[1]) - count))
+            panels.append(outlined(peer))
+            described.append("felzenszwalb scale %g: %d regions" % (scale, quarrow.region_count(peer)))
+    if len(panels) % 2:
+        panels.append(np.full_like(pixels, 255))
     gap = np.full((pixels.shape[0], 4, 3), 255, dtype=np.uint8)
-    top = np.concatenate([pixels, gap, outlined(truth)], axis=1)
-    bottom = np.concatenate([outlined(ours), gap, outlined(peer)], axis=1)
-    across = np.full((4, top.shape[1], 3), 255, dtype=np.uint8)
-    imsave(path, np.concatenate([top, across, bottom], axis=0), check_contrast=False)
-    print("picture %s: %s; truth %d regions, quarrow %s: %d regions, felzenszwalb scale %g: %d regions"
-          % (path, image, target, setting_name(setting), count, scale, quarrow.region_count(peer)))
+    rows = [np.concatenate([panels[i], gap, panels[i + 1]], axis=1) for i in range(0, len(panels), 2)]
+    across = np.full((4, rows[0].shape[1], 3), 255, dtype=np.uint8)
+    stacked = [rows[0]]
+    for row in rows[1:]:
+        stacked += [across, row]
+    # 256 colours: a quarter of the bytes of the noisy photo-like pixels.
+    from PIL import Image as PilImage
+    picture = PilImage.fromarray(np.concatenate(stacked, axis=0))
+    picture.quantize(colors=256, method=PilImage.Quantize.MEDIANCUT, dither=PilImage.Dither.NONE).save(
+        path, optimize=True)
+    print("picture %s: %s; %s" % (path, image, "; ".join(described)))
 
 
 def parse_settings(args):
@@ -212,17 +229,21 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--k", default="300")
-    parser.add_argument("--sigma", default="0.8")
-    parser.add_argument("--min-size", default="100")
+    parser.add_argument("--sigma", default="1.5")
+    parser.add_argument("--min-size", default="0.1%")
     parser.add_argument("--merge-fraction", default="0.1")
-    parser.add_argument("--rules", default="", help="alternatives of further options, separated by ';'")
-    parser.add_argument("--by", default="levels", help="summary axes, separated by ','")
+    parser.add_argument("--rules", default="--small-first=0.6% --tie-order=scattered",
+                        help="alternatives of further options, separated by ';'")
+    parser.add_argument("--by", default="scale", help="summary axes (levels, regions, scale), separated by ','")
     parser.add_argument("--scales", default="16,32,64,128,256,512,1024,2048,4096,8192,16384")
     parser.add_argument("--title", default="")
     parser.add_argument("--picture")
     parser.add_argument("--picture-image", default="img_04")
     parser.add_argument("--picture-truth", type=int, default=1)
-    parser.add_argument("--picture-setting", help="K and options, as in '300 --sigma=0.8'")
+    parser.add_argument("--picture-regions", type=int, default=0,
+                        help="the region count the levels are chosen near (default: the truth's)")
+    parser.add_argument("--picture-setting", action="append",
+                        help="K and options, as in '300 --sigma=0.8'; the first beside felzenszwalb, more below")
     args = parser.parse_args()
     args.scales = [float(s) for s in args.scales.split(",")]
     with open(os.path.join(args.images, "images.txt")) as f:
@@ -262,8 +283,8 @@ def main():
         print()
 
     if args.picture:
-        fields = args.picture_setting.split(None, 1)
-        draw_picture(args, (int(fields[0]), fields[1] if len(fields) > 1 else ""), args.picture)
+        settings = [(int(f[0]), f[1] if len(f) > 1 else "") for f in (s.split(None, 1) for s in args.picture_setting)]
+        draw_picture(args, settings, args.picture)
 
 
 if __name__ == "__main__":

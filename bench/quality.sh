@@ -15,19 +15,24 @@
 #                         (bench/scene_images.py); partitions: the first set,
 #                         flat and textured partitions with one ground truth
 #                         (bench/quality_images.py)
-#   IMAGES=30 FIRST=0     how many images, and the seed of the first
+#   IMAGES=90 FIRST=0     how many images (60 for the partitions), and the seed of
+#                         the first; settings were chosen on seeds from 0 and are
+#                         reported on seeds from 1000
 #   WIDTH=481             the scenes' width in pixels (scenes only)
-#   K=300  SIGMA=0.8  MIN_SIZE=100  FRACTION=0.1
+#   K=300  SIGMA=1.5  MIN_SIZE=0.1%  FRACTION=0.1
 #                         the Quarrow grid, lists separated by commas
 #                         (SIGMA 0, MIN_SIZE 0 and FRACTION 1 leave the option out;
-#                         MIN_SIZE may hold fractions of the image such as 0.05%)
-#   RULES=                further options to try, alternatives separated by ';'
+#                         MIN_SIZE may hold shares of the image such as 0.05%)
+#   RULES='--small-first=0.6% --tie-order=scattered'
+#                         further options to try, alternatives separated by ';'
 #                         (an empty alternative: none)
-#   BY=levels             the summary's axes for the ODS, separated by commas
+#   BY=scale              the summary's axes for the ODS, separated by commas:
+#                         levels, regions, scale
 #   SCALES=16,32,...,16384  felzenszwalb's scales (sigma 0.8, min_size 20)
 #   JOBS=4                runs at a time
 #   PICTURE=file.png      also draw one image with both methods (PICTURE_IMAGE,
-#                         PICTURE_TRUTH, PICTURE_SETTING='K options')
+#                         PICTURE_TRUTH, PICTURE_REGIONS, PICTURE_SETTING='K options',
+#                         more settings separated by ';' drawn below)
 #   WORK=dir              keep the images and per-image tables there (a later
 #                         run with the same WORK reuses the tables it finds)
 #   BUILD_DIR=build-bench
@@ -36,15 +41,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 SET=${SET:-scenes}
-IMAGES=${IMAGES:-30}
+if [ "$SET" = partitions ]; then IMAGES=${IMAGES:-60}; else IMAGES=${IMAGES:-90}; fi
 FIRST=${FIRST:-0}
 WIDTH=${WIDTH:-481}
 K=${K:-300}
-SIGMA=${SIGMA:-0.8}
-MIN_SIZE=${MIN_SIZE:-100}
+SIGMA=${SIGMA:-1.5}
+MIN_SIZE=${MIN_SIZE:-0.1%}
 FRACTION=${FRACTION:-0.1}
-RULES=${RULES:-}
-BY=${BY:-levels}
+RULES=${RULES-"--small-first=0.6% --tie-order=scattered"}
+BY=${BY:-scale}
 SCALES=${SCALES:-16,32,64,128,256,512,1024,2048,4096,8192,16384}
 JOBS=${JOBS:-4}
 BUILD_DIR=${BUILD_DIR:-build-bench}
@@ -60,7 +65,7 @@ if [ -n "${QUARROW:-}" ]; then
   quarrow_eval=${QUARROW_EVAL:?QUARROW_EVAL names quarrow-eval when QUARROW is given}
   table=/dev/null
 else
-  "$root/scripts/install-deps.sh" libbenchmark-dev python3-numpy python3-scipy python3-skimage python3-opencv
+  "$root/scripts/install-deps.sh" libbenchmark-dev python3-numpy python3-scipy python3-skimage python3-pil python3-opencv
   "$root/bench/build_release.sh" "$BUILD_DIR"
   quarrow=$root/$BUILD_DIR/quarrow
   quarrow_eval=$root/$BUILD_DIR/quarrow-eval
@@ -88,7 +93,9 @@ if [ -n "${PICTURE:-}" ]; then
   picture=(--picture "$PICTURE")
   [ -z "${PICTURE_IMAGE:-}" ] || picture+=(--picture-image "$PICTURE_IMAGE")
   [ -z "${PICTURE_TRUTH:-}" ] || picture+=(--picture-truth "$PICTURE_TRUTH")
-  picture+=(--picture-setting "${PICTURE_SETTING:-$K}")
+  [ -z "${PICTURE_REGIONS:-}" ] || picture+=(--picture-regions "$PICTURE_REGIONS")
+  IFS=';' read -r -a picture_settings <<< "${PICTURE_SETTING:-$K}"
+  for s in "${picture_settings[@]}"; do picture+=(--picture-setting "$s"); done
 fi
 commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git -C "$root" status --porcelain -- portable 2>/dev/null)" ]; then commit="$commit+changes"; fi

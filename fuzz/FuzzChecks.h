@@ -25,6 +25,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -436,16 +437,22 @@ inline void CheckCommandLine(const std::uint8_t* data, std::size_t size) {
 /// with the digits that read back as the same double.
 inline std::string ScoreTableText(const evaluation::CScoreTable& table) {
   std::string text = "level,regions,pri," + table.mViColumn +
-                     ",level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,truth_area\n";
+                     ",level_boundary,level_matched,truth_boundary,truth_matched,covering_sum,truth_area" +
+                     (table.mScales ? ",scale\n" : "\n");
   char line[512];
   for (const evaluation::CScoreRow& row : table.mRows) {
     const evaluation::CPooledCounts& c = row.mCounts;
-    std::snprintf(line, sizeof line, "%d,%lld,%.17g,%.17g,%lld,%lld,%lld,%lld,%.17g,%lld\r\n", int(row.mLevel),
+    std::snprintf(line, sizeof line, "%d,%lld,%.17g,%.17g,%lld,%lld,%lld,%lld,%.17g,%lld", int(row.mLevel),
                   static_cast<long long>(row.mRegionCount), row.mRandIndex, row.mVariationOfInformation,
                   static_cast<long long>(c.mLevelBoundary), static_cast<long long>(c.mLevelMatched),
                   static_cast<long long>(c.mTruthBoundary), static_cast<long long>(c.mTruthMatched),
                   c.mCoveringSum, static_cast<long long>(c.mTruthArea));
     text += line;
+    if (table.mScales) {
+      std::snprintf(line, sizeof line, ",%.17g", row.mScale);
+      text += line;
+    }
+    text += "\r\n";
   }
   return text;
 }
@@ -457,7 +464,7 @@ inline bool SameRow(const evaluation::CScoreRow& a, const evaluation::CScoreRow&
          a.mCounts.mLevelMatched == b.mCounts.mLevelMatched &&
          a.mCounts.mTruthBoundary == b.mCounts.mTruthBoundary &&
          a.mCounts.mTruthMatched == b.mCounts.mTruthMatched && a.mCounts.mCoveringSum == b.mCounts.mCoveringSum &&
-         a.mCounts.mTruthArea == b.mCounts.mTruthArea;
+         a.mCounts.mTruthArea == b.mCounts.mTruthArea && a.mScale == b.mScale;
 }
 
 inline bool InUnitRange(double value) { return value >= 0.0 && value <= 1.0; }
@@ -492,18 +499,26 @@ inline void CheckScoreTable(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(row.mVariationOfInformation >= 0.0 && row.mVariationOfInformation <= 128.0);
     fewest = std::min(fewest, row.mRegionCount);
     mostRegions = std::max(mostRegions, row.mRegionCount);
+    FUZZ_CHECK(table.mScales ? (std::fabs(row.mScale) <= 1e15 && (r == 0 || row.mScale >= table.mRows[r - 1].mScale))
+                             : row.mScale == 0.0);
   }
 
   evaluation::CScoreTable again;
   FUZZ_CHECK(evaluation::ParseScoreTable(ScoreTableText(table), again, reason));
-  FUZZ_CHECK(again.mViColumn == table.mViColumn && again.mRows.size() == table.mRows.size());
+  FUZZ_CHECK(again.mViColumn == table.mViColumn && again.mScales == table.mScales &&
+             again.mRows.size() == table.mRows.size());
   for (std::size_t r = 0; r < table.mRows.size(); ++r) FUZZ_CHECK(SameRow(again.mRows[r], table.mRows[r]));
 
   const std::vector<evaluation::CScoreTable> dataset = {table, again};
-  for (evaluation::SUMMARY_AXIS axis : {evaluation::axis_level, evaluation::axis_regions}) {
+  for (evaluation::SUMMARY_AXIS axis : {evaluation::axis_level, evaluation::axis_regions, evaluation::axis_scale}) {
+    if (axis == evaluation::axis_scale && !table.mScales) continue;
     const evaluation::CDatasetSummary summary = evaluation::SummariseDataset(dataset, axis);
-    const std::int64_t least = axis == evaluation::axis_level ? 1 : fewest;
-    const std::int64_t last = axis == evaluation::axis_level ? std::int64_t(table.mRows.size()) : mostRegions;
+    const double least = axis == evaluation::axis_level    ? 1.0
+                         : axis == evaluation::axis_regions ? double(fewest)
+                                                            : table.mRows.front().mScale;
+    const double last = axis == evaluation::axis_level    ? double(table.mRows.size())
+                        : axis == evaluation::axis_regions ? double(mostRegions)
+                                                           : table.mRows.back().mScale;
     for (const evaluation::CMeasureSummary* m :
          {&summary.mRandIndex, &summary.mVariationOfInformation, &summary.mCovering, &summary.mPrecision,
           &summary.mRecall, &summary.mFMeasure}) {

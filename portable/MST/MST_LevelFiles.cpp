@@ -91,10 +91,13 @@ CLevelSink CLevelFiles::Sink() {
     OnLevel(pyramid, lines, ticket);
   };
   sink.mOnBuilt = [this](const PYRAMID&, CBuildLines&) { EndLevels(); };
-  // A level's scale is the largest of the steps' up to its own.
-  sink.mOnStep = [this](double scale) {
-    if (mStepsSeen++ == 0 || scale > mScale) mScale = scale;
-  };
+  // A level's scale is the largest of the steps' up to its own; only the
+  // hierarchy keeps it.
+  if (mHierarchy) {
+    sink.mOnStep = [this](double scale) {
+      if (mStepsSeen++ == 0 || scale > mScale) mScale = scale;
+    };
+  }
   return sink;
 }
 

@@ -77,7 +77,9 @@ class CLevelFiles {
   CLevelFiles(const CLevelFiles&) = delete;
   CLevelFiles& operator=(const CLevelFiles&) = delete;
 
-  /// The level sink that writes through this object, which must outlive the build.
+  /// The level sink that writes through this object, which must outlive the
+  /// build. It takes the steps' scales when a hierarchy output was given
+  /// before (WriteHierarchyTo).
   CLevelSink Sink();
 
   /// Every level is also encoded into `output`, which must have begun with
