@@ -52,18 +52,18 @@ TARGET_SPEED_UP = 5.0          # 8 workers against 1
 TARGET_RUNNER_SHARE = 0.10     # runner processor time / workers' total
 TARGET_WORKER_PEAK = 1 << 30   # bytes
 
-# Runs the runner and writes its own processor times and those of the
-# programs it waited for into the file named by the first argument.
+# Runs the runner as `python3 -m quarrow.batch` runs it and writes its own
+# processor times and those of the programs it waited for (with theirs)
+# into the file named by the first argument.
 RUNNER = """
-import json, resource, sys
-from quarrow.batch import main
+import json, resource, runpy, sys
+times = sys.argv.pop(1)
 try:
-    status = main(sys.argv[2:])
+    runpy.run_module("quarrow.batch", run_name="__main__", alter_sys=True)
 finally:
     own, children = resource.getrusage(resource.RUSAGE_SELF), resource.getrusage(resource.RUSAGE_CHILDREN)
-    with open(sys.argv[1], "w") as f:
+    with open(times, "w") as f:
         json.dump({"own": own.ru_utime + own.ru_stime, "children": children.ru_utime + children.ru_stime}, f)
-sys.exit(status)
 """
 
 
@@ -126,8 +126,8 @@ def process_times(pid):
     return sum(int(f) for f in fields[11:15]) / ticks, peak
 
 
-def descendants(pid):
-    """Every process below pid, from /proc."""
+def parents_of_processes():
+    """Every process's parent, from /proc."""
     parents = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -136,6 +136,11 @@ def descendants(pid):
                     parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
             except (OSError, IndexError, ValueError):
                 pass
+    return parents
+
+
+def descendants(pid, parents):
+    """Every process below pid."""
     found, frontier = [], [pid]
     while frontier:
         parent = frontier.pop()
@@ -145,16 +150,22 @@ def descendants(pid):
     return found
 
 
-def is_worker(pid):
-    """A dask worker process: one that multiprocessing spawned (the local
-    cluster's), or one that runs the worker program."""
+def command_line(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
-            command = f.read().split(b"\0")
+            return b" ".join(f.read().split(b"\0"))
     except OSError:
-        return False
-    text = b" ".join(command)
-    return (b"multiprocessing.spawn" in text and b"resource_tracker" not in text) or b"dask-worker" in text
+        return b""
+
+
+def is_worker(pid, parents):
+    """A dask worker process: one that multiprocessing spawned, or forked
+    from its fork server (whose command line a fork keeps), but not that
+    server itself or the resource tracker."""
+    text = command_line(pid)
+    if b"multiprocessing.forkserver" in text:
+        return b"multiprocessing.forkserver" in command_line(parents.get(pid, 0))
+    return b"multiprocessing.spawn" in text and b"resource_tracker" not in text
 
 
 class Watcher:
@@ -175,8 +186,9 @@ class Watcher:
             self.stop.wait(0.05)
 
     def sample(self):
-        for pid in descendants(self.root):
-            if is_worker(pid):
+        parents = parents_of_processes()
+        for pid in descendants(self.root, parents):
+            if is_worker(pid, parents):
                 times = process_times(pid)
                 if times is not None:
                     self.seen[pid] = times
@@ -221,7 +233,8 @@ def run_batch(build, images, truths, out, extra, workers=None, scheduler=None, w
     with open(times_file) as f:
         runner_times = json.load(f)
     os.unlink(times_file)
-    # A local cluster's workers are the runner's children too.
+    # A local cluster's workers are counted among the runner's children too
+    # (reaped by it, or by the fork server that it reaps).
     children = runner_times["children"] - (0.0 if scheduler else worker_seconds)
     return {"wall": wall, "runner": runner_times["own"], "children": max(0.0, children),
             "workers": worker_seconds, "peak": worker_peak, "worker_processes": worker_count,
@@ -356,8 +369,9 @@ def main():
         try:
             root = processes[0].pid
             baseline = {}
-            for pid in descendants(root):
-                if is_worker(pid) and process_times(pid):
+            parents = parents_of_processes()
+            for pid in descendants(root, parents):
+                if is_worker(pid, parents) and process_times(pid):
                     baseline[pid] = process_times(pid)
             remote = run_batch(build, images, truths, os.path.join(work, "out-remote"), extra,
                                scheduler=address, watch_root=root, baseline=baseline)

@@ -18,6 +18,7 @@ import tempfile
 import time
 import types
 import unittest
+from unittest import mock
 
 import numpy as np
 
@@ -104,9 +105,24 @@ class BatchTest(unittest.TestCase):
             command += ["--gt-dir", self.truth, "--eval-program", os.environ["QUARROW_EVAL_BINARY"]]
         if workers:
             command += ["--workers", str(workers)]
-        return subprocess.run(command + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              universal_newlines=True, timeout=timeout, preexec_fn=preexec_fn,
-                              env=dict(os.environ, **(env or {})))
+        # In a session of its own, whose processes tell what the run left behind.
+        runner = subprocess.Popen(command + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  universal_newlines=True, preexec_fn=preexec_fn, start_new_session=True,
+                                  env=dict(os.environ, **(env or {})))
+        try:
+            stdout, stderr = runner.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(runner.pid, signal.SIGKILL)
+            runner.communicate()
+            raise
+        return types.SimpleNamespace(returncode=runner.returncode, stdout=stdout, stderr=stderr, session=runner.pid)
+
+    def assert_session_ends(self, session):
+        """No process of the run's session outlives it for long."""
+        deadline = time.monotonic() + 30
+        while session_processes(session) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(session_processes(session), [])
 
     def summary(self, stem):
         with open(os.path.join(self.out, stem, "summary.json")) as f:
@@ -163,6 +179,7 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(first.returncode, 1, first.stderr)  # two images failed
         self.assertIn("9/9 images, 2 failed", first.stderr)
         self.assert_own_lines(first)
+        self.assert_session_ends(first.session)  # the cluster's processes are gone with the runner
 
         # Every good image: the program's own hierarchy file, byte for byte
         # (the odd names as the program names them when its pattern escapes
@@ -349,12 +366,12 @@ class BatchTest(unittest.TestCase):
 
     def test_each_worker_builds_with_its_share_of_the_processors(self):
         usable = sorted(os.sched_getaffinity(0))
-        cases = [  # processors, worker processes, QUARROW_THREADS, threads each
-            (1, 2, None, 1),
-            (2, 1, None, 2),
-            (3, 2, None, 1),
-            (4, 2, None, 2),
-            (4, 1, "3", 3),
+        cases = [  # processors, worker processes, QUARROW_THREADS, the threads of some worker
+            (1, 2, None, {1}),
+            (2, 1, None, {2}),
+            (3, 2, None, {1, 2}),
+            (4, 2, None, {2}),
+            (4, 1, "3", {3}),
         ]
         self.add_images(["chelsea.ppm"], SMALL)
         for processors, workers, variable, threads in cases:
@@ -366,7 +383,7 @@ class BatchTest(unittest.TestCase):
                 done = self.batch(gt=False, workers=workers, preexec_fn=lambda: os.sched_setaffinity(0, cpus),
                                   env={"QUARROW_THREADS": variable} if variable else {"QUARROW_THREADS": ""})
                 self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertEqual(self.summary("chelsea")["threads"], threads)
+                self.assertIn(self.summary("chelsea")["threads"], threads)
 
     # ------------------------------------------------------------ what the runner refuses
 
@@ -479,10 +496,42 @@ class BatchTest(unittest.TestCase):
                 self.assertEqual((runner.returncode, rest.splitlines()[-1:]), (130, [INTERRUPTED]), rest)
                 self.assertNotIn("Traceback", rest)
                 self.assertEqual([n for n in os.listdir(self.out) if n.startswith(".")], [])
-                deadline = time.monotonic() + 30
-                while session_processes(runner.pid) and time.monotonic() < deadline:
-                    time.sleep(0.1)
-                self.assertEqual(session_processes(runner.pid), [])
+                self.assert_session_ends(runner.pid)
+
+
+class ThreadShareTest(unittest.TestCase):
+    """How a worker process finds its threads among those of its machine."""
+
+    def share(self, processors, sharing, name, address, threads=1):
+        from quarrow import batch
+        worker = types.SimpleNamespace(name=name, address=address, state=types.SimpleNamespace(nthreads=threads))
+        with mock.patch("distributed.get_worker", return_value=worker), \
+                mock.patch.object(quarrow, "usable_processors", return_value=processors), \
+                mock.patch.dict(os.environ, {"QUARROW_THREADS": ""}):
+            return batch.thread_share(sharing)
+
+    def test_the_processors_of_a_machine_are_shared_out_without_overlap(self):
+        local = {"127.0.0.1": [(n, 1) for n in range(8)]}
+        for processors, shares in ((15, [2] * 7 + [1]), (16, [2] * 8), (20, [3] * 4 + [2] * 4), (8, [1] * 8),
+                                   (5, [1] * 8)):  # fewer than the workers: 1 each all the same
+            with self.subTest(processors=processors):
+                self.assertEqual([self.share(processors, local, n, "tcp://127.0.0.1:%d" % (40000 + n))
+                                  for n in range(8)], shares)
+
+    def test_a_worker_is_found_by_its_address_among_workers_of_several_threads(self):
+        sharing = {"10.0.0.1": [("tcp://10.0.0.1:4001", 2), ("tcp://10.0.0.1:4002", 1)],
+                   "10.0.0.2": [("tcp://10.0.0.2:4001", 1)]}
+        cases = [  # address, its threads, its share of 8 processors
+            ("tcp://10.0.0.1:4001", 2, 6),  # 3 for each of its threads, the first two of three
+            ("tcp://10.0.0.1:4002", 1, 2),
+            ("tcp://10.0.0.2:4001", 1, 8),  # alone on its machine
+            ("tcp://10.0.0.1:4003", 1, 2),  # not listed yet: a fourth thread of 10.0.0.1
+            ("tcp://10.0.0.3:4001", 2, 8),  # on a machine not listed yet
+        ]
+        for address, threads, share in cases:
+            with self.subTest(address=address):
+                self.assertEqual(self.share(8, sharing, "worker", address, threads), share)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

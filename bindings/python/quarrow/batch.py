@@ -12,7 +12,7 @@ on the cluster whose scheduler is at ADDRESS, whose workers get the files'
 bytes from here, so that they need the package but no shared files. Every keyword of quarrow.pyramid is an option of the same
 name (``min_size`` is ``--min-size``). Each worker process builds with its
 share of the processors of its machine: those it may run on, divided among
-the worker processes there.
+the worker processes there, the remainder one each to the first of them.
 
 Per image, DIR/NAME/ (NAME the image's name without extension) holds the
 hierarchy file NAME_00.EXT.qtree, named as the command line names it for the
@@ -36,6 +36,7 @@ result could not be written, 2 for a usage error, 130 when interrupted.
 
 import argparse
 import csv
+import gc
 import inspect
 import io
 import json
@@ -90,16 +91,34 @@ def quoted(name):
 
 # ---------------------------------------------------------------- the work
 
+def processor_share(processors, before, own, total):
+    """The processors of `own` of the `total` worker threads of a machine,
+    those of the `before` threads listed ahead of them taken: each thread
+    gets processors // total, and the first processors % total threads one
+    more, so that no processor is left idle and none is shared; at least 1."""
+    each, extra = divmod(processors, total)
+    return max(1, each * own + max(0, min(before + own, extra) - before))
+
+
 def thread_share(sharing):
-    """The threads this worker process builds with: the processors it may
-    use, divided among the worker threads of its machine (``sharing``: the
-    worker threads of every host), at least 1; QUARROW_THREADS may lower it."""
+    """The threads this worker process builds with: its share of the
+    processors it may use among the worker threads of its machine
+    (``sharing``: per host, its workers' names or addresses with their
+    threads, in one order), at least 1; QUARROW_THREADS may lower it."""
     from distributed import get_worker
     from distributed.comm import get_address_host
     worker = get_worker()
     own = max(1, worker.state.nthreads)
-    total = max(own, sharing.get(get_address_host(worker.address), own))
-    share = max(1, quarrow.usable_processors() * own // total)
+    workers = sharing.get(get_address_host(worker.address), [])
+    before, total = 0, own
+    for position, (identity, threads) in enumerate(workers):
+        if identity in (worker.name, worker.address):
+            before = sum(t for _, t in workers[:position])
+            total = sum(t for _, t in workers)
+            break
+    else:  # a worker the list does not know yet takes a share beside them
+        total += sum(t for _, t in workers)
+    share = processor_share(quarrow.usable_processors(), before, own, total)
     limit = quarrow._native.read_whole_number(os.environ.get("QUARROW_THREADS", ""), 1, 4096)
     if limit is not None:
         share = min(share, limit)
@@ -613,17 +632,68 @@ def local_workers(options):
 def start_client(options):
     """A client of the given scheduler, or of a local cluster that listens
     on the loopback address only. The local cluster's workers start in the
-    background: the first ones take work while the others start."""
+    background: the first ones take work while the others start. They are
+    forked from a server process that imports what they need while this
+    process imports the cluster's libraries, so that none of them pays for
+    the imports; they keep the signal mask of the thread that calls this."""
+    forked = not options.scheduler and start_fork_server()
     from dask.distributed import Client, LocalCluster
     if options.scheduler:
         return Client(options.scheduler), None
     import logging
+    if forked:
+        import dask
+        dask.config.set({"distributed.worker.multiprocessing-method": "forkserver"})
     cluster = LocalCluster(n_workers=0, threads_per_worker=1, processes=True, host=LOOPBACK,
                            dashboard_address=LOOPBACK + ":0", worker_dashboard_address=LOOPBACK + ":0",
                            scheduler_kwargs={"dashboard": False}, silence_logs=logging.ERROR)
     client = Client(cluster)
     cluster.scale(local_workers(options))
     return client, cluster
+
+
+def start_fork_server():
+    """Starts the process that the local cluster's workers are forked from,
+    with the libraries of a worker imported; False where there can be none
+    (the workers are then started afresh, each importing them)."""
+    import multiprocessing
+    if "forkserver" not in multiprocessing.get_all_start_methods():
+        return False
+    from multiprocessing import forkserver
+    forkserver.set_forkserver_preload(["distributed", "quarrow"])
+    try:
+        forkserver.ensure_running()
+    except OSError:  # no folder for its socket, or no process to be had
+        return False
+    return True
+
+
+def stop_fork_server():
+    """Ends the server the workers were forked from, once they are gone,
+    rather than letting it notice this process's end: it has nothing left
+    to do, and would hold this process's output open meanwhile."""
+    from multiprocessing import forkserver
+    server = getattr(forkserver, "_forkserver", None)
+    pid = getattr(server, "_forkserver_pid", None)
+    if pid is None or not hasattr(server, "_stop"):
+        return
+    try:
+        os.kill(pid, signal.SIGKILL)
+        server._stop()  # reaps it and removes its socket
+    except OSError:  # gone already
+        pass
+
+
+def close_cluster(client, cluster):
+    """Closes the client and the local cluster with its workers, and the
+    server they were forked from."""
+    if client is not None:
+        client.close()
+    if cluster is not None:
+        import dask
+        cluster.close()
+        if dask.config.get("distributed.worker.multiprocessing-method") == "forkserver":
+            stop_fork_server()
 
 
 def read_source(path):
@@ -724,26 +794,31 @@ def run(options):
 
 
 class WorkerThreads:
-    """The worker threads of every host of the cluster, as they are now
-    (workers may come and go), asked of the scheduler at most every few
-    seconds; of a local cluster, those it is to have."""
+    """The workers of every host of the cluster with their threads, as they
+    are now (workers may come and go), asked of the scheduler at most every
+    few seconds; of a local cluster, those it is to have: `local` workers
+    named 0, 1, ... of one thread each."""
 
     def __init__(self, client, local=None, every=2.0):
         self.client = client
         self.every = every
         self.when = None
         self.local = local
-        self.sharing = {LOOPBACK: local} if local else {}
+        self.sharing = {LOOPBACK: [(n, 1) for n in range(local)]} if local else {}
 
     def __call__(self):
         if self.local:
             return self.sharing
         if self.when is None or time.monotonic() - self.when > self.every:
             sharing = {}
-            for worker in self.client.scheduler_info().get("workers", {}).values():
-                sharing[worker["host"]] = sharing.get(worker["host"], 0) + worker.get("nthreads", 1)
+            for address, worker in sorted(self.client.scheduler_info().get("workers", {}).items()):
+                sharing.setdefault(worker["host"], []).append((address, worker.get("nthreads", 1)))
             self.sharing, self.when = sharing, time.monotonic()
         return self.sharing
+
+    def count(self):
+        """The worker threads of the whole cluster."""
+        return sum(t for workers in self().values() for _, t in workers)
 
 
 def segment_all(options, images, parameters):
@@ -757,10 +832,7 @@ def segment_all(options, images, parameters):
         failed = segment_on(client, options, images, parameters)
     finally:
         interrupts.hold()
-        if client is not None:
-            client.close()
-        if cluster is not None:
-            cluster.close()
+        close_cluster(client, cluster)
         interrupts.allow()
     return failed
 
@@ -796,7 +868,7 @@ def segment_on(client, options, images, parameters):
 
     def keep_busy():
         """A few images waiting per worker thread, so that none is idle."""
-        while len(owner) < 2 * max(1, sum(worker_threads().values()), options.workers or 1):
+        while len(owner) < 2 * max(1, worker_threads.count(), options.workers or 1):
             if not submit_next():
                 break
 
@@ -843,4 +915,8 @@ def main(argv=None):
 
 if __name__ == "__main__":
     from quarrow.batch import main as batch_main  # so that workers find the functions by name
-    sys.exit(batch_main())
+    exit_status = batch_main()
+    # Everything is written and closed: the interpreter's last collection
+    # of the libraries' objects at its end would only delay the exit.
+    gc.freeze()
+    sys.exit(exit_status)
