@@ -46,7 +46,11 @@ void QUARROW_PYRAMID::Reset(bool trackFaces, bool trackVertices, bool trackEdges
   mTrackIndexChangeFor[MAP_TYPE::edge] = trackEdges;
   mTrackIndexChangeFor[MAP_TYPE::dart] = trackDarts;
   mKeepLinkChains = keepLinkChains;
-  mMaps.push_back(new MAP_TYPE(nullptr, false, nullptr, false));
+  // Owned here until the list holds it: the list's node may be the
+  // allocation that fails.
+  std::unique_ptr<MAP_TYPE> base(new MAP_TYPE(nullptr, false, nullptr, false));
+  AddLevel(base.get());
+  base.release();
 }
 
 // The next level, built from the top map without a copy of it. Under
