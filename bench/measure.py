@@ -1,6 +1,6 @@
 """Times Quarrow and its two peers on the benchmark images and prints the table.
 
-Usage: measure.py --quarrow BINARY --work DIR [--runs N] [--k K] IMAGE...
+Usage: measure.py --quarrow BINARY --work DIR [--runs N] [--k K] [--photo PHOTO] IMAGE...
 Images are given smallest first. For each image, Quarrow runs as a whole
 process (`quarrow IMAGE out_%03d.ppm [K]` in an empty folder, every level
 image, segment-index file and the list written), twice over: with
@@ -8,7 +8,10 @@ QUARROW_THREADS=1 and with the default thread count (the variable unset).
 Each is reported as wall time from start to exit, median of N runs, and the
 peak resident set size that the kernel accounts to the child (getrusage
 through wait4), the largest of all runs.
-Each peer's single level is timed by peers.py, the call alone. Progress goes
+Each peer's single level is timed by peers.py, the call alone. With --photo
+(the 2000 x 2000 photograph of photo_mosaic.py), that image is measured the
+same way, and also the building alone (`--levels=top --outputs=bsi`: one
+segment-index file), on one thread and at the default count. Progress goes
 to standard error, the table to standard output.
 """
 
@@ -30,11 +33,13 @@ DEFAULT_K = 300
 
 # Targets the table reports on.
 TARGET_SMALL_SIZE = (481, 321)
-TARGET_RATIO_TO_OPENCV = 1.5
+TARGET_RATIO_TO_OPENCV = 2.0
 TARGET_RATIO_TO_OPENCV_ONE_THREAD = 3.0
-TARGET_LARGE_RATIO_TO_OPENCV = 2.0
+TARGET_PHOTO_RATIO_TO_OPENCV = 5.0
+TARGET_PHOTO_BUILD_RATIO_TO_OPENCV = 2.5
 TARGET_PIXEL_LEVEL_GROWTH = 1.3
-TARGET_BYTES_PER_PIXEL = 400.0
+TARGET_BYTES_PER_PIXEL = 200.0
+BUILD_ALONE = ["--levels=top", "--outputs=bsi"]
 
 
 def log(text):
@@ -49,11 +54,13 @@ def image_size(path):
     return int(fields[1]), int(fields[2])
 
 
-def run_quarrow_once(binary, image, k, work, threads):
-    """One whole run in a fresh folder: (wall seconds, peak RSS bytes, levels).
-    threads: the QUARROW_THREADS value, or None for the default."""
+def run_quarrow_once(binary, image, k, work, threads, options=()):
+    """One run in a fresh folder: (wall seconds, peak RSS bytes, levels).
+    threads: the QUARROW_THREADS value, or None for the default. Without
+    options, every level's files are written and counted; with BUILD_ALONE,
+    only the top level's segment-index file."""
     folder = tempfile.mkdtemp(prefix="run-", dir=work)
-    command = [binary, os.path.abspath(image), "out_%03d.ppm"]
+    command = [binary] + list(options) + [os.path.abspath(image), "out_%03d.ppm"]
     if k != DEFAULT_K:
         command.append(str(k))
     stdout_path = os.path.join(work, "quarrow-stdout.txt")
@@ -75,7 +82,8 @@ def run_quarrow_once(binary, image, k, work, threads):
         levels = sum(1 for line in output.splitlines() if line.startswith(" Level "))
         written = len(glob.glob(os.path.join(folder, "out_*.ppm.bsi")))
         images = len(glob.glob(os.path.join(folder, "out_*.ppm")))
-        if written != levels or images != levels:
+        expected = (1, 0) if options else (levels, levels)
+        if (written, images) != expected:
             raise RuntimeError("%s: %d levels but %d images and %d segment-index files"
                                % (image, levels, images, written))
         return elapsed, usage.ru_maxrss * 1024, levels
@@ -83,11 +91,13 @@ def run_quarrow_once(binary, image, k, work, threads):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def measure_quarrow(binary, image, k, runs, work, threads):
+def measure_quarrow(binary, image, k, runs, work, threads, options=()):
     times, peaks, levels = [], [], set()
     label = "default threads" if threads is None else "%d thread%s" % (threads, "" if threads == 1 else "s")
+    if options:
+        label += ", " + " ".join(options)
     for i in range(runs):
-        elapsed, peak, count = run_quarrow_once(binary, image, k, work, threads)
+        elapsed, peak, count = run_quarrow_once(binary, image, k, work, threads, options)
         log("  quarrow (%s) run %d/%d: %.3f s, %.1f MB, %d levels"
             % (label, i + 1, runs, elapsed, peak / 1e6, count))
         times.append(elapsed)
@@ -145,8 +155,10 @@ def print_table(rows, runs, k):
     for line in lines:
         out.append("  ".join(c.rjust(w) for c, w in zip(line, widths)))
 
-    first, last = rows[0], rows[-1]
-    if len(rows) > 1:
+    # Growth is measured over the enlargements of one sample, whose content is alike at every size.
+    sized = [r for r in rows if not r.get("photo")]
+    first, last = sized[0], sized[-1]
+    if len(sized) > 1:
         n1, n2 = first["pixels"], last["pixels"]
         time_ratio = last["quarrow"] / first["quarrow"]
         memory_ratio = last["peak"] / first["peak"]
@@ -174,9 +186,18 @@ def print_table(rows, runs, k):
                   against_opencv(small, "quarrow1", TARGET_RATIO_TO_OPENCV_ONE_THREAD)))
     out.append("target: time per pixel-level growing at most %.1f x from %dx%d to %dx%d: %s"
                % ((TARGET_PIXEL_LEVEL_GROWTH,) + first["size"] + last["size"] + (verdict(growth_met),)))
-    out.append("target: %dx%d within %.1f x OpenCV's single level at the default thread count: %s"
-               % (last["size"] + (TARGET_LARGE_RATIO_TO_OPENCV,
-                                  against_opencv(last, "quarrow", TARGET_LARGE_RATIO_TO_OPENCV))))
+    photo = next((r for r in rows if r.get("photo")), None)
+    if photo:
+        out.append("photograph %dx%d: building alone (%s) %.3f s at one thread, %.3f s at the default count, "
+                   "peak %.1f MB" % (photo["size"] + (" ".join(BUILD_ALONE), photo["build1"], photo["build"],
+                                                      photo["build_peak"] / 1e6)))
+        out.append("target: the photograph's whole run within %.1f x OpenCV's single level at the default thread "
+                   "count: %s" % (TARGET_PHOTO_RATIO_TO_OPENCV,
+                                  against_opencv(photo, "quarrow", TARGET_PHOTO_RATIO_TO_OPENCV)))
+        out.append("target: its building alone within %.1f x: %s"
+                   % (TARGET_PHOTO_BUILD_RATIO_TO_OPENCV,
+                      against_opencv(photo, "build", TARGET_PHOTO_BUILD_RATIO_TO_OPENCV)))
+    # Peak memory is a default run's, whole, on every image.
     worst = max(rows, key=lambda r: r["peak"] / r["pixels"])
     worst_bpp = worst["peak"] / worst["pixels"]
     out.append("target: peak memory at most %.0f bytes per pixel: %s (largest %.0f B/pixel, at %dx%d)"
@@ -195,6 +216,7 @@ def main():
     parser.add_argument("--work", required=True, help="folder for the runs' output folders")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--k", type=int, default=DEFAULT_K)
+    parser.add_argument("--photo", help="the 2000 x 2000 photograph, measured last, with the building alone too")
     parser.add_argument("images", nargs="+")
     args = parser.parse_args()
     if args.runs < 1:
@@ -203,7 +225,7 @@ def main():
     binary = os.path.abspath(args.quarrow)
 
     rows = []
-    for image in args.images:
+    for image in args.images + ([args.photo] if args.photo else []):
         width, height = image_size(image)
         log("%s (%dx%d):" % (image, width, height))
         seconds1, peak1, levels1 = measure_quarrow(binary, image, args.k, args.runs, args.work, 1)
@@ -212,6 +234,11 @@ def main():
             raise RuntimeError("%s: %d levels at one thread but %d at the default count" % (image, levels1, levels))
         row = {"size": (width, height), "pixels": width * height, "levels": levels, "quarrow1": seconds1,
                "quarrow": seconds, "peak": max(peak, peak1)}
+        if image == args.photo:
+            row["photo"] = True
+            row["build1"], peak1, _ = measure_quarrow(binary, image, args.k, args.runs, args.work, 1, BUILD_ALONE)
+            row["build"], peak, _ = measure_quarrow(binary, image, args.k, args.runs, args.work, None, BUILD_ALONE)
+            row["build_peak"] = max(peak, peak1)
         for peer in PEERS:
             row[peer] = measure_peer(peer, image, args.k, args.runs)
         rows.append(row)

@@ -5,7 +5,8 @@
 #
 # Installs what is missing, builds a release tree (build-bench, with the Google
 # Benchmark program), makes test images of about 0.15, 0.5, 1, 2 and 4
-# megapixels from samples/coffee_481x321.ppm, runs the hot-step benchmarks
+# megapixels from samples/coffee_481x321.ppm and the 2000 x 2000 photograph
+# of bench/photo_mosaic.py, runs the hot-step benchmarks
 # once, then times the whole quarrow process and the peers' single level on
 # every image and prints the table (also saved as build-bench/bench-table.txt).
 #
@@ -15,6 +16,7 @@
 #   BUILD_DIR=build-bench
 #   HOT_STEPS=1     0 skips the Google Benchmark program
 #   SIZES=all       or a count n: only the n smallest images
+#   PHOTO=1         0 leaves out the 2000 x 2000 photograph (whole run and building alone)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 RUNS=${RUNS:-5}
@@ -22,6 +24,7 @@ K=${K:-300}
 BUILD_DIR=${BUILD_DIR:-build-bench}
 HOT_STEPS=${HOT_STEPS:-1}
 SIZES=${SIZES:-all}
+PHOTO=${PHOTO:-1}
 
 # Building needs the project's packages and Google Benchmark. The peers are
 # scikit-image's felzenszwalb and OpenCV's ximgproc graph segmentation;
@@ -45,6 +48,15 @@ build="$root/$BUILD_DIR"
 
 mapfile -t images < <("$python" "$root/bench/make_images.py" "$root/samples/coffee_481x321.ppm" "$build/bench-images")
 if [ "$SIZES" != all ]; then images=("${images[@]:0:$SIZES}"); fi
+# The 2000 x 2000 photograph, made of scikit-image's sample photographs.
+photo=()
+if [ "$PHOTO" != 0 ]; then
+  if "$python" "$root/bench/photo_mosaic.py" "$build/bench-images/photo_2000x2000.ppm"; then
+    photo=(--photo "$build/bench-images/photo_2000x2000.ppm")
+  else
+    echo "warning: could not make the 2000 x 2000 photograph (python3-skimage); it is left out" >&2
+  fi
+fi
 
 if [ "$HOT_STEPS" != 0 ]; then
   echo "== hot steps (Google Benchmark, 481x321 sample)"
@@ -58,5 +70,5 @@ commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [ -n "$(git -C "$root" status --porcelain -- portable 2>/dev/null)" ]; then commit="$commit+changes"; fi
 
 echo "== whole runs (commit $commit, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
-"$python" "$root/bench/measure.py" --quarrow "$build/quarrow" --work "$work" --runs "$RUNS" --k "$K" "${images[@]}" |
+"$python" "$root/bench/measure.py" --quarrow "$build/quarrow" --work "$work" --runs "$RUNS" --k "$K" "${photo[@]}" "${images[@]}" |
   tee "$build/bench-table.txt"
