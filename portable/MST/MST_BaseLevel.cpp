@@ -17,14 +17,22 @@ bool BaseLevelFitsIndexes(long width, long height) {
 
 namespace {
 
-/// The colour distance of two packed colours in hundredths, truncated.
+/// The colour distance of two packed colours in hundredths, truncated:
+/// floor(100 sqrt(s)) for the squared distance s, which is the integer
+/// square root of 10000 s. Found from the square root in double and set
+/// right by integer steps, it is exact without the extended-precision
+/// square root and its truncation.
 std::int32_t DistanceInHundredths(INDEX a, INDEX b) {
   std::int32_t squared = 0;
   for (int c = 0; c < 3; ++c) {
     const std::int32_t diff = ((a >> (8 * c)) & 0xff) - ((b >> (8 * c)) & 0xff);
     squared += diff * diff;
   }
-  return static_cast<std::int32_t>(std::sqrt(static_cast<long double>(squared)) * 100.0L);
+  const std::int64_t n = 10000 * static_cast<std::int64_t>(squared);
+  std::int64_t root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+  while (root * root > n) --root;
+  while ((root + 1) * (root + 1) <= n) ++root;
+  return static_cast<std::int32_t>(root);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -172,6 +173,27 @@ TEST(EdgeWeightTest, DistanceInHundredthsPlusTheEdgeTerm) {
     EXPECT_EQ(EdgeWeight(c.a, c.b, c.edge, c.edgeCount), RuleWeight(c.t, c.edge, c.edgeCount));
     EXPECT_EQ(EdgeWeight(c.b, c.a, c.edge, c.edgeCount), RuleWeight(c.t, c.edge, c.edgeCount));
     EXPECT_NEAR(EdgeWeight(c.a, c.b, c.edge, c.edgeCount), c.approx, 1e-12);
+  }
+}
+
+// Every squared distance that two colours can have, against the distance
+// taken in extended precision and truncated (the rule as first written):
+// the hundredths must agree at every one, perfect squares and the values
+// just below them included.
+TEST(EdgeWeightTest, HundredthsAgreeWithExtendedPrecisionAtEverySquaredDistance) {
+  std::vector<char> seen(3 * 255 * 255 + 1, 0);
+  for (int c0 = 0; c0 < 256; ++c0) {
+    for (int c1 = c0; c1 < 256; ++c1) {
+      for (int c2 = c1; c2 < 256; ++c2) {
+        const long squared = c0 * c0 + c1 * c1 + c2 * c2;
+        if (seen[squared]) continue;
+        seen[squared] = 1;
+        const long t = static_cast<long>(static_cast<std::int32_t>(std::sqrt(static_cast<long double>(squared)) * 100.0L));
+        ASSERT_EQ(EdgeWeight(Pack(c0, c1, c2), Pack(0, 0, 0), 7, 9), RuleWeight(t, 7, 9)) << "squared " << squared;
+        ASSERT_EQ(ScatteredEdgeWeight(Pack(0, 0, 0), Pack(c0, c1, c2), 1), ScatteredRuleWeight(t, 0x688990c0u))
+            << "squared " << squared;
+      }
+    }
   }
 }
 
