@@ -7,6 +7,7 @@
 
 #include "2mapLib/T2Walks.h"
 #include "common/Parallel.h"
+#include "common/SetBits.h"
 
 namespace t2map_detail {
 
@@ -201,9 +202,10 @@ bool QUARROW_KA::MarkKernelRemoval() {
   quarrow::ParallelFor(blockCount, 1, [&](std::int64_t first, std::int64_t last) {
     for (std::int64_t b = first; b < last; ++b) {
       CBlock& block = blocks[b];
-      const INDEX end = static_cast<INDEX>(std::min<std::int64_t>(dartCount, (b + 1) * blockDarts));
-      for (INDEX i = static_cast<INDEX>(b * blockDarts); i < end; ++i) {
-        if (!selected[i]) continue;
+      const std::int64_t end = std::min<std::int64_t>(dartCount, (b + 1) * blockDarts);
+      quarrow::ForEachSetBit(selected, b * blockDarts, end, [&](std::int64_t at) {
+        if (block.oneFace) return;
+        const INDEX i = static_cast<INDEX>(at);
         const INDEX a = mSource.Alpha(i);
         mFate[i] = removedByKernel;
         mFate[a] = removedByKernel;
@@ -212,13 +214,13 @@ bool QUARROW_KA::MarkKernelRemoval() {
         const INDEX targetFace = mSource.GetFaceForDart(a);
         if (whatFace == targetFace) {
           block.oneFace = true;
-          break;
+          return;
         }
         mFaceTarget[whatFace] = targetFace;
         ++block.merged;
         block.ends.push_back(mSource.GetVertexForDart(i));
         block.ends.push_back(mSource.GetVertexForDart(a));
-      }
+      });
     }
   });
   INDEX merged = 0;

@@ -9,6 +9,7 @@
 #include "MST/MST_MergeRank.h"
 #include "common/Assert.h"
 #include "common/Parallel.h"
+#include "common/SetBits.h"
 
 std::int32_t k = 300;
 
@@ -44,7 +45,7 @@ void ChooseLightestEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemov
       double bestWeight = kInfiniteWeight;
       INDEX bestEdge = -1;
       ForEachSideOfFace(map, f, [&](INDEX, INDEX e, INDEX across) {
-        if (across != f && marked[e] && map.GetEdgeData(e) < bestWeight) {
+        if (across != f && quarrow::IsSet(marked, e) && map.GetEdgeData(e) < bestWeight) {
           bestWeight = map.GetEdgeData(e);
           bestEdge = e;
         }
@@ -102,15 +103,15 @@ void ContrastFilterEdges(const LEVEL& map, std::vector<bool>& edgeMarkedForRemov
   Q_ASSERT(exempt.empty() || exempt.size() == edgeMarkedForRemoval.size());
   const bool anyExempt = !exempt.empty();
   const INDEX edgeCount = map.EdgeCount();
-  for (INDEX e = 0; e < edgeCount; ++e) {
-    if (!edgeMarkedForRemoval[e]) continue;
-    if (anyExempt && exempt[e]) continue;
+  quarrow::ForEachSetBit(edgeMarkedForRemoval, 0, edgeCount, [&](std::int64_t at) {
+    const INDEX e = static_cast<INDEX>(at);
+    if (anyExempt && exempt[e]) return;
     INDEX face, across;
     FacesOfEdge(map, e, face, across);
     const double a = ContrastThreshold(map.GetFaceData(face), allowance);
     const double b = ContrastThreshold(map.GetFaceData(across), allowance);
     if (map.GetEdgeData(e) > (a < b ? a : b)) edgeMarkedForRemoval[e] = false;
-  }
+  });
 }
 
 namespace {
@@ -180,17 +181,17 @@ long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector
   std::vector<bool> carried(topMap.EdgeCount(), false);
   long count = 0;
   const INDEX edgeCount = static_cast<INDEX>(edgeMarkedForRemoval.size());
-  for (INDEX ei = 0; ei < edgeCount; ++ei) {
-    if (!edgeMarkedForRemoval[ei]) continue;
+  quarrow::ForEachSetBit(edgeMarkedForRemoval, 0, edgeCount, [&](std::int64_t at) {
+    const INDEX ei = static_cast<INDEX>(at);
     const INDEX t = topmostEdgeIndexChange[ei];
-    if (t == MAP::CContractionIndexChangeInfo::removed) continue;
+    if (t == MAP::CContractionIndexChangeInfo::removed) return;
     if (t >= 0) {
       const INDEX d = topMap.GetDartForEdge(t);
       if (topMap.GetFaceForDart(d) != topMap.GetFaceForDart(topMap.Alpha(d)) && !carried[t]) {
         carried[t] = true;
         ++count;
       }
-      continue;
+      return;
     }
     Q_ASSERT(topmostEdgeIndexChange[ei]==PYRAMID::MAP_TYPE::CContractionIndexChangeInfo::contracted);
     // The edge went in a chain contraction: the chain's surviving edge, the
@@ -199,7 +200,7 @@ long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector
     FacesOfEdge(below, ei, face, across);
     const INDEX fa = faceIndexChange(face);
     const INDEX fb = faceIndexChange(across);
-    if (fa == fb) continue;
+    if (fa == fb) return;
     INDEX minEdgeIdx = -1;
     double minEdgeVal = kInfiniteWeight;
     const INDEX start = topMap.GetDartForFace(fa);
@@ -222,7 +223,7 @@ long CarrySurvivingMarks(const LEVEL& below, const PYRAMID& pyramid, std::vector
       carried[minEdgeIdx] = true;
       ++count;
     }
-  }
+  });
   edgeMarkedForRemoval.swap(carried);
   return count;
 }
@@ -244,14 +245,13 @@ void GetTouchedFacesAndTheirIndexes(const LEVEL& map, const std::vector<bool>& e
   // Faces are collected as bits and read back in increasing order.
   std::vector<char> touched(map.FaceCount(), 0);
   const INDEX edgeCount = map.EdgeCount();
-  for (INDEX e = 0; e < edgeCount; ++e) {
-    if (!edgeMarkedForRemoval[e]) continue;
+  quarrow::ForEachSetBit(edgeMarkedForRemoval, 0, edgeCount, [&](std::int64_t at) {
     INDEX face, across;
-    FacesOfEdge(map, e, face, across);
+    FacesOfEdge(map, static_cast<INDEX>(at), face, across);
     Q_ASSERT_MSG(face != across, "map.GetFaceForDart(dart1)!=map.GetFaceForDart(map.Alpha(dart1))");
     touched[face] = true;
     touched[across] = true;
-  }
+  });
   Q_ASSERT_MSG(!touched[map.GetBackgroundFace()],
                "touchedFaces.find(map.GetBackgroundFace())==touchedFaces.end()");
   touchedFaces.clear();

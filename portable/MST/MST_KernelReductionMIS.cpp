@@ -4,6 +4,7 @@
 
 #include "MST/MST_BaseGrid.h"
 #include "common/Assert.h"
+#include "common/SetBits.h"
 
 template <class LEVEL, class KERNEL>
 void MISAddEdgesToContractionKernel(const LEVEL& map, KERNEL& kernel, const std::vector<INDEX>& touchedFaces,
@@ -21,7 +22,7 @@ void MISAddEdgesToContractionKernel(const LEVEL& map, KERNEL& kernel, const std:
     // A local maximum holds no smaller number than any active neighbour
     // across a marked edge.
     const bool localMaximum = ForEachSideOfFace(map, f, [&](INDEX, INDEX e, INDEX across) {
-      if (!edgeMarkedForRemoval[e]) return true;
+      if (!quarrow::IsSet(edgeMarkedForRemoval, e)) return true;
       const INDEX face2Idx = touchedFaceIdx[across];
       Q_ASSERT(face2Idx!=fi);
       return !(active[face2Idx] && number[fi] < number[face2Idx]);
@@ -31,7 +32,7 @@ void MISAddEdgesToContractionKernel(const LEVEL& map, KERNEL& kernel, const std:
     // The maximum absorbs every active neighbour through the first marked
     // edge met, selected on the neighbour's side.
     ForEachSideOfFace(map, f, [&](INDEX d, INDEX e, INDEX across) {
-      if (!edgeMarkedForRemoval[e]) return true;
+      if (!quarrow::IsSet(edgeMarkedForRemoval, e)) return true;
       const INDEX face2Idx = touchedFaceIdx[across];
       Q_ASSERT(face2Idx!=fi);
       if (active[face2Idx]) {

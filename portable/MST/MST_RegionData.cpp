@@ -5,6 +5,7 @@
 
 #include "MST/MST_BaseGrid.h"
 #include "common/Assert.h"
+#include "common/SetBits.h"
 
 thread_local const REMOVAL_KERNEL* pCurrentKernel = nullptr;
 
@@ -53,7 +54,7 @@ void MergeRegions(FACETYPE& data, const INDEX_LIST& contractedFacesIdxs, const L
       if (isMember(g)) {
         const double w = map.GetEdgeData(e);
         if (w > maxContrast) maxContrast = w;
-        if (g > f && (selected[d] || selected[map.Alpha(d)])) ++foundEdges;
+        if (g > f && (quarrow::IsSet(selected, d) || quarrow::IsSet(selected, map.Alpha(d)))) ++foundEdges;
       }
       return true;
     });
