@@ -49,11 +49,24 @@ std::string CHierarchyFromLabels::NotNesting(std::size_t pixel, std::int32_t wid
          std::to_string(at) + " but not of level " + std::to_string(at + 1);
 }
 
-// The faces of the grid (its own indexes, or dense ones), their sizes and
-// the parents of the level below in one pass over the pixels where the
-// indexes are a run's; nothing is changed before the grid is known to fit.
 bool CHierarchyFromLabels::AddLevel(const INDEX* labels, std::int32_t width, std::int32_t height,
                                     std::string& reason) {
+  return Add(labels, width, height, nullptr, reason);
+}
+
+bool CHierarchyFromLabels::AddLevel(std::vector<INDEX>& labels, std::int32_t width, std::int32_t height,
+                                    std::string& reason) {
+  Q_ASSERT(width <= 0 || height <= 0 ||
+           labels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  return Add(labels.data(), width, height, &labels, reason);
+}
+
+// The faces of the grid (its own indexes, or dense ones), their sizes and
+// the parents of the level below in one pass over the pixels where the
+// indexes are a run's (the pass gives up at the first index that cannot be
+// one); nothing is changed before the grid is known to fit.
+bool CHierarchyFromLabels::Add(const INDEX* labels, std::int32_t width, std::int32_t height,
+                               std::vector<INDEX>* owned, std::string& reason) {
   if (width <= 0 || height <= 0) {
     reason = "a level of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
     return false;
@@ -72,30 +85,42 @@ bool CHierarchyFromLabels::AddLevel(const INDEX* labels, std::int32_t width, std
   CLevel level;
   std::vector<INDEX> parent(belowFaces, -1);
   std::size_t clash = count;  // the first pixel that breaks the nesting
-  const auto extremes = std::minmax_element(labels, labels + count);
-  const INDEX lowest = *extremes.first, highest = *extremes.second;
-  bool ownNumbers = false;
-  if (lowest >= 0 && std::int64_t(highest) <= 4 * std::int64_t(count) + detail::valueTableSlack) {
-    // Sizes by index and parents by the indexes as they stand.
-    std::vector<INDEX>& sizes = level.mSize;
-    sizes.assign(static_cast<std::size_t>(highest) + 1, 0);
-    for (std::size_t p = 0; p < count; ++p) {
-      const INDEX face = labels[p];
-      ++sizes[static_cast<std::size_t>(face)];
-      if (first) continue;
-      INDEX& up = parent[static_cast<std::size_t>(mFaceOfPixel[p])];
-      if (up != face) {
-        if (up < 0)
-          up = face;
-        else if (clash == count)
-          clash = p;
+  // Sizes by index and parents by the indexes as they stand, while every
+  // index is one of a table of at most this many entries.
+  const std::int64_t largest = 4 * std::int64_t(count) + detail::valueTableSlack;
+  std::vector<INDEX>& sizes = level.mSize;
+  bool ownNumbers = true;
+  const INDEX* below = first ? nullptr : mFaceOfPixel.data();
+  INDEX* up = parent.data();
+  INDEX* size = nullptr;
+  std::uint32_t tableSize = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    const INDEX face = labels[p];
+    if (static_cast<std::uint32_t>(face) >= tableSize) {
+      if (face < 0 || std::int64_t(face) > largest) {
+        ownNumbers = false;
+        break;
       }
+      sizes.resize(static_cast<std::size_t>(face) + 1, 0);
+      size = sizes.data();
+      tableSize = static_cast<std::uint32_t>(sizes.size());
     }
+    ++size[face];
+    if (!below) continue;
+    INDEX& parentOf = up[below[p]];
+    if (parentOf != face) {
+      if (parentOf < 0)
+        parentOf = face;
+      else if (clash == count)
+        clash = p;
+    }
+  }
+  if (ownNumbers) {
     // A run's face numbers: every index up to the largest occurs but at
     // most one, the background.
+    const INDEX highest = static_cast<INDEX>(sizes.size()) - 1;
     const INDEX distinct = static_cast<INDEX>(sizes.size() - std::count(sizes.begin(), sizes.end(), 0));
     if (distinct >= highest) {
-      ownNumbers = true;
       if (distinct == highest + 1) {
         level.mFaceCount = highest + 2;
         level.mBackground = highest + 1;
@@ -104,7 +129,8 @@ bool CHierarchyFromLabels::AddLevel(const INDEX* labels, std::int32_t width, std
         level.mFaceCount = highest + 1;
         level.mBackground = static_cast<INDEX>(std::find(sizes.begin(), sizes.end(), 0) - sizes.begin());
       }
-      mFaces.assign(labels, labels + count);
+    } else {
+      ownNumbers = false;
     }
   }
   if (!ownNumbers) {
@@ -129,6 +155,15 @@ bool CHierarchyFromLabels::AddLevel(const INDEX* labels, std::int32_t width, std
   if (clash < count) {
     reason = NotNesting(clash, width);
     return false;
+  }
+  if (ownNumbers) {
+    // The caller's grid is taken as it stands, and the caller gets a buffer back.
+    if (owned) {
+      mFaces.swap(*owned);
+      owned->resize(count);
+    } else {
+      mFaces.assign(labels, labels + count);
+    }
   }
 
   if (!first) {
