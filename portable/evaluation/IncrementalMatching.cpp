@@ -75,8 +75,12 @@ void CIncrementalMatcher::Start(const CBoundaryPixels& truth, double reach) {
     }
   }
   mBand.clear();
+  mNodeOfPixel.assign(inBand.size(), -1);
   for (std::size_t p = 0; p < inBand.size(); ++p)
-    if (inBand[p]) mBand.push_back(static_cast<std::int32_t>(p));
+    if (inBand[p]) {
+      mNodeOfPixel[p] = static_cast<std::int32_t>(mBand.size());
+      mBand.push_back(static_cast<std::int32_t>(p));
+    }
   mBandCount = static_cast<std::int32_t>(mBand.size());
   mNodeCount = mBandCount + truth.Count();
   Restart(0.0);
@@ -136,22 +140,6 @@ void CIncrementalMatcher::Restart(double scale) {
   mRows.clear();
   mRowsBefore.clear();
   mSearch.Resize(nodes);
-}
-
-// Pixels are looked up in ascending order: a galloping search onwards from
-// where the last one was found.
-std::int32_t CIncrementalMatcher::LevelNode(std::int32_t pixel, std::size_t& from) const {
-  const std::size_t count = mBand.size();
-  std::size_t low = from, probe = from, step = 1;
-  while (probe < count && mBand[probe] < pixel) {
-    low = probe + 1;
-    probe = low + step;
-    step *= 2;
-  }
-  const auto found =
-      std::lower_bound(mBand.begin() + low, mBand.begin() + std::min(probe + 1, count), pixel);
-  from = static_cast<std::size_t>(found - mBand.begin());
-  return found != mBand.end() && *found == pixel ? static_cast<std::int32_t>(from) : -1;
 }
 
 // The truth pixels in the window of reach around the pixel, row by row,
@@ -229,19 +217,17 @@ void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, co
     mCandidateStamp[t] = mStamp;
     candidates.push_back(t);
   };
-  std::size_t from = 0;
   if (!fresh)
     for (std::int32_t pixel : change.mRemoved) {
-      const std::int32_t node = LevelNode(pixel, from);
+      const std::int32_t node = mNodeOfPixel[static_cast<std::size_t>(pixel)];
       if (node < 0) continue;
       Q_ASSERT_MSG(mIsActive[node], "a pixel leaves the boundary it was on");
       if (mMaximumMate[node] >= 0) candidate(mMaximumMate[node]);
       Deactivate(node);
       mLeft.push_back(node);
     }
-  from = 0;
   for (std::int32_t pixel : fresh ? level : change.mAdded) {
-    const std::int32_t node = LevelNode(pixel, from);
+    const std::int32_t node = mNodeOfPixel[static_cast<std::size_t>(pixel)];
     if (node < 0) continue;
     Q_ASSERT_MSG(!mIsActive[node], "a pixel joins a boundary it was not on");
     Activate(node);
