@@ -13,14 +13,6 @@ namespace evaluation {
 
 namespace detail {
 
-
-/// The marks of a row of bits from pixel x on, 64 at a time (the row's
-/// last word is 0).
-inline std::uint64_t BitsFrom(const std::uint64_t* row, std::int64_t x) {
-  const std::int64_t word = x >> 6, shift = x & 63;
-  return shift == 0 ? row[word] : (row[word] >> shift) | (row[word + 1] << (64 - shift));
-}
-
 /// The place of the edge to `node` in an ascending list of edges.
 template <class EDGE>
 typename std::vector<EDGE>::iterator EdgeTo(std::vector<EDGE>& edges, std::int32_t node) {
@@ -72,6 +64,15 @@ void CIncrementalMatcher::Start(const CBoundaryPixels& truth, double reach) {
       const std::int64_t k = mRowReach[yy < y ? y - yy : yy - y];
       const std::int64_t left = std::max<std::int64_t>(0, x - k), right = std::min<std::int64_t>(width - 1, x + k);
       std::fill(inBand.begin() + (yy * width + left), inBand.begin() + (yy * width + right + 1), 1);
+    }
+  }
+  mTruthBefore.resize(inBand.size());
+  std::int32_t before = 0;
+  for (std::size_t p = 0, t = 0; p < inBand.size(); ++p) {
+    mTruthBefore[p] = before;
+    if (t < truth.mPixels.size() && truth.mPixels[t] == static_cast<std::int32_t>(p)) {
+      ++before;
+      ++t;
     }
   }
   mBand.clear();
@@ -143,8 +144,8 @@ void CIncrementalMatcher::Restart(double scale) {
 }
 
 // The truth pixels in the window of reach around the pixel, row by row,
-// their places in the truth's list counted from its bit rows; each becomes
-// an edge both ways.
+// from the first at or after the window's left end in the truth's list;
+// each becomes an edge both ways.
 void CIncrementalMatcher::Activate(std::int32_t node) {
   const CBoundaryPixels& truth = *mTruth;
   const std::int32_t width = truth.mWidth, height = truth.mHeight;
@@ -153,30 +154,25 @@ void CIncrementalMatcher::Activate(std::int32_t node) {
   const std::int64_t top = std::max<std::int64_t>(0, y - radius);
   const std::int64_t bottom = std::min<std::int64_t>(height - 1, y + radius);
   const std::int64_t tableSize = static_cast<std::int64_t>(mCostOfSquare.size());
+  const std::int32_t* pixels = truth.mPixels.data();
+  const std::int32_t count = truth.Count();
   mEdgeBegin[node] = static_cast<std::int64_t>(mEdgePool.size());
   for (std::int64_t yy = top; yy <= bottom; ++yy) {
     const std::int64_t dy = yy - y, k = mRowReach[dy < 0 ? -dy : dy];
     const std::int64_t left = std::max<std::int64_t>(0, x - k), right = std::min<std::int64_t>(width - 1, x + k);
-    const std::uint64_t* bits = truth.mRowBits.data() + yy * truth.mWordsPerRow;
-    const std::int64_t firstWord = yy * truth.mWordsPerRow + (left >> 6);
-    std::int32_t place = truth.mMarksBefore[firstWord] +
-                         __builtin_popcountll(truth.mRowBits[firstWord] & ((std::uint64_t(1) << (left & 63)) - 1));
-    for (std::int64_t from = left; from <= right; from += 64) {
-      const std::int64_t span = std::min<std::int64_t>(64, right - from + 1);
-      std::uint64_t found = detail::BitsFrom(bits, from);
-      if (span < 64) found &= (std::uint64_t(1) << span) - 1;
-      for (; found != 0; found &= found - 1, ++place) {
-        const std::int64_t xx = from + __builtin_ctzll(found);
-        const std::int64_t d2 = (xx - x) * (xx - x) + dy * dy;
-        const std::int32_t cost = d2 < tableSize ? mCostOfSquare[d2]
-                                                 : static_cast<std::int32_t>(std::llround(std::sqrt(double(d2)) * mScale));
-        mEdgePool.push_back({mBandCount + place, cost});
-        std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(place)];
-        if (back.empty() || back.back().mTo < node)
-          back.push_back({node, cost});
-        else
-          back.insert(detail::EdgeTo(back, node), {node, cost});
-      }
+    const std::int64_t rowStart = yy * width;
+    for (std::int32_t place = mTruthBefore[static_cast<std::size_t>(rowStart + left)];
+         place < count && pixels[place] <= rowStart + right; ++place) {
+      const std::int64_t xx = pixels[place] - rowStart;
+      const std::int64_t d2 = (xx - x) * (xx - x) + dy * dy;
+      const std::int32_t cost = d2 < tableSize ? mCostOfSquare[d2]
+                                               : static_cast<std::int32_t>(std::llround(std::sqrt(double(d2)) * mScale));
+      mEdgePool.push_back({mBandCount + place, cost});
+      std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(place)];
+      if (back.empty() || back.back().mTo < node)
+        back.push_back({node, cost});
+      else
+        back.insert(detail::EdgeTo(back, node), {node, cost});
     }
   }
   mEdgeCount[node] = static_cast<std::int32_t>(static_cast<std::int64_t>(mEdgePool.size()) - mEdgeBegin[node]);
