@@ -47,13 +47,18 @@ class CHierarchyFromLabels {
  private:
   bool Add(const INDEX* labels, std::int32_t width, std::int32_t height, std::vector<INDEX>* owned,
            std::string& reason);
+  bool AddByRegions(const INDEX* labels, std::size_t count, std::int64_t largest, CLevel& level,
+                    std::vector<INDEX>& parent);
   std::string NotNesting(std::size_t pixel, std::int32_t width) const;
 
   CHierarchy mHierarchy;
   /// The face of every pixel at the last level added.
   std::vector<INDEX> mFaceOfPixel;
-  /// Working space: the faces of the level being added.
-  std::vector<INDEX> mFaces;
+  /// The first pixel (row-major) of every face at the last level added, -1
+  /// for the background.
+  std::vector<INDEX> mFirstPixel;
+  /// Working space: the faces of the level being added, and their first pixels.
+  std::vector<INDEX> mFaces, mNextFirstPixel;
 };
 
 }  // namespace hierarchy
