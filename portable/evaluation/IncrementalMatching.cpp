@@ -11,17 +11,6 @@
 
 namespace evaluation {
 
-namespace detail {
-
-/// The place of the edge to `node` in an ascending list of edges.
-template <class EDGE>
-typename std::vector<EDGE>::iterator EdgeTo(std::vector<EDGE>& edges, std::int32_t node) {
-  return std::lower_bound(edges.begin(), edges.end(), node,
-                          [](const EDGE& edge, std::int32_t to) { return edge.mTo < to; });
-}
-
-}  // namespace detail
-
 // A merge of two ascending lists.
 void DiffBoundaries(const std::vector<std::int32_t>& before, const std::vector<std::int32_t>& after,
                     CBoundaryChange& change) {
@@ -168,11 +157,11 @@ void CIncrementalMatcher::Activate(std::int32_t node) {
       const std::int32_t cost = d2 < tableSize ? mCostOfSquare[d2]
                                                : static_cast<std::int32_t>(std::llround(std::sqrt(double(d2)) * mScale));
       mEdgePool.push_back({mBandCount + place, cost});
+      // Into the truth node's ascending list, moved down from its end (the
+      // lists are short).
       std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(place)];
-      if (back.empty() || back.back().mTo < node)
-        back.push_back({node, cost});
-      else
-        back.insert(detail::EdgeTo(back, node), {node, cost});
+      back.push_back({node, cost});
+      for (std::size_t i = back.size() - 1; i > 0 && back[i - 1].mTo > node; --i) std::swap(back[i - 1], back[i]);
     }
   }
   mEdgeCount[node] = static_cast<std::int32_t>(static_cast<std::int64_t>(mEdgePool.size()) - mEdgeBegin[node]);
@@ -184,9 +173,11 @@ void CIncrementalMatcher::Activate(std::int32_t node) {
 void CIncrementalMatcher::Deactivate(std::int32_t node) {
   for (const CEdge* e = Edges(node).mBegin, *last = Edges(node).mEnd; e != last; ++e) {
     std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(e->mTo - mBandCount)];
-    const auto at = detail::EdgeTo(back, node);
-    Q_ASSERT(at != back.end() && at->mTo == node);
-    back.erase(at);
+    std::size_t at = 0;
+    while (at < back.size() && back[at].mTo != node) ++at;
+    Q_ASSERT(at < back.size());
+    for (; at + 1 < back.size(); ++at) back[at] = back[at + 1];
+    back.pop_back();
   }
   mIsActive[node] = 0;
   const std::int32_t mate = mMaximumMate[node];
