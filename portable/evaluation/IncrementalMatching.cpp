@@ -11,6 +11,19 @@
 
 namespace evaluation {
 
+namespace detail {
+
+/// The set bits of a word, counted by halves, nibbles and bytes (the
+/// processor's count instruction is not assumed).
+inline std::int32_t Population(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<std::int32_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace detail
+
 // A merge of two ascending lists.
 void DiffBoundaries(const std::vector<std::int32_t>& before, const std::vector<std::int32_t>& after,
                     CBoundaryChange& change) {
@@ -53,15 +66,6 @@ void CIncrementalMatcher::Start(const CBoundaryPixels& truth, double reach) {
       const std::int64_t k = mRowReach[yy < y ? y - yy : yy - y];
       const std::int64_t left = std::max<std::int64_t>(0, x - k), right = std::min<std::int64_t>(width - 1, x + k);
       std::fill(inBand.begin() + (yy * width + left), inBand.begin() + (yy * width + right + 1), 1);
-    }
-  }
-  mTruthBefore.resize(inBand.size());
-  std::int32_t before = 0;
-  for (std::size_t p = 0, t = 0; p < inBand.size(); ++p) {
-    mTruthBefore[p] = before;
-    if (t < truth.mPixels.size() && truth.mPixels[t] == static_cast<std::int32_t>(p)) {
-      ++before;
-      ++t;
     }
   }
   mBand.clear();
@@ -133,8 +137,9 @@ void CIncrementalMatcher::Restart(double scale) {
 }
 
 // The truth pixels in the window of reach around the pixel, row by row,
-// from the first at or after the window's left end in the truth's list;
-// each becomes an edge both ways.
+// from the first at or after the window's left end in the truth's list
+// (its place counted from the truth's bit rows); each becomes an edge
+// both ways.
 void CIncrementalMatcher::Activate(std::int32_t node) {
   const CBoundaryPixels& truth = *mTruth;
   const std::int32_t width = truth.mWidth, height = truth.mHeight;
@@ -150,7 +155,10 @@ void CIncrementalMatcher::Activate(std::int32_t node) {
     const std::int64_t dy = yy - y, k = mRowReach[dy < 0 ? -dy : dy];
     const std::int64_t left = std::max<std::int64_t>(0, x - k), right = std::min<std::int64_t>(width - 1, x + k);
     const std::int64_t rowStart = yy * width;
-    for (std::int32_t place = mTruthBefore[static_cast<std::size_t>(rowStart + left)];
+    const std::int64_t firstWord = yy * truth.mWordsPerRow + (left >> 6);
+    const std::int32_t first =
+        truth.mMarksBefore[firstWord] + detail::Population(truth.mRowBits[firstWord] & ((std::uint64_t(1) << (left & 63)) - 1));
+    for (std::int32_t place = first;
          place < count && pixels[place] <= rowStart + right; ++place) {
       const std::int64_t xx = pixels[place] - rowStart;
       const std::int64_t d2 = (xx - x) * (xx - x) + dy * dy;

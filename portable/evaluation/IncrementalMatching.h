@@ -49,8 +49,8 @@ void DiffBoundaries(const std::vector<std::int32_t>& before, const std::vector<s
 /// states really differ.
 ///
 /// Keeps its working space between levels; the memory is in proportion to
-/// the pixels within reach of the truth's boundary, and two numbers per
-/// pixel of the image (its node, and the truth pixels before it).
+/// the pixels within reach of the truth's boundary, and a number per pixel
+/// of the image (its node, found at once as boundary pixels come and go).
 class CIncrementalMatcher {
  public:
   /// Starts a sequence against `truth`, which must outlive the matcher's
@@ -141,7 +141,6 @@ class CIncrementalMatcher {
   // mBandCount + t. Node order is the order of COneToOneMatcher's nodes.
   std::vector<std::int32_t> mBand;
   std::vector<std::int32_t> mNodeOfPixel;  ///< per pixel: its level node, -1 outside the band
-  std::vector<std::int32_t> mTruthBefore;  ///< per pixel: the truth pixels before it
   std::int32_t mBandCount = 0;
   std::int32_t mNodeCount = 0;
 
