@@ -67,12 +67,23 @@ const hierarchy::CHierarchy* CRunLevels::Nested(std::string& reason) {
   return &mHierarchy;
 }
 
-// Level by level into the builder; the first level that does not fit ends it.
+// Level by level into the builder; the first level that does not fit ends
+// it. Each file is read into the buffer the builder gave back for the level
+// before, when it is of that level's size; any other is read as it stands.
 bool NestedLevels(const std::vector<std::string>& paths, hierarchy::CHierarchy& tree, std::string& reason) {
   hierarchy::CHierarchyFromLabels builder;
+  std::vector<INDEX> labels;
+  std::int32_t width = 0, height = 0;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const segmentation::SEGMENTATION grid = LoadSegments(paths[i]);
-    if (!builder.AddLevel(grid.mIndexes.data(), grid.mWidth, grid.mHeight, reason)) {
+    std::int32_t w = width, h = height;
+    if (labels.empty() ||
+        segmentation::CImageSegmentationIndexFile::Load(paths[i].c_str(), w, h, labels.data()) != 1) {
+      segmentation::SEGMENTATION grid = LoadSegments(paths[i]);
+      labels.swap(grid.mIndexes);
+      width = grid.mWidth;
+      height = grid.mHeight;
+    }
+    if (!builder.AddLevel(labels, width, height, reason)) {
       reason = (i == 0 ? Quoted(paths[i]) : Quoted(paths[i - 1]) + " and " + Quoted(paths[i]) + " do not nest") +
                ": " + reason;
       return false;

@@ -13,19 +13,13 @@ namespace evaluation {
 
 namespace detail {
 
-
-/// The marks of a row of bits from pixel x on, 64 at a time (the row's
-/// last word is 0).
-inline std::uint64_t BitsFrom(const std::uint64_t* row, std::int64_t x) {
-  const std::int64_t word = x >> 6, shift = x & 63;
-  return shift == 0 ? row[word] : (row[word] >> shift) | (row[word + 1] << (64 - shift));
-}
-
-/// The place of the edge to `node` in an ascending list of edges.
-template <class EDGE>
-typename std::vector<EDGE>::iterator EdgeTo(std::vector<EDGE>& edges, std::int32_t node) {
-  return std::lower_bound(edges.begin(), edges.end(), node,
-                          [](const EDGE& edge, std::int32_t to) { return edge.mTo < to; });
+/// The set bits of a word, counted by halves, nibbles and bytes (the
+/// processor's count instruction is not assumed).
+inline std::int32_t Population(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<std::int32_t>((bits * 0x0101010101010101ULL) >> 56);
 }
 
 }  // namespace detail
@@ -75,8 +69,12 @@ void CIncrementalMatcher::Start(const CBoundaryPixels& truth, double reach) {
     }
   }
   mBand.clear();
+  mNodeOfPixel.assign(inBand.size(), -1);
   for (std::size_t p = 0; p < inBand.size(); ++p)
-    if (inBand[p]) mBand.push_back(static_cast<std::int32_t>(p));
+    if (inBand[p]) {
+      mNodeOfPixel[p] = static_cast<std::int32_t>(mBand.size());
+      mBand.push_back(static_cast<std::int32_t>(p));
+    }
   mBandCount = static_cast<std::int32_t>(mBand.size());
   mNodeCount = mBandCount + truth.Count();
   Restart(0.0);
@@ -138,25 +136,10 @@ void CIncrementalMatcher::Restart(double scale) {
   mSearch.Resize(nodes);
 }
 
-// Pixels are looked up in ascending order: a galloping search onwards from
-// where the last one was found.
-std::int32_t CIncrementalMatcher::LevelNode(std::int32_t pixel, std::size_t& from) const {
-  const std::size_t count = mBand.size();
-  std::size_t low = from, probe = from, step = 1;
-  while (probe < count && mBand[probe] < pixel) {
-    low = probe + 1;
-    probe = low + step;
-    step *= 2;
-  }
-  const auto found =
-      std::lower_bound(mBand.begin() + low, mBand.begin() + std::min(probe + 1, count), pixel);
-  from = static_cast<std::size_t>(found - mBand.begin());
-  return found != mBand.end() && *found == pixel ? static_cast<std::int32_t>(from) : -1;
-}
-
 // The truth pixels in the window of reach around the pixel, row by row,
-// their places in the truth's list counted from its bit rows; each becomes
-// an edge both ways.
+// from the first at or after the window's left end in the truth's list
+// (its place counted from the truth's bit rows); each becomes an edge
+// both ways.
 void CIncrementalMatcher::Activate(std::int32_t node) {
   const CBoundaryPixels& truth = *mTruth;
   const std::int32_t width = truth.mWidth, height = truth.mHeight;
@@ -165,30 +148,28 @@ void CIncrementalMatcher::Activate(std::int32_t node) {
   const std::int64_t top = std::max<std::int64_t>(0, y - radius);
   const std::int64_t bottom = std::min<std::int64_t>(height - 1, y + radius);
   const std::int64_t tableSize = static_cast<std::int64_t>(mCostOfSquare.size());
+  const std::int32_t* pixels = truth.mPixels.data();
+  const std::int32_t count = truth.Count();
   mEdgeBegin[node] = static_cast<std::int64_t>(mEdgePool.size());
   for (std::int64_t yy = top; yy <= bottom; ++yy) {
     const std::int64_t dy = yy - y, k = mRowReach[dy < 0 ? -dy : dy];
     const std::int64_t left = std::max<std::int64_t>(0, x - k), right = std::min<std::int64_t>(width - 1, x + k);
-    const std::uint64_t* bits = truth.mRowBits.data() + yy * truth.mWordsPerRow;
+    const std::int64_t rowStart = yy * width;
     const std::int64_t firstWord = yy * truth.mWordsPerRow + (left >> 6);
-    std::int32_t place = truth.mMarksBefore[firstWord] +
-                         __builtin_popcountll(truth.mRowBits[firstWord] & ((std::uint64_t(1) << (left & 63)) - 1));
-    for (std::int64_t from = left; from <= right; from += 64) {
-      const std::int64_t span = std::min<std::int64_t>(64, right - from + 1);
-      std::uint64_t found = detail::BitsFrom(bits, from);
-      if (span < 64) found &= (std::uint64_t(1) << span) - 1;
-      for (; found != 0; found &= found - 1, ++place) {
-        const std::int64_t xx = from + __builtin_ctzll(found);
-        const std::int64_t d2 = (xx - x) * (xx - x) + dy * dy;
-        const std::int32_t cost = d2 < tableSize ? mCostOfSquare[d2]
-                                                 : static_cast<std::int32_t>(std::llround(std::sqrt(double(d2)) * mScale));
-        mEdgePool.push_back({mBandCount + place, cost});
-        std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(place)];
-        if (back.empty() || back.back().mTo < node)
-          back.push_back({node, cost});
-        else
-          back.insert(detail::EdgeTo(back, node), {node, cost});
-      }
+    const std::int32_t first =
+        truth.mMarksBefore[firstWord] + detail::Population(truth.mRowBits[firstWord] & ((std::uint64_t(1) << (left & 63)) - 1));
+    for (std::int32_t place = first;
+         place < count && pixels[place] <= rowStart + right; ++place) {
+      const std::int64_t xx = pixels[place] - rowStart;
+      const std::int64_t d2 = (xx - x) * (xx - x) + dy * dy;
+      const std::int32_t cost = d2 < tableSize ? mCostOfSquare[d2]
+                                               : static_cast<std::int32_t>(std::llround(std::sqrt(double(d2)) * mScale));
+      mEdgePool.push_back({mBandCount + place, cost});
+      // Into the truth node's ascending list, moved down from its end (the
+      // lists are short).
+      std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(place)];
+      back.push_back({node, cost});
+      for (std::size_t i = back.size() - 1; i > 0 && back[i - 1].mTo > node; --i) std::swap(back[i - 1], back[i]);
     }
   }
   mEdgeCount[node] = static_cast<std::int32_t>(static_cast<std::int64_t>(mEdgePool.size()) - mEdgeBegin[node]);
@@ -200,9 +181,11 @@ void CIncrementalMatcher::Activate(std::int32_t node) {
 void CIncrementalMatcher::Deactivate(std::int32_t node) {
   for (const CEdge* e = Edges(node).mBegin, *last = Edges(node).mEnd; e != last; ++e) {
     std::vector<CEdge>& back = mTruthEdges[static_cast<std::size_t>(e->mTo - mBandCount)];
-    const auto at = detail::EdgeTo(back, node);
-    Q_ASSERT(at != back.end() && at->mTo == node);
-    back.erase(at);
+    std::size_t at = 0;
+    while (at < back.size() && back[at].mTo != node) ++at;
+    Q_ASSERT(at < back.size());
+    for (; at + 1 < back.size(); ++at) back[at] = back[at + 1];
+    back.pop_back();
   }
   mIsActive[node] = 0;
   const std::int32_t mate = mMaximumMate[node];
@@ -229,19 +212,17 @@ void CIncrementalMatcher::UpdateGraph(const std::vector<std::int32_t>& level, co
     mCandidateStamp[t] = mStamp;
     candidates.push_back(t);
   };
-  std::size_t from = 0;
   if (!fresh)
     for (std::int32_t pixel : change.mRemoved) {
-      const std::int32_t node = LevelNode(pixel, from);
+      const std::int32_t node = mNodeOfPixel[static_cast<std::size_t>(pixel)];
       if (node < 0) continue;
       Q_ASSERT_MSG(mIsActive[node], "a pixel leaves the boundary it was on");
       if (mMaximumMate[node] >= 0) candidate(mMaximumMate[node]);
       Deactivate(node);
       mLeft.push_back(node);
     }
-  from = 0;
   for (std::int32_t pixel : fresh ? level : change.mAdded) {
-    const std::int32_t node = LevelNode(pixel, from);
+    const std::int32_t node = mNodeOfPixel[static_cast<std::size_t>(pixel)];
     if (node < 0) continue;
     Q_ASSERT_MSG(!mIsActive[node], "a pixel joins a boundary it was not on");
     Activate(node);

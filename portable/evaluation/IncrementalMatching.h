@@ -49,7 +49,8 @@ void DiffBoundaries(const std::vector<std::int32_t>& before, const std::vector<s
 /// states really differ.
 ///
 /// Keeps its working space between levels; the memory is in proportion to
-/// the pixels within reach of the truth's boundary.
+/// the pixels within reach of the truth's boundary, and a number per pixel
+/// of the image (its node, found at once as boundary pixels come and go).
 class CIncrementalMatcher {
  public:
   /// Starts a sequence against `truth`, which must outlive the matcher's
@@ -108,7 +109,6 @@ class CIncrementalMatcher {
 
   void Restart(double scale);
   CEdges Edges(std::int32_t node) const;
-  std::int32_t LevelNode(std::int32_t pixel, std::size_t& from) const;
   void Activate(std::int32_t node);
   void Deactivate(std::int32_t node);
   void UpdateGraph(const std::vector<std::int32_t>& level, const CBoundaryChange& change, bool fresh);
@@ -140,6 +140,7 @@ class CIncrementalMatcher {
   // ascending, are nodes 0 .. mBandCount - 1; truth pixel t is node
   // mBandCount + t. Node order is the order of COneToOneMatcher's nodes.
   std::vector<std::int32_t> mBand;
+  std::vector<std::int32_t> mNodeOfPixel;  ///< per pixel: its level node, -1 outside the band
   std::int32_t mBandCount = 0;
   std::int32_t mNodeCount = 0;
 

@@ -33,6 +33,10 @@ class CHierarchyFromLabels {
   /// Adds the next level's grid (row-major, width * height indexes). False,
   /// with the reason set, if the grid cannot be that level.
   bool AddLevel(const INDEX* labels, std::int32_t width, std::int32_t height, std::string& reason);
+  /// The same for a grid of exactly width * height indexes that the builder
+  /// may take instead of copying: once added, `labels` holds width * height
+  /// indexes of no meaning, a buffer for the next grid.
+  bool AddLevel(std::vector<INDEX>& labels, std::int32_t width, std::int32_t height, std::string& reason);
 
   /// The levels added so far.
   INDEX LevelCount() const { return mHierarchy.TopLevel(); }
@@ -41,13 +45,20 @@ class CHierarchyFromLabels {
   CHierarchy Take();
 
  private:
+  bool Add(const INDEX* labels, std::int32_t width, std::int32_t height, std::vector<INDEX>* owned,
+           std::string& reason);
+  bool AddByRegions(const INDEX* labels, std::size_t count, std::int64_t largest, CLevel& level,
+                    std::vector<INDEX>& parent);
   std::string NotNesting(std::size_t pixel, std::int32_t width) const;
 
   CHierarchy mHierarchy;
   /// The face of every pixel at the last level added.
   std::vector<INDEX> mFaceOfPixel;
-  /// Working space: the faces of the level being added.
-  std::vector<INDEX> mFaces;
+  /// The first pixel (row-major) of every face at the last level added, -1
+  /// for the background.
+  std::vector<INDEX> mFirstPixel;
+  /// Working space: the faces of the level being added, and their first pixels.
+  std::vector<INDEX> mFaces, mNextFirstPixel;
 };
 
 }  // namespace hierarchy

@@ -93,4 +93,32 @@ TEST(HierarchyFromLabels, RefusesLevelsThatDoNotNest) {
   EXPECT_EQ(builder.LevelCount(), 0);
 }
 
+// A grid handed over whole is taken instead of copied: the same tree as
+// from copies, run face numbers or not, and a buffer of the grid's size
+// back each time, also when the next grid then fails.
+TEST(HierarchyFromLabels, TakenGridsGiveTheSameTree) {
+  const std::vector<INDEXES> levels = {{0, 2, 2, 3, 3, 4}, {2, 1, 1, 1, 1, 3}, {-5, -5, -5, -5, -5, 9}, {0, 0, 0, 0, 0, 0}};
+  CHierarchyFromLabels copied, taken;
+  std::string reason;
+  for (const INDEXES& labels : levels) {
+    INDEXES grid = labels;
+    ASSERT_TRUE(copied.AddLevel(labels.data(), 3, 2, reason)) << reason;
+    ASSERT_TRUE(taken.AddLevel(grid, 3, 2, reason)) << reason;
+    EXPECT_EQ(grid.size(), labels.size());
+  }
+  INDEXES split = {0, 1, 0, 0, 0, 0};
+  EXPECT_FALSE(taken.AddLevel(split, 3, 2, reason));
+  EXPECT_EQ(split, (INDEXES{0, 1, 0, 0, 0, 0}));
+  const CHierarchy a = copied.Take(), b = taken.Take();
+  EXPECT_EQ(a.mPixelRegion, b.mPixelRegion);
+  ASSERT_EQ(a.TopLevel(), b.TopLevel());
+  for (std::size_t l = 0; l < a.mLevels.size(); ++l) {
+    SCOPED_TRACE("level " + std::to_string(l + 1));
+    EXPECT_EQ(a.mLevels[l].mFaceCount, b.mLevels[l].mFaceCount);
+    EXPECT_EQ(a.mLevels[l].mBackground, b.mLevels[l].mBackground);
+    EXPECT_EQ(a.mLevels[l].mParent, b.mLevels[l].mParent);
+    EXPECT_EQ(a.mLevels[l].mSize, b.mLevels[l].mSize);
+  }
+}
+
 }  // namespace
