@@ -16,12 +16,15 @@ and once against a scheduler and workers started by hand (`dask scheduler`,
 Reported per worker count, medians over the runs: wall time and images per
 second, the time until the first image is done and the images per second
 after it (the cluster's start and the first image left out), the processor
-time of the runner process itself, of the programs it starts, and of all
-workers together (with the programs they start), the runner's share of the
-workers' total, and the largest peak resident set of any worker process.
-The runner's own times come from the runner (getrusage at its end); the
-workers' are read from /proc every 50 ms while they run, so that a worker's
-last moments before it ends are missed (it is idle then). The targets are
+time of the runner process itself, of the programs it starts, of all
+workers together (with the programs they start) and of the server a local
+cluster's workers are forked from (it imports their libraries once, which
+every worker started afresh would do itself: it counts with the workers),
+the runner's share of the workers' total, and the largest peak resident set
+of any worker process. The runner's own times come from the runner
+(getrusage at its end); the workers' and the fork server's are read from
+/proc every 50 ms while they run, so that their last moments before they end
+are missed: those count with the runner's programs. The targets are
 checked at the end: with at least 8 processors, 8 workers handle at least 5
 times the images per second of 1, the runner uses at most 10 % of the
 workers' processor time, and no worker peaks above 1 GB.
@@ -112,9 +115,10 @@ def make_dataset(folder, count):
 
 # ---------------------------------------------------------------- watching processes
 
-def process_times(pid):
+def process_times(pid, own=False):
     """(processor seconds, peak resident bytes) of a live process, or None.
-    The seconds count those of the programs it started and waited for."""
+    The seconds count those of the programs it started and waited for,
+    unless `own`."""
     try:
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
@@ -123,7 +127,7 @@ def process_times(pid):
     except (OSError, StopIteration, IndexError, ValueError):
         return None
     ticks = os.sysconf("SC_CLK_TCK")
-    return sum(int(f) for f in fields[11:15]) / ticks, peak
+    return sum(int(f) for f in fields[11:13 if own else 15]) / ticks, peak
 
 
 def parents_of_processes():
@@ -168,13 +172,21 @@ def is_worker(pid, parents):
     return b"multiprocessing.spawn" in text and b"resource_tracker" not in text
 
 
+def is_fork_server(pid, parents):
+    """The server a local cluster's workers are forked from."""
+    return (b"multiprocessing.forkserver" in command_line(pid)
+            and b"multiprocessing.forkserver" not in command_line(parents.get(pid, 0)))
+
+
 class Watcher:
     """Samples the worker processes below a process until stopped: the last
-    processor time and the peak memory seen of each."""
+    processor time and the peak memory seen of each; and the processor time
+    of the server they are forked from."""
 
     def __init__(self, root, baseline=None):
         self.root = root
         self.seen = {}
+        self.servers = {}
         self.baseline = baseline or {}
         self.stop = threading.Event()
         self.thread = threading.Thread(target=self.watch, daemon=True)
@@ -192,12 +204,19 @@ class Watcher:
                 times = process_times(pid)
                 if times is not None:
                     self.seen[pid] = times
+            elif is_fork_server(pid, parents):  # its own time: the workers it reaps are counted already
+                times = process_times(pid, own=True)
+                if times is not None:
+                    self.servers[pid] = times
 
     def finish(self):
+        """(the workers' processor seconds, their largest peak, their count,
+        the fork server's processor seconds)."""
         self.stop.set()
         self.thread.join()
         return (sum(t - self.baseline.get(pid, (0.0, 0))[0] for pid, (t, _) in self.seen.items()),
-                max((peak for _, peak in self.seen.values()), default=0), len(self.seen))
+                max((peak for _, peak in self.seen.values()), default=0), len(self.seen),
+                sum(t for t, _ in self.servers.values()))
 
 
 # ---------------------------------------------------------------- runs
@@ -227,17 +246,20 @@ def run_batch(build, images, truths, out, extra, workers=None, scheduler=None, w
     runner.wait()
     err = "".join(lines)
     wall = time.monotonic() - start
-    worker_seconds, worker_peak, worker_count = watcher.finish()
+    worker_seconds, worker_peak, worker_count, server_seconds = watcher.finish()
     if runner.returncode != 0:
         raise SystemExit("the runner failed (status %d):\n%s" % (runner.returncode, err))
     with open(times_file) as f:
         runner_times = json.load(f)
     os.unlink(times_file)
-    # A local cluster's workers are counted among the runner's children too
-    # (reaped by it, or by the fork server that it reaps).
-    children = runner_times["children"] - (0.0 if scheduler else worker_seconds)
+    # A local cluster's workers and their fork server are counted among the
+    # runner's children too (reaped by it, or by the fork server that it
+    # reaps). What is left is the runner's own programs (the dataset summary)
+    # and what the samples missed of the workers' and the server's last
+    # moments, counted on the runner's side.
+    children = runner_times["children"] - (0.0 if scheduler else worker_seconds + server_seconds)
     return {"wall": wall, "runner": runner_times["own"], "children": max(0.0, children),
-            "workers": worker_seconds, "peak": worker_peak, "worker_processes": worker_count,
+            "server": server_seconds, "workers": worker_seconds, "peak": worker_peak, "worker_processes": worker_count,
             "first": done_at[0], "steady": (len(done_at) - 1) / max(1e-9, done_at[-1] - done_at[0])}
 
 
@@ -307,6 +329,13 @@ def runner_side(runs):
     return statistics.median(r["runner"] + r["children"] for r in runs)
 
 
+def worker_side(runs):
+    """The workers' processor time with that of the server they are forked
+    from: it imports their libraries once, which each worker started afresh
+    would do itself."""
+    return statistics.median(r["workers"] + r["server"] for r in runs)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True, help="the build tree (its python/ folder is used)")
@@ -339,15 +368,15 @@ def main():
     print("%d images of %d x %d, %d ground truths each, options %s; %d processors usable, load %.1f before"
           % (count, WIDTH, HEIGHT, PEOPLE, " ".join(extra), len(os.sched_getaffinity(0)), os.getloadavg()[0]))
     print("| workers | wall s | images/s | first image s | images/s after it | runner CPU s | its programs' CPU s "
-          "| workers' CPU s | runner side / workers | worker peak MB |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "| workers' CPU s | fork server CPU s | runner side / worker side | worker peak MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for workers, runs in results.items():
         wall = median(runs, "wall")
-        print("| %d | %.2f (%.2f-%.2f) | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f %% | %.0f |" % (
+        print("| %d | %.2f (%.2f-%.2f) | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f %% | %.0f |" % (
             workers, wall, min(r["wall"] for r in runs), max(r["wall"] for r in runs), count / wall,
             median(runs, "first"), median(runs, "steady"),
-            median(runs, "runner"), median(runs, "children"), median(runs, "workers"),
-            100 * runner_side(runs) / max(1e-9, median(runs, "workers")),
+            median(runs, "runner"), median(runs, "children"), median(runs, "workers"), median(runs, "server"),
+            100 * runner_side(runs) / max(1e-9, worker_side(runs)),
             max(r["peak"] for r in runs) / 1e6))
 
     failed = []
@@ -358,7 +387,7 @@ def main():
         if len(os.sched_getaffinity(0)) >= 8 and speed_up < TARGET_SPEED_UP:
             failed.append("speed-up")
     for workers, runs in results.items():
-        if runner_side(runs) > TARGET_RUNNER_SHARE * median(runs, "workers"):
+        if runner_side(runs) > TARGET_RUNNER_SHARE * worker_side(runs):
             failed.append("runner share at %d workers" % workers)
         if max(r["peak"] for r in runs) > TARGET_WORKER_PEAK:
             failed.append("worker peak at %d workers" % workers)
