@@ -358,9 +358,15 @@ void QUARROW_KA::ContractChains() {
   }
 
   // A vertex merges into the vertex across its first selected dart, counted
-  // from its starting dart.
-  std::sort(merging.begin(), merging.end());
-  merging.erase(std::unique(merging.begin(), merging.end()), merging.end());
+  // from its starting dart. The merging vertices in increasing order, each
+  // once: marked by bits and read back in order, which costs less than
+  // sorting them.
+  {
+    std::vector<bool> marked(static_cast<std::size_t>(vertexCount), false);
+    for (INDEX v : merging) marked[v] = true;
+    merging.clear();
+    quarrow::ForEachSetBit(marked, 0, vertexCount, [&](std::int64_t v) { merging.push_back(static_cast<INDEX>(v)); });
+  }
   quarrow::ParallelFor(static_cast<std::int64_t>(merging.size()), kElementGrain,
                        [&](std::int64_t first, std::int64_t last) {
                          for (std::int64_t k = first; k < last; ++k) {
