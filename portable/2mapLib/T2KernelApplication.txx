@@ -623,9 +623,11 @@ void QUARROW_KA::WriteVertices(MAP& target) const {
   target.mVertices.resize(mVertexCount);
   VERTEX_RECORD* vertices = target.mVertices.data();
   // The groups of merged vertices: survivor first, then the merged ones in
-  // increasing index.
+  // increasing index. Vertex data of an empty type has nothing to merge:
+  // then no group is made.
+  constexpr bool kMergesData = !std::is_empty<decltype(VERTEX_RECORD::mData)>::value;
   std::vector<INDEX> first, members;
-  GroupByNewIndex(mMergedVertices, mNewVertex, mVertexCount, first, members);
+  if (kMergesData) GroupByNewIndex(mMergedVertices, mNewVertex, mVertexCount, first, members);
   // Every survivor's record is its own, so the vertices are split over the
   // threads.
   ForEachMergingPart<CONTROLLER>(mSource.VertexCount(), [&](INDEX begin, INDEX end) {
@@ -636,7 +638,7 @@ void QUARROW_KA::WriteVertices(MAP& target) const {
       VERTEX_RECORD record;
       record.mData = mSource.GetVertexData(v);
       record.mDart = mSource.GetDartForVertex(v);
-      if (first[j] != first[j + 1]) {
+      if (kMergesData && first[j] != first[j + 1]) {
         group.assign(1, v);
         group.insert(group.end(), members.begin() + first[j], members.begin() + first[j + 1]);
         CONTROLLER::SetSurvivingVertexData(record.mData, group, mSource);
