@@ -358,9 +358,15 @@ void QUARROW_KA::ContractChains() {
   }
 
   // A vertex merges into the vertex across its first selected dart, counted
-  // from its starting dart.
-  std::sort(merging.begin(), merging.end());
-  merging.erase(std::unique(merging.begin(), merging.end()), merging.end());
+  // from its starting dart. The merging vertices in increasing order, each
+  // once: marked by bits and read back in order, which costs less than
+  // sorting them.
+  {
+    std::vector<bool> marked(static_cast<std::size_t>(vertexCount), false);
+    for (INDEX v : merging) marked[v] = true;
+    merging.clear();
+    quarrow::ForEachSetBit(marked, 0, vertexCount, [&](std::int64_t v) { merging.push_back(static_cast<INDEX>(v)); });
+  }
   quarrow::ParallelFor(static_cast<std::int64_t>(merging.size()), kElementGrain,
                        [&](std::int64_t first, std::int64_t last) {
                          for (std::int64_t k = first; k < last; ++k) {
@@ -617,9 +623,11 @@ void QUARROW_KA::WriteVertices(MAP& target) const {
   target.mVertices.resize(mVertexCount);
   VERTEX_RECORD* vertices = target.mVertices.data();
   // The groups of merged vertices: survivor first, then the merged ones in
-  // increasing index.
+  // increasing index. Vertex data of an empty type has nothing to merge:
+  // then no group is made.
+  constexpr bool kMergesData = !std::is_empty<decltype(VERTEX_RECORD::mData)>::value;
   std::vector<INDEX> first, members;
-  GroupByNewIndex(mMergedVertices, mNewVertex, mVertexCount, first, members);
+  if (kMergesData) GroupByNewIndex(mMergedVertices, mNewVertex, mVertexCount, first, members);
   // Every survivor's record is its own, so the vertices are split over the
   // threads.
   ForEachMergingPart<CONTROLLER>(mSource.VertexCount(), [&](INDEX begin, INDEX end) {
@@ -630,7 +638,7 @@ void QUARROW_KA::WriteVertices(MAP& target) const {
       VERTEX_RECORD record;
       record.mData = mSource.GetVertexData(v);
       record.mDart = mSource.GetDartForVertex(v);
-      if (first[j] != first[j + 1]) {
+      if (kMergesData && first[j] != first[j + 1]) {
         group.assign(1, v);
         group.insert(group.end(), members.begin() + first[j], members.begin() + first[j + 1]);
         CONTROLLER::SetSurvivingVertexData(record.mData, group, mSource);

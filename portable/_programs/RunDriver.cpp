@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "MST/MST_OutputPattern.h"
+#include "MST/MST_RepeatableRandom.h"
 #include "MST/MST_segm_file_io.h"
 #include "_programs/RunMemory.h"
 #include "common/Index.h"
@@ -184,6 +185,10 @@ bool DoRGB_MSTSegmentation(const CRunParameters& parameters, CRunOutcome& outcom
     context.mTieOrder = parameters.mTieOrder;
     context.mStrategy = static_cast<DECIMATION_STRATEGY>(parameters.mStrategy);
     context.mStepCommands = parameters.mStepCommands.c_str();
+    // The numbers rand() gives unseeded, from a generator of the run's own:
+    // no lock and no library call for each of the MIS's draws.
+    ResetRepeatableRandom();
+    context.mRandom = RepeatableRandom;
     context.mLines = &lines;
     context.mSink = SinkThroughBar(files, bar.get());
     context.mWallClockTimes = threads > 1;

@@ -1,5 +1,6 @@
 #include "image/PnmFile.h"
 
+#include "common/HeadedFile.h"
 #include "image/OutputFile.h"
 
 #include <cstdint>
@@ -267,11 +268,14 @@ bool WriteRawPnm(const char* fileName, const TImagePointer<unsigned char>& image
   const int width = image.Width(), height = image.Height(), channels = image.PixelDimension();
   const int fileChannels = grey ? 1 : 3;
   return WriteFileWith(fileName, [&](std::FILE* file) {
-    if (std::fprintf(file, "P%c\n%u %u\n255\n", grey ? '5' : '6', unsigned(width), unsigned(height)) < 0)
-      return false;
+    char head[32];
+    const int headBytes =
+        std::snprintf(head, sizeof head, "P%c\n%u %u\n255\n", grey ? '5' : '6', unsigned(width), unsigned(height));
+    if (headBytes < 0 || headBytes >= static_cast<int>(sizeof head)) return false;
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
     if (fileChannels == channels)
-      return std::fwrite(image.Data(), 1, pixels * channels, file) == pixels * channels;
+      return quarrow::WriteHeadAndBody(file, head, std::size_t(headBytes), image.Data(), pixels * channels);
+    if (std::fwrite(head, 1, std::size_t(headBytes), file) != std::size_t(headBytes)) return false;
     BYTES row(std::size_t(width) * 3);
     const unsigned char* sample = image.Data();
     for (int y = 0; y < height; ++y) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/Assert.h"
+#include "common/HeadedFile.h"
 #include "common/InputFile.h"
 
 #include <strings.h>
@@ -345,11 +346,11 @@ bool CImageSegmentationIndexFile::Save(const char* path, std::int32_t width, std
   detail::EncodeLittleEndian(detail::bsiVersion, header + 4);
   detail::EncodeLittleEndian(static_cast<std::uint32_t>(width), header + 8);
   detail::EncodeLittleEndian(static_cast<std::uint32_t>(height), header + 12);
-  ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The indexes are stored as they lie in memory: one write, no copy.
-  ok = ok && (count == 0 || std::fwrite(data, 4, static_cast<std::size_t>(count), file) == count);
+  ok = quarrow::WriteHeadAndBody(file, header, sizeof header, data, static_cast<std::size_t>(4 * count));
 #else
+  ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
   std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(4 * count, detail::saveChunkBytes)));
   std::size_t used = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
