@@ -114,6 +114,14 @@ const char* const kUsage =
     "or does not match in size, reported in one line on standard error; 1 when\n"
     "the summary's curve file cannot be written.\n";
 
+/// Flushes what was printed; an output that could not take it is refused
+/// rather than reported as a success.
+int FinishOutput() {
+  std::cout.flush();
+  if (!std::cout) Refuse("cannot write the results to standard output");
+  return 0;
+}
+
 struct COptions {
   std::vector<std::string> mSegmentations;
   std::vector<std::string> mTruths;
@@ -380,9 +388,7 @@ int Run(const COptions& options) {
   heading.mHeight = height;
   heading.mProtocol = options.mProtocol;
   evaluation::PrintEvaluation(std::cout, heading, results, options.mCsv);
-  std::cout.flush();
-  if (!std::cout) Refuse("cannot write the results to standard output");
-  return 0;
+  return FinishOutput();
 }
 
 // quarrow-eval summary [--csv] [--by levels|regions|scale] [--curve FILE] TABLE...:
@@ -422,9 +428,7 @@ int RunSummary(int argc, char** argv) {
   if (evaluation::IsFragmentationTableFile(paths[0])) {
     if (axisGiven || !curve.empty()) Refuse("--by and --curve belong to the summary of score tables");
     companion::PrintFragmentationSummary(paths, csv, std::cout);
-    std::cout.flush();
-    if (!std::cout) Refuse("cannot write the results to standard output");
-    return 0;
+    return FinishOutput();
   }
 
   std::vector<evaluation::CScoreTable> tables(paths.size());
@@ -449,9 +453,7 @@ int RunSummary(int argc, char** argv) {
     evaluation::PrintSummaryCsv(std::cout, summary, tables[0].mViColumn, axis);
   else
     evaluation::PrintSummaryTable(std::cout, tables, summary, axis);
-  std::cout.flush();
-  if (!std::cout) Refuse("cannot write the results to standard output");
-  return 0;
+  return FinishOutput();
 }
 
 // quarrow-eval fragmentation [--max-regions K] [--csv] RUN --gt TRUTH...:
@@ -486,9 +488,7 @@ int RunFragmentation(int argc, char** argv) {
     Refuse("fragmentation takes one run before --gt, not " + std::to_string(runs.size()) + " (see --help)");
   request.mRun = runs[0];
   companion::PrintFragmentation(request, std::cout);
-  std::cout.flush();
-  if (!std::cout) Refuse("cannot write the results to standard output");
-  return 0;
+  return FinishOutput();
 }
 
 }  // namespace
